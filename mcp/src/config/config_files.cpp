@@ -1,0 +1,104 @@
+#include "config/config_files.h"
+
+#include "util/white_space.h"
+
+#include "file_io.h"
+#include "file_system.h"
+#include "folders.h"
+#include "os_error.h"
+#include "private_files.h"
+#include "random.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace tarnwick::mcp {
+
+namespace {
+
+FileError os_failure(platform::OsError error)
+{
+    return FileError { platform::os_error_text(error.code) };
+}
+
+bool is_valid_utf8(std::string_view bytes)
+{
+    return json::utf8_lossy(bytes) == bytes;
+}
+
+}
+
+std::filesystem::path config_dir()
+{
+    if (char const* chosen = std::getenv("TARNWICK_OSSEL_CONFIG_DIR"); chosen && *chosen)
+        return std::filesystem::path(chosen);
+    std::string base = platform::config_home();
+    if (base.empty())
+        base = platform::temp_folder();
+    return std::filesystem::path(base) / std::string(application_identifier);
+}
+
+std::string temporary_file_name(std::filesystem::path const& target, std::string_view id)
+{
+    auto name = target.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        name = "file";
+    std::string result = ".";
+    result += json::utf8_lossy(name);
+    result += '.';
+    result += id;
+    return result;
+}
+
+Expected<void, FileError> write_file_atomic(std::filesystem::path const& target, std::string_view contents, FileAccess access)
+{
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    if (auto created = platform::create_private_directories(folder.string()); !created.ok())
+        return os_failure(created.error());
+
+    platform::FilePermissions permissions;
+    if (access == FileAccess::KeepOrPrivate) {
+        if (auto existing = platform::permissions_of(target.string()); existing.ok())
+            permissions = existing.value();
+    }
+
+    auto temporary = (folder / temporary_file_name(target, platform::random_uuid_hex())).string();
+    auto written = platform::write_new_file_synced(temporary, contents, permissions);
+    if (!written.ok()) {
+        // EEXIST means the name belongs to someone else: leave it alone.
+        if (written.error().code != EEXIST)
+            ::unlink(temporary.c_str());
+        return os_failure(written.error());
+    }
+    if (auto renamed = platform::rename_replacing(temporary, target.string()); !renamed.ok()) {
+        ::unlink(temporary.c_str());
+        return os_failure(renamed.error());
+    }
+    return {};
+}
+
+Expected<std::optional<json::Value>, FileError> read_settings_file(std::filesystem::path const& config_folder)
+{
+    auto path = config_folder / "settings.json";
+    auto text = platform::read_file(path.string());
+    if (!text.ok()) {
+        if (text.error().code == ENOENT)
+            return std::optional<json::Value> {};
+        return os_failure(text.error());
+    }
+    if (!is_valid_utf8(text.value()))
+        return FileError { "stream did not contain valid UTF-8" };
+    if (trim_white_space(text.value()).empty())
+        return std::optional<json::Value> { json::Value::object() };
+    auto parsed = json::parse_canonical(text.value());
+    if (!parsed.ok())
+        return FileError { path.string() + " is not valid JSON (" + parsed.error().text() + "); fix or delete it" };
+    if (!parsed.value().is_object())
+        return FileError { path.string() + " is not a JSON object; fix or delete it" };
+    return std::optional<json::Value> { std::move(parsed.value()) };
+}
+
+}

@@ -1,0 +1,114 @@
+#include "private_files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tarnwick::platform {
+
+OsResult<FilePermissions> permissions_of(std::string const& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return last_os_error();
+    FilePermissions permissions;
+    permissions.mode = info.st_mode & 07777;
+    permissions.owner = info.st_uid;
+    permissions.group = info.st_gid;
+    return permissions;
+}
+
+OsResult<void> create_private_directories(std::string const& path)
+{
+    if (path.empty())
+        return {};
+    // Walk down from the first missing ancestor so every folder we make
+    // gets 0700, rather than whatever the umask leaves of 0777.
+    std::vector<std::string> missing;
+    std::string current = path;
+    while (!current.empty()) {
+        struct stat info {};
+        if (::stat(current.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode))
+                return OsError { ENOTDIR };
+            break;
+        }
+        if (errno != ENOENT)
+            return last_os_error();
+        missing.push_back(current);
+        auto slash = current.find_last_of('/');
+        while (slash != std::string::npos && slash > 0 && current[slash - 1] == '/')
+            --slash;
+        if (slash == std::string::npos || slash == 0)
+            break;
+        current.resize(slash);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) == 0)
+            continue;
+        if (errno == EEXIST) {
+            struct stat info {};
+            if (::stat(it->c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+                continue;
+            return OsError { EEXIST };
+        }
+        return last_os_error();
+    }
+    return {};
+}
+
+OsResult<void> write_new_file_synced(std::string const& path, std::string_view bytes, FilePermissions const& permissions)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return last_os_error();
+    auto fail = [&fd](int code) -> OsResult<void> {
+        ::close(fd);
+        return OsError { code };
+    };
+    // The owner first: chown may clear set-id bits that fchmod then restores.
+    if (permissions.owner || permissions.group) {
+        uid_t owner = permissions.owner.value_or(static_cast<uid_t>(-1));
+        gid_t group = permissions.group.value_or(static_cast<gid_t>(-1));
+        if (::fchown(fd, owner, group) != 0 && permissions.group)
+            (void)::fchown(fd, static_cast<uid_t>(-1), *permissions.group);
+    }
+    if (::fchmod(fd, permissions.mode & 07777) != 0)
+        return fail(errno);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t result = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (result < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        if (result == 0)
+            return fail(EIO);
+        written += static_cast<std::size_t>(result);
+    }
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0)
+        return last_os_error();
+    return {};
+}
+
+OsResult<std::string> read_link_target(std::string const& path)
+{
+    std::string buffer(256, '\0');
+    while (true) {
+        ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (length < 0)
+            return last_os_error();
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(length));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}
