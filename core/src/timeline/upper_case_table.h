@@ -1,0 +1,20 @@
+#pragma once
+
+// The full Unicode upper-case mapping as a table sorted by code point. The
+// shared core has no ICU, and only one place needs upper-casing: naming the
+// parts of upgraded timelines.
+
+#include <cstddef>
+
+namespace tarnwick {
+
+struct UpperCaseEntry {
+    char32_t code_point;
+    // The upper-case form in UTF-8; it can be more than one character.
+    char const* upper;
+};
+
+extern UpperCaseEntry const UPPER_CASE_TABLE[];
+extern std::size_t const UPPER_CASE_TABLE_SIZE;
+
+}

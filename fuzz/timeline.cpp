@@ -1,0 +1,127 @@
+// Feeds arbitrary timeline documents, and edits picked by the bytes after a
+// NUL, through loading, editing and saving: whatever loads and is edited
+// must save to a text that loads again to the same timeline.
+
+#include "timeline/ffmpeg_args.h"
+#include "timeline/timeline_json.h"
+#include "timeline/timeline_layout.h"
+#include "timeline/timeline_load.h"
+#include "timeline/timeline_op.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using tarnwick::TimelineOp;
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+double const SECONDS[] = { 0.2496, 0.25, 1.23456, 4, -1, 0, 1e300, 1e306, std::numeric_limits<double>::max(),
+    std::numeric_limits<double>::infinity(), std::nan(""), 0.0004 };
+
+std::string scene_id(tarnwick::Timeline const& timeline, std::uint8_t pick)
+{
+    if (timeline.scenes.empty())
+        return "none";
+    return timeline.scenes[pick % timeline.scenes.size()].id;
+}
+
+tarnwick::Part const* part_at(tarnwick::Timeline const& timeline, std::uint8_t pick)
+{
+    std::size_t count = 0;
+    for (auto const& scene : timeline.scenes)
+        count += scene.parts.size();
+    if (count == 0)
+        return nullptr;
+    std::size_t wanted = pick % count;
+    for (auto const& scene : timeline.scenes) {
+        if (wanted < scene.parts.size())
+            return &scene.parts[wanted];
+        wanted -= scene.parts.size();
+    }
+    return nullptr;
+}
+
+TimelineOp op_for(tarnwick::Timeline const& timeline, std::uint8_t kind, std::uint8_t pick)
+{
+    double seconds = SECONDS[pick % std::size(SECONDS)];
+    auto const* part = part_at(timeline, pick);
+    std::string part_id = part ? part->id : "none";
+    std::string option_id = part && !part->options.empty() ? part->options[pick % part->options.size()].id : "none";
+    switch (kind % 12) {
+    case 0:
+        return { TimelineOp::AddScene { pick % 4, " t ", {}, {}, seconds, { { "Music", (pick & 1) != 0 } } } };
+    case 1:
+        return { TimelineOp::UpdateScene { scene_id(timeline, pick), " ", {}, "n", seconds } };
+    case 2:
+        return { TimelineOp::MoveScene { scene_id(timeline, pick), pick % 5u } };
+    case 3:
+        return { TimelineOp::RemoveScene { scene_id(timeline, pick) } };
+    case 4:
+        return { TimelineOp::AddPart { scene_id(timeline, pick), "music", pick % 3, (pick & 2) != 0 } };
+    case 5:
+        return { TimelineOp::UpdatePart { part_id, {}, seconds, (pick & 1) != 0 } };
+    case 6:
+        return { TimelineOp::MovePart { part_id, pick % 4u } };
+    case 7:
+        return { TimelineOp::RemovePart { part_id } };
+    case 8:
+        return { TimelineOp::AddOption { part_id, { pick & 1 ? "a.mp3" : "b.png" }, (pick & 2) != 0 } };
+    case 9:
+        return { TimelineOp::SelectOption { part_id, option_id } };
+    case 10:
+        return { TimelineOp::StepOption { part_id, static_cast<std::int8_t>(pick) } };
+    default:
+        return { TimelineOp::RemoveOption { part_id, option_id } };
+    }
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
+{
+    std::string_view input(reinterpret_cast<char const*>(data), size);
+    auto split = input.find('\0');
+    auto document = input.substr(0, split);
+    std::string_view edits = split == std::string_view::npos ? std::string_view {} : input.substr(split + 1);
+
+    auto loaded = tarnwick::parse_timeline(document);
+    if (!loaded.ok())
+        return 0;
+    auto timeline = std::move(loaded.value());
+    for (std::size_t i = 0; i + 1 < edits.size() && i < 32; i += 2) {
+        auto op = op_for(timeline, static_cast<std::uint8_t>(edits[i]), static_cast<std::uint8_t>(edits[i + 1]));
+        auto before = timeline;
+        auto applied = tarnwick::apply_timeline_op(timeline, std::move(op));
+        if (!applied.ok())
+            require(tarnwick::write_timeline_json(timeline) == tarnwick::write_timeline_json(before));
+        tarnwick::normalize_timeline(timeline);
+    }
+
+    auto text = tarnwick::write_timeline_json(timeline);
+    auto again = tarnwick::parse_timeline(text);
+    require(again.ok());
+    require(tarnwick::write_timeline_json(again.value()) == text);
+
+    auto const& scenes = timeline.scenes;
+    auto cuts = tarnwick::timeline_layout(scenes);
+    tarnwick::CheckedFiles checked;
+    for (auto const& cut : cuts) {
+        require(cut.duration >= 0);
+        checked[cut.path] = "/p/" + cut.path;
+    }
+    auto built = tarnwick::build_ffmpeg_args(scenes, checked, {}, "/tmp/graph.txt");
+    require(!built.args.empty() && built.args.back() == "-y");
+    (void)tarnwick::timeline_to_json(timeline);
+    return 0;
+}
