@@ -3,6 +3,11 @@ function(tarnwick_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Werror
     -Wno-missing-field-initializers)
+  # GCC 12 reports -Wmaybe-uninitialized falsely when std::variant error
+  # values are moved in sanitizer builds; the warning stays on elsewhere.
+  if(TARNWICK_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 # A test executable of GoogleTest cases, each case registered with CTest.
