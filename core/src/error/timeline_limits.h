@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tarnwick {
+
+// The shortest scene the timeline edits accept, in seconds. The edits check
+// it and the TooShort message quotes it, so both read this one value.
+inline constexpr double MIN_SCENE_SECONDS = 0.25;
+
+}

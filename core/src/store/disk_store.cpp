@@ -1,0 +1,255 @@
+#include "store/disk_store.h"
+
+#include "file_io.h"
+#include "file_system.h"
+#include "store/os_io_error.h"
+
+#include <atomic>
+#include <cerrno>
+#include <unistd.h>
+
+namespace tarnwick {
+
+using platform::FileType;
+
+namespace {
+
+// Every write gets a temporary name of its own: the process id keeps
+// processes apart and the counter keeps two writes of one process apart,
+// so each rename installs one whole file.
+std::uint64_t next_temp_number()
+{
+    static std::atomic<std::uint64_t> counter { 0 };
+    return counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::string temp_path_for(std::string const& folder, std::string const& name)
+{
+    auto temp = "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(next_temp_number()) + ".tmp";
+    return platform::join_path(folder, temp);
+}
+
+// Writes `bytes` to a new temporary sibling; answers its path.
+IoResult<std::string> write_temp_file(std::string const& folder, std::string const& name, std::string_view bytes)
+{
+    for (;;) {
+        auto temp = temp_path_for(folder, name);
+        auto written = platform::write_file(temp, bytes, platform::CreateMode::Exclusive);
+        if (written.ok())
+            return temp;
+        // A leftover of an earlier process that had our id: take the next number.
+        if (written.error().code == EEXIST)
+            continue;
+        // Whatever part of it was written is of no use to anyone.
+        (void)platform::remove_file(temp);
+        return io_error_from(written.error());
+    }
+}
+
+// The same entry named twice: the same path, or another spelling of it on
+// a disk that ignores letter case. Two hard links of one file are two
+// entries (renaming one onto the other would silently do nothing), and
+// folders cannot be hard linked.
+bool is_same_entry(std::string const& source_path, platform::FileInfo const& source, std::string const& target_path,
+    platform::FileInfo const& target)
+{
+    if (!source.same_file_as(target))
+        return false;
+    return source_path == target_path || source.type == FileType::Folder || source.link_count <= 1;
+}
+
+IoResult<void> create_parent_of(std::string const& path)
+{
+    auto parent = platform::parent_path(path);
+    if (parent.empty())
+        return {};
+    return io_result_from(platform::create_directories(parent));
+}
+
+// The system's own answer to moving or removing a folder in use; the root
+// of the store is always in use by the store.
+IoError root_in_use()
+{
+    return io_error_from(platform::OsError { EBUSY });
+}
+
+}
+
+IoResult<std::shared_ptr<DiskStore>> open_folder_store(std::string_view path)
+{
+    auto canonical = platform::final_path(std::string(path));
+    if (!canonical.ok())
+        return io_error_from(canonical.error());
+    auto info = platform::followed_metadata(canonical.value());
+    if (!info.ok() || info.value().type != FileType::Folder)
+        return IoError::not_a_folder(canonical.value());
+    return std::shared_ptr<DiskStore>(new DiskStore(std::move(canonical.value())));
+}
+
+PathKind DiskStore::kind(std::string_view path) const
+{
+    auto followed = resolve_in_root(m_root, path, FollowLink::Yes);
+    if (followed.ok()) {
+        auto info = platform::followed_metadata(followed.value());
+        if (!info.ok())
+            return PathKind::Missing;
+        return info.value().type == FileType::Folder ? PathKind::Folder : PathKind::File;
+    }
+    auto own = resolve_in_root(m_root, path, FollowLink::No);
+    if (!own.ok())
+        return PathKind::Missing;
+    return platform::own_metadata(own.value()).ok() ? PathKind::File : PathKind::Missing;
+}
+
+IoResult<std::vector<StoreEntry>> DiskStore::list(std::string_view folder) const
+{
+    auto resolved = resolve_in_root(m_root, folder, FollowLink::Yes);
+    if (!resolved.ok())
+        return resolved.error();
+    auto listing = platform::list_directory(resolved.value());
+    if (!listing.ok())
+        return io_error_from(listing.error());
+    std::vector<StoreEntry> entries;
+    for (auto const& item : listing.value()) {
+        auto path = platform::join_path(resolved.value(), item.name);
+        auto own = platform::own_metadata(path);
+        if (!own.ok())
+            return io_error_from(own.error());
+        auto const& info = own.value();
+        if (info.type == FileType::Folder) {
+            entries.push_back({ std::nullopt, item.name, false });
+            continue;
+        }
+        if (info.type != FileType::Link) {
+            entries.push_back({ info.size, item.name, true });
+            continue;
+        }
+        if (link_target_is_inner_file(m_root, path)) {
+            auto target = platform::followed_metadata(path);
+            std::optional<std::uint64_t> size;
+            if (target.ok())
+                size = target.value().size;
+            entries.push_back({ size, item.name, true });
+            continue;
+        }
+        // A link to a folder or out of the project is left out; a broken
+        // one shows as a file, so that it can still be removed.
+        if (platform::followed_metadata(path).ok())
+            continue;
+        entries.push_back({ std::nullopt, item.name, true });
+    }
+    return entries;
+}
+
+IoResult<std::string> DiskStore::read(std::string_view path) const
+{
+    auto resolved = resolve_in_root(m_root, path, FollowLink::Yes);
+    if (!resolved.ok())
+        return resolved.error();
+    return io_result_from(platform::read_file(resolved.value()));
+}
+
+IoResult<void> DiskStore::write(std::string_view path, std::string_view bytes) const
+{
+    auto resolved = resolve_in_root(m_root, path, FollowLink::Yes);
+    if (!resolved.ok())
+        return resolved.error();
+    auto const& target = resolved.value();
+    // The root is a folder, and its temporary sibling would lie outside it.
+    if (target == m_root)
+        return io_error_from(platform::OsError { EISDIR });
+    auto folder = platform::parent_path(target);
+    auto made = platform::create_directories(folder);
+    if (!made.ok())
+        return io_error_from(made.error());
+    auto temp = write_temp_file(folder, platform::base_name(target), bytes);
+    if (!temp.ok())
+        return temp.error();
+    auto renamed = platform::rename_replacing(temp.value(), target);
+    if (!renamed.ok()) {
+        (void)platform::remove_file(temp.value());
+        return io_error_from(renamed.error());
+    }
+    return {};
+}
+
+IoResult<void> DiskStore::create_dir_all(std::string_view path) const
+{
+    auto resolved = resolve_in_root(m_root, path, FollowLink::Yes);
+    if (!resolved.ok())
+        return resolved.error();
+    return io_result_from(platform::create_directories(resolved.value()));
+}
+
+IoResult<void> DiskStore::rename(std::string_view from, std::string_view to) const
+{
+    auto source = resolve_in_root(m_root, from, FollowLink::No);
+    if (!source.ok())
+        return source.error();
+    auto target = resolve_in_root(m_root, to, FollowLink::Yes);
+    if (!target.ok())
+        return target.error();
+    if (source.value() == m_root)
+        return root_in_use();
+
+    auto target_info = platform::own_metadata(target.value());
+    if (target_info.ok()) {
+        auto source_info = platform::own_metadata(source.value());
+        if (!source_info.ok() || !is_same_entry(source.value(), source_info.value(), target.value(), target_info.value()))
+            return IoError::already_exists(target.value());
+        return io_result_from(platform::rename_replacing(source.value(), target.value()));
+    }
+
+    auto made = create_parent_of(target.value());
+    if (!made.ok())
+        return made;
+    auto renamed = platform::rename_no_replace(source.value(), target.value());
+    if (renamed.ok())
+        return {};
+    if (renamed.error().code == EEXIST)
+        return IoError::already_exists(target.value());
+    return io_error_from(renamed.error());
+}
+
+IoResult<void> DiskStore::copy(std::string_view from, std::string_view to) const
+{
+    auto source = resolve_in_root(m_root, from, FollowLink::Yes);
+    if (!source.ok())
+        return source.error();
+    auto target = resolve_in_root(m_root, to, FollowLink::Yes);
+    if (!target.ok())
+        return target.error();
+    if (platform::own_metadata(target.value()).ok())
+        return IoError::already_exists(target.value());
+    auto made = create_parent_of(target.value());
+    if (!made.ok())
+        return made;
+    return copy_tree_in_store(source.value(), target.value());
+}
+
+IoResult<void> DiskStore::remove(std::string_view path) const
+{
+    auto resolved = resolve_in_root(m_root, path, FollowLink::No);
+    if (!resolved.ok())
+        return resolved.error();
+    // Removing the whole project is never a store operation.
+    if (resolved.value() == m_root)
+        return root_in_use();
+    return io_result_from(platform::remove_tree(resolved.value()));
+}
+
+std::optional<std::int64_t> DiskStore::modified(std::string_view path) const
+{
+    auto resolved = resolve_in_root(m_root, path, FollowLink::Yes);
+    if (!resolved.ok())
+        return std::nullopt;
+    auto info = platform::followed_metadata(resolved.value());
+    if (!info.ok())
+        return std::nullopt;
+    auto seconds = info.value().modified_seconds;
+    if (seconds < 0)
+        return std::nullopt;
+    return seconds * 1000 + info.value().modified_nanoseconds / 1000000;
+}
+
+}

@@ -1,0 +1,88 @@
+#include "store/link_guard.h"
+
+#include "file_system.h"
+#include "store/os_io_error.h"
+
+#include <vector>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::string_view THROUGH_LINK = "goes through a link; links into folders are not followed";
+constexpr std::string_view FINAL_LINK = "is a link to a folder or to something outside the project folder";
+
+std::vector<std::string_view> parts_of(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        auto end = path.find('/', at);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > at)
+            parts.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
+}
+
+std::string append_part(std::string base, std::string_view part)
+{
+    if (base.empty() || base.back() != '/')
+        base += '/';
+    base.append(part);
+    return base;
+}
+
+// Component-wise: "/a/bc" is not inside "/a/b".
+bool is_inside(std::string_view root, std::string_view target)
+{
+    if (target.size() < root.size() || target.substr(0, root.size()) != root)
+        return false;
+    if (target.size() == root.size())
+        return true;
+    return root.back() == '/' || target[root.size()] == '/';
+}
+
+}
+
+IoResult<std::string> resolve_in_root(std::string_view root, std::string_view path, FollowLink follow)
+{
+    auto parts = parts_of(path);
+    std::string resolved(root);
+    bool checking = true;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        resolved = append_part(std::move(resolved), parts[i]);
+        if (!checking)
+            continue;
+        auto info = platform::own_metadata(resolved);
+        if (!info.ok()) {
+            checking = false;
+            continue;
+        }
+        if (info.value().type != platform::FileType::Link)
+            continue;
+        bool last = i + 1 == parts.size();
+        if (!last)
+            return IoError::permission_denied(path, THROUGH_LINK);
+        if (follow == FollowLink::No)
+            continue;
+        if (!link_target_is_inner_file(root, resolved))
+            return IoError::permission_denied(path, FINAL_LINK);
+    }
+    return resolved;
+}
+
+bool link_target_is_inner_file(std::string_view root, std::string_view link_path)
+{
+    auto target = platform::final_path(std::string(link_path));
+    if (!target.ok())
+        return false;
+    if (!is_inside(root, target.value()))
+        return false;
+    auto info = platform::followed_metadata(target.value());
+    return info.ok() && info.value().type == platform::FileType::File;
+}
+
+}

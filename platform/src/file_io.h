@@ -1,0 +1,30 @@
+#pragma once
+
+// Reading, writing and copying whole files.
+
+#include "os_error.h"
+
+#include <string>
+#include <string_view>
+
+namespace tarnwick::platform {
+
+// The whole file, through links.
+[[nodiscard]] OsResult<std::string> read_file(std::string const& path);
+
+enum class CreateMode {
+    // Create or truncate.
+    Truncate,
+    // Fail with EEXIST when anything is at the path (O_EXCL; a link there
+    // is not followed).
+    Exclusive,
+};
+
+// Writes `bytes` as the whole content of the file at `path`.
+[[nodiscard]] OsResult<void> write_file(std::string const& path, std::string_view bytes, CreateMode mode);
+
+// Copies the content of `from` (through links) to `to`, creating or
+// replacing the file at `to`, and keeps the source's permission bits.
+[[nodiscard]] OsResult<void> copy_file(std::string const& from, std::string const& to);
+
+}

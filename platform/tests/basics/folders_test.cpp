@@ -1,0 +1,80 @@
+#include "folders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace tarnwick::platform {
+namespace {
+
+// Sets environment variables for one test and puts the old values back.
+class Environment {
+public:
+    void set(char const* name, char const* value)
+    {
+        if (!m_saved.count(name)) {
+            char const* old = std::getenv(name);
+            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~Environment()
+    {
+        for (auto const& [name, value] : m_saved) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> m_saved;
+};
+
+TEST(Folders, XdgVariablesAndTheirFallbacks)
+{
+    struct Case {
+        std::string name;
+        char const* variable;
+        char const* value;
+        std::string (*folder)();
+        std::string expected;
+    };
+    Case const cases[] = {
+        { "config set", "XDG_CONFIG_HOME", "/x/config", config_home, "/x/config" },
+        { "config unset", "XDG_CONFIG_HOME", nullptr, config_home, "/home/tester/.config" },
+        { "config empty", "XDG_CONFIG_HOME", "", config_home, "/home/tester/.config" },
+        { "config relative is ignored", "XDG_CONFIG_HOME", "rel/dir", config_home, "/home/tester/.config" },
+        { "data set", "XDG_DATA_HOME", "/x/data", data_home, "/x/data" },
+        { "data unset", "XDG_DATA_HOME", nullptr, data_home, "/home/tester/.local/share" },
+        { "cache set", "XDG_CACHE_HOME", "/x/cache", cache_home, "/x/cache" },
+        { "cache unset", "XDG_CACHE_HOME", nullptr, cache_home, "/home/tester/.cache" },
+        { "temp set", "TMPDIR", "/x/tmp", temp_folder, "/x/tmp" },
+        { "temp unset", "TMPDIR", nullptr, temp_folder, "/tmp" },
+    };
+    for (auto const& c : cases) {
+        Environment environment;
+        environment.set("HOME", "/home/tester");
+        environment.set(c.variable, c.value);
+        EXPECT_EQ(c.folder(), c.expected) << c.name;
+    }
+}
+
+TEST(Folders, HomeFromTheAccountWhenUnset)
+{
+    Environment environment;
+    environment.set("HOME", nullptr);
+    auto home = home_folder();
+    ASSERT_FALSE(home.empty());
+    EXPECT_EQ(home.front(), '/');
+}
+
+}
+}
