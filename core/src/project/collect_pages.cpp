@@ -1,0 +1,234 @@
+#include "project/collect_pages.h"
+
+#include "history/edit_history.h"
+#include "history/timeline_file.h"
+#include "json/json.h"
+#include "page/page.h"
+#include "paths/paths.h"
+#include "project/orders.h"
+#include "project/project.h"
+#include "project/project_write.h"
+#include "project/saved_file.h"
+#include "requests/folder_listing.h"
+#include "timeline/timeline_json.h"
+#include "timeline/timeline_load.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::size_t MAX_WALK_LEVELS = 4;
+constexpr std::size_t MAX_WALK_PAGES = 100;
+constexpr std::size_t MAX_WALK_ENTRIES = 2000;
+
+bool is_markdown(std::string_view name)
+{
+    auto extension = extension_lower(name);
+    return extension == "md" || extension == "markdown";
+}
+
+bool is_or_under(std::string_view path, std::string_view folder)
+{
+    return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
+}
+
+std::string page_title(std::string const& name)
+{
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return name;
+    return name.substr(0, dot);
+}
+
+// The page text as the viewer reads it: within the text size limit, bad
+// bytes replaced.
+std::optional<std::string> read_page_text(Store const& store, Entry const& entry)
+{
+    if (entry.size && *entry.size > TEXT_READ_LIMIT)
+        return std::nullopt;
+    auto bytes = store.read(entry.path);
+    if (!bytes.ok() || bytes.value().size() > TEXT_READ_LIMIT)
+        return std::nullopt;
+    return json::utf8_lossy(bytes.value());
+}
+
+// Choosing another option of a part is not a change the person has to look
+// at again.
+Timeline without_selections(Timeline timeline)
+{
+    for (auto& scene : timeline.scenes) {
+        for (auto& part : scene.parts)
+            part.selected_option_id.reset();
+    }
+    return timeline;
+}
+
+bool counts_as_seen(PageSource const& source, Baselines const& seen)
+{
+    auto recorded = seen.find(source.key);
+    if (recorded == seen.end())
+        return false;
+    if (recorded->second == source.text)
+        return true;
+    if (!source.timeline)
+        return false;
+    auto earlier = parse_timeline(recorded->second);
+    if (!earlier.ok())
+        return false;
+    auto before = without_selections(std::move(earlier).value());
+    auto now = without_selections(*source.timeline);
+    return before.type == now.type && before.version == now.version && before.id == now.id
+        && scenes_equal(before.scenes, now.scenes) && before.extra == now.extra;
+}
+
+Result<std::vector<Entry>> walk_for_pages(ProjectState& state)
+{
+    std::vector<Entry> pages;
+    std::size_t counted = 0;
+    bool full = false;
+    std::vector<std::string> level { std::string() };
+    for (std::size_t depth = 1; depth <= MAX_WALK_LEVELS && !level.empty() && !full; ++depth) {
+        std::vector<std::string> next;
+        for (auto const& folder : level) {
+            if (full)
+                break;
+            auto listing = list_folder(state, folder);
+            if (!listing.ok())
+                return listing.error();
+            for (auto& entry : listing.value()) {
+                if (full)
+                    break;
+                if (entry.hidden || is_or_under(entry.path, ARCHIVE_FOLDER) || is_or_under(entry.path, DATA_FOLDER))
+                    continue;
+                ++counted;
+                if (entry.kind == EntryKind::Timeline || entry.kind == EntryKind::Recording
+                    || (entry.kind == EntryKind::File && is_markdown(entry.name)))
+                    pages.push_back(std::move(entry));
+                else if (entry.kind == EntryKind::Folder && depth < MAX_WALK_LEVELS)
+                    next.push_back(entry.path);
+                full = pages.size() >= MAX_WALK_PAGES || counted >= MAX_WALK_ENTRIES;
+            }
+        }
+        level = std::move(next);
+    }
+    std::stable_sort(pages.begin(), pages.end(), [](Entry const& a, Entry const& b) { return a.path < b.path; });
+    if (pages.size() > MAX_WALK_PAGES)
+        pages.resize(MAX_WALK_PAGES);
+    return pages;
+}
+
+}
+
+Result<std::vector<Entry>> list_data_files(ProjectState& state)
+{
+    if (state.store->kind(DATA_FOLDER) != PathKind::Folder)
+        return std::vector<Entry> {};
+    auto listing = list_folder(state, DATA_FOLDER);
+    if (!listing.ok())
+        return listing.error();
+    std::vector<Entry> files;
+    for (auto& entry : listing.value()) {
+        if (entry.hidden || entry.kind == EntryKind::Folder || entry.name == "project.json")
+            continue;
+        files.push_back(std::move(entry));
+    }
+    return files;
+}
+
+bool has_data_files(ProjectState& state)
+{
+    auto files = list_data_files(state);
+    return files.ok() && !files.value().empty();
+}
+
+std::vector<PageSource> page_sources(ProjectState& state, Entry const& entry)
+{
+    Store const& store = *state.store;
+    std::vector<PageSource> sources;
+    std::vector<std::string> timelines;
+    if (entry.kind == EntryKind::Timeline) {
+        timelines.push_back(entry.path);
+    } else if (entry.kind == EntryKind::File && is_markdown(entry.name)) {
+        auto text = read_page_text(store, entry);
+        if (!text)
+            return {};
+        for (auto const& segment : parse_page(*text, parent_rel(entry.path))) {
+            auto const* block = std::get_if<PageSegment::Components>(&segment.value);
+            if (!block)
+                continue;
+            for (auto const& component : block->components) {
+                std::string const* linked = nullptr;
+                if (auto const* video = std::get_if<PageComponent::Video>(&component.value))
+                    linked = &video->timeline;
+                else if (auto const* scenes = std::get_if<PageComponent::Scenes>(&component.value))
+                    linked = &scenes->timeline;
+                if (linked && std::find(timelines.begin(), timelines.end(), *linked) == timelines.end())
+                    timelines.push_back(*linked);
+            }
+        }
+        sources.push_back({ entry.path, entry.path, std::move(*text), std::nullopt });
+    } else {
+        return {};
+    }
+
+    for (auto const& key : timelines) {
+        auto timeline = load_timeline_at(store, key);
+        if (!timeline.ok())
+            continue;
+        auto text = write_timeline_json(timeline.value());
+        sources.push_back({ key, join_rel(key, "metadata.json"), std::move(text), std::move(timeline).value() });
+    }
+    return sources;
+}
+
+SeenPairs source_baselines(std::vector<PageSource> const& sources)
+{
+    SeenPairs pairs;
+    pairs.reserve(sources.size());
+    for (auto const& source : sources)
+        pairs.emplace_back(source.key, source.text);
+    return pairs;
+}
+
+Result<Pages> collect_pages(ProjectState& state, Manifest const& manifest)
+{
+    auto candidates = list_data_files(state);
+    if (!candidates.ok())
+        return candidates.error();
+
+    Pages pages;
+    pages.title = manifest.title;
+    pages.group = manifest.group;
+    pages.set_up = !candidates.value().empty();
+    std::vector<Entry> entries;
+    if (pages.set_up) {
+        entries = std::move(candidates).value();
+        std::stable_sort(entries.begin(), entries.end(), PageOrder(manifest.pages));
+    } else {
+        auto walked = walk_for_pages(state);
+        if (!walked.ok())
+            return walked.error();
+        entries = std::move(walked).value();
+    }
+
+    Baselines seen;
+    {
+        auto guard = lock_saved(*state.seen);
+        seen = guard.baselines();
+    }
+
+    for (auto& entry : entries) {
+        auto sources = page_sources(state, entry);
+        bool updated = std::any_of(sources.begin(), sources.end(),
+            [&](PageSource const& source) { return !counts_as_seen(source, seen); });
+        auto title = page_title(entry.name);
+        pages.pages.push_back({ std::move(entry), std::move(title), updated });
+        pages.sources.push_back(std::move(sources));
+    }
+    return pages;
+}
+
+}

@@ -1,0 +1,130 @@
+#include "project/project_write.h"
+
+#include "json/json.h"
+#include "paths/paths.h"
+#include "project/entry.h"
+#include "project/project.h"
+#include "project/saved_file.h"
+
+#include <optional>
+
+namespace tarnwick {
+
+namespace {
+
+// The size the store lists for the file, or none when the listing does not
+// say (then the read below still enforces the limit).
+std::optional<std::uint64_t> listed_size(Store const& store, std::string_view path)
+{
+    auto entries = store.list(parent_rel(path));
+    if (!entries.ok())
+        return std::nullopt;
+    auto name = file_name_of(path);
+    for (auto const& entry : entries.value()) {
+        if (entry.name == name && entry.is_file)
+            return entry.size;
+    }
+    return std::nullopt;
+}
+
+bool is_utf8(std::string_view bytes)
+{
+    // A lossy decode changes exactly the texts that are not valid UTF-8.
+    return json::utf8_lossy(bytes) == bytes;
+}
+
+// The previous text of a file an agent is about to change.
+Result<std::string> read_previous_text(Store const& store, std::string const& path)
+{
+    if (auto size = listed_size(store, path); size && *size > TEXT_READ_LIMIT)
+        return CoreError::too_large(*size, TEXT_READ_LIMIT, path);
+    auto bytes = store.read(path);
+    if (!bytes.ok())
+        return io_error_to_core(bytes.error());
+    if (bytes.value().size() > TEXT_READ_LIMIT)
+        return CoreError::too_large(bytes.value().size(), TEXT_READ_LIMIT, path);
+    if (!is_utf8(bytes.value()))
+        return CoreError::not_text(path);
+    return std::move(bytes).value();
+}
+
+}
+
+Result<std::string> write_project_file(ProjectState& state, std::string_view path, std::string_view bytes)
+{
+    auto normalized = normalize_rel_path(path);
+    if (!normalized.ok())
+        return CoreError(normalized.error());
+    auto const& target = normalized.value();
+    if (target == ARCHIVE_FOLDER)
+        return CoreError::archive_root();
+    if (target.empty())
+        return CoreError::project_root();
+    if (auto allowed = check_not_archive(target); !allowed.ok())
+        return allowed.error();
+    if (file_name_of(target) == "metadata.json") {
+        auto kind = folder_kind(*state.store, parent_rel(target));
+        if (kind == FolderKind::Recording)
+            return CoreError::recording_own_file(target);
+        if (kind == FolderKind::Timeline)
+            return CoreError::timeline_own_file(target);
+    }
+    if (state.store->kind(target) == PathKind::Folder)
+        return CoreError::exists(target);
+    if (auto written = state.store->write(target, bytes); !written.ok())
+        return io_error_to_core(written.error());
+    return target;
+}
+
+Result<std::string> write_without_review(ProjectState& state, std::string_view path, std::string_view bytes)
+{
+    auto written = write_project_file(state, path, bytes);
+    if (!written.ok())
+        return written;
+    auto guard = lock_saved(*state.reviews);
+    auto const& baselines = guard.baselines();
+    auto it = baselines.find(written.value());
+    if (it != baselines.end() && it->second == bytes)
+        remove_baseline(guard, written.value());
+    return written;
+}
+
+Result<AgentWrite> agent_write_text(ProjectState& state, std::string_view path, std::string_view text)
+{
+    auto normalized = normalize_rel_path(path);
+    if (!normalized.ok())
+        return CoreError(normalized.error());
+    auto const& target = normalized.value();
+
+    auto guard = lock_reviews(state);
+    std::optional<std::string> baseline;
+    if (auto it = guard.baselines().find(target); it != guard.baselines().end())
+        baseline = it->second;
+
+    std::optional<std::string> previous;
+    if (!baseline && state.store->kind(target) == PathKind::File) {
+        auto read = read_previous_text(*state.store, target);
+        if (!read.ok())
+            return read.error();
+        previous = std::move(read).value();
+    }
+
+    auto written = write_project_file(state, target, text);
+    if (!written.ok())
+        return written.error();
+
+    if (baseline) {
+        if (*baseline == text) {
+            remove_baseline(guard, target);
+            return AgentWrite { target, false };
+        }
+        return AgentWrite { target, true };
+    }
+    if (previous && *previous != text) {
+        set_baseline(guard, target, *previous);
+        return AgentWrite { target, true };
+    }
+    return AgentWrite { target, false };
+}
+
+}

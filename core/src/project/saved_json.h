@@ -1,0 +1,32 @@
+#pragma once
+
+// The text form of a per-project side file: {"version": 1, "project": root
+// text, "baselines": {path: text}}, two-space pretty, no final line feed.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+// Project path to the text kept for it, in ascending byte order of the path.
+using Baselines = std::map<std::string, std::string, std::less<>>;
+
+struct Saved {
+    std::uint32_t version { 1 };
+    std::string project;
+    Baselines baselines;
+};
+
+// None for anything that is not a side file: a repeated or missing
+// "version" or "baselines", a value of the wrong type, a version outside
+// the unsigned 32-bit range. Also reads the array form [version, project,
+// baselines]. Unknown keys are skipped; of a path given twice the later
+// text counts; a missing "project" reads as "".
+[[nodiscard]] std::optional<Saved> parse_saved(std::string_view text);
+
+[[nodiscard]] std::string write_saved_text(Saved const& saved);
+
+}

@@ -1,0 +1,103 @@
+// Several threads writing, keeping, reverting and listing at once on one
+// project: every baseline change must land in the side file, and no
+// combination of the locks may deadlock.
+
+#include "project/project_write.h"
+#include "project/saved_file.h"
+#include "project/saved_json.h"
+#include "project_fixture.h"
+#include "requests/folder_listing.h"
+#include "requests/walk_files.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace tarnwick {
+namespace {
+
+class Concurrency : public testing::ProjectFixture { };
+
+// What the keepChanges request does with the reviews holder.
+void keep_changes(ProjectState& state, std::string const& path)
+{
+    auto guard = lock_saved(*state.reviews);
+    ASSERT_EQ(guard.baselines().count(path), 1u) << path;
+    remove_baseline(guard, path);
+}
+
+// What the revertChanges request does: the baseline text goes back, under
+// the reviews lock.
+std::string revert_changes(ProjectState& state, std::string const& path)
+{
+    auto guard = lock_reviews(state);
+    auto baseline = guard.baselines().at(path);
+    EXPECT_TRUE(write_project_file(state, path, baseline).ok());
+    remove_baseline(guard, path);
+    return baseline;
+}
+
+TEST_F(Concurrency, WritersAndReviewersLoseNothing)
+{
+    constexpr int WRITERS = 8;
+    constexpr int ROUNDS = 40;
+    for (int t = 0; t < WRITERS; ++t)
+        put("pages/f" + std::to_string(t) + ".md", "orig-" + std::to_string(t));
+
+    std::atomic<bool> stop { false };
+    std::vector<std::string> expected_baseline(WRITERS);
+    auto work = std::async(std::launch::async, [&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < WRITERS; ++t) {
+            threads.emplace_back([&, t] {
+                auto path = "pages/f" + std::to_string(t) + ".md";
+                std::string current = "orig-" + std::to_string(t);
+                for (int i = 0; i < ROUNDS; ++i) {
+                    auto text = std::to_string(t) + "-" + std::to_string(i);
+                    auto written = agent_write_text(state(), path, text);
+                    ASSERT_TRUE(written.ok());
+                    EXPECT_TRUE(written.value().in_review);
+                    if (i % 2 == 0) {
+                        keep_changes(state(), path);
+                        current = text;
+                    } else {
+                        current = revert_changes(state(), path);
+                    }
+                }
+                auto written = agent_write_text(state(), path, "final-" + std::to_string(t));
+                ASSERT_TRUE(written.ok());
+                expected_baseline[static_cast<std::size_t>(t)] = current;
+            });
+        }
+        std::thread lister([&] {
+            while (!stop) {
+                EXPECT_TRUE(list_folder(state(), "pages").ok());
+                EXPECT_TRUE(walk_files(state(), "", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No).ok());
+                auto guard = lock_saved(*state().seen);
+                update_baselines(guard, { { "pages/f0.md", "seen" } });
+            }
+        });
+        for (auto& thread : threads)
+            thread.join();
+        stop = true;
+        lister.join();
+    });
+    ASSERT_EQ(work.wait_for(std::chrono::minutes(2)), std::future_status::ready) << "the writers deadlocked";
+    work.get();
+
+    Baselines expected;
+    for (int t = 0; t < WRITERS; ++t)
+        expected.emplace("pages/f" + std::to_string(t) + ".md", expected_baseline[static_cast<std::size_t>(t)]);
+    auto on_disk = parse_saved(testing::read_whole(reviews_file()));
+    ASSERT_TRUE(on_disk.has_value());
+    EXPECT_EQ(on_disk->baselines, expected);
+    EXPECT_EQ(lock_saved(*state().reviews).baselines(), expected);
+    for (int t = 0; t < WRITERS; ++t)
+        EXPECT_EQ(get("pages/f" + std::to_string(t) + ".md"), "final-" + std::to_string(t));
+}
+
+}
+}

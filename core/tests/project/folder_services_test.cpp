@@ -1,0 +1,210 @@
+#include "requests/folder_listing.h"
+
+#include "project/saved_file.h"
+#include "project_fixture.h"
+#include "requests/make_folder.h"
+#include "requests/walk_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tarnwick {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FolderServices : public testing::ProjectFixture {
+protected:
+    std::vector<std::string> listed(std::string const& folder)
+    {
+        auto entries = list_folder(state(), folder);
+        EXPECT_TRUE(entries.ok()) << folder << ": " << (entries.ok() ? "" : entries.error().message());
+        std::vector<std::string> paths;
+        if (entries.ok()) {
+            for (auto const& entry : entries.value())
+                paths.push_back(entry.path);
+        }
+        return paths;
+    }
+
+    std::vector<std::string> walked(std::string const& start, std::uint64_t levels, IncludeHidden hidden, IncludeArchive archive)
+    {
+        auto entries = walk_files(state(), start, levels, hidden, archive);
+        EXPECT_TRUE(entries.ok()) << (entries.ok() ? "" : entries.error().message());
+        std::vector<std::string> paths;
+        if (entries.ok()) {
+            for (auto const& entry : entries.value())
+                paths.push_back(entry.path);
+        }
+        return paths;
+    }
+
+    // A small project with typed folders, hidden entries, the archive and
+    // real links of every kind.
+    void make_tree()
+    {
+        put("Notes.md", "n");
+        put("b/x.txt", "x");
+        put("b/c/deep.md", "d");
+        put("Cut/metadata.json", R"({"type":"timeline"})");
+        put("Cut/media/part-1/clip.mp4", "v");
+        put("Voice/metadata.json", R"({"type":"recording"})");
+        put("Voice/takes/line-1/take-01.wav", "w");
+        put(".notes/secret.md", "s");
+        put(".archive/old.md", "o");
+        put(".archive/.hidden-old.md", "o");
+        put("plain/metadata.json", R"({"type":"nothing"})");
+        fs::create_directory_symlink(project_dir() / "b", project_dir() / "link-to-folder");
+        fs::create_symlink(project_dir() / "Notes.md", project_dir() / "link-to-notes.md");
+        fs::create_symlink(m_temp.path() / "outside.txt", project_dir() / "link-outside");
+        testing::write_whole(m_temp.path() / "outside.txt", "out");
+        fs::create_symlink(project_dir() / "nowhere", project_dir() / "broken");
+    }
+};
+
+TEST_F(FolderServices, ListsTheRootWithKindsMediaMarksAndOrder)
+{
+    make_tree();
+    {
+        auto guard = lock_saved(*state().reviews);
+        update_baselines(guard, { { "Notes.md", "old" }, { "b/c/deep.md", "old" } });
+    }
+    auto entries = list_folder(state(), "");
+    ASSERT_TRUE(entries.ok());
+    std::vector<std::string> lines;
+    for (auto const& e : entries.value()) {
+        lines.push_back(e.path + " " + std::string(entry_kind_name(e.kind)) + " " + std::string(media_kind_name(e.media))
+            + (e.size ? " " + std::to_string(*e.size) : std::string(" -")) + (e.hidden ? " hidden" : "") + (e.review ? " review" : ""));
+    }
+    std::vector<std::string> const expected {
+        ".notes folder other - hidden",
+        "b folder other - review",
+        "Cut timeline other -",
+        "plain folder other -",
+        "Voice recording other -",
+        "broken file other -",
+        "link-to-notes.md file text 1",
+        "Notes.md file text 1 review",
+        ".archive folder other - hidden",
+    };
+    EXPECT_EQ(lines, expected) << "links to folders and outside the project are left out";
+}
+
+TEST_F(FolderServices, ListingATypedFolderHidesItsOwnFile)
+{
+    make_tree();
+    fs::create_directories(project_dir() / "Cut/metadata.json.d");
+    EXPECT_EQ(listed("Cut"), (std::vector<std::string> { "Cut/media", "Cut/metadata.json.d" }));
+    EXPECT_EQ(listed("plain"), (std::vector<std::string> { "plain/metadata.json" }));
+    EXPECT_EQ(listed("b\\c"), (std::vector<std::string> { "b/c/deep.md" }));
+    EXPECT_EQ(listed("/"), listed("."));
+}
+
+TEST_F(FolderServices, RefusesWhatIsNotAFolder)
+{
+    make_tree();
+    struct Case {
+        char const* name;
+        char const* path;
+        CoreError expected;
+    };
+    std::vector<Case> const cases {
+        { "a file", "Notes.md", CoreError::not_folder("Notes.md") },
+        { "missing", "nope", CoreError::missing("nope") },
+        { "leaving", "../x", CoreError(PathError::leaves_project("../x")) },
+        { "absolute", "/etc", CoreError(PathError::absolute_path("/etc")) },
+        { "through a link", "link-to-folder", CoreError::not_folder("link-to-folder") },
+    };
+    for (auto const& c : cases) {
+        auto entries = list_folder(state(), c.path);
+        ASSERT_FALSE(entries.ok()) << c.name;
+        EXPECT_EQ(entries.error(), c.expected) << c.name << ": " << entries.error().message();
+    }
+    auto walk = walk_files(state(), "Notes.md", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No);
+    ASSERT_FALSE(walk.ok());
+    EXPECT_EQ(walk.error(), CoreError::not_folder("Notes.md"));
+}
+
+TEST_F(FolderServices, AListingDropsStaleBaselines)
+{
+    put("a.md", "x");
+    {
+        auto guard = lock_saved(*state().reviews);
+        update_baselines(guard, { { "a.md", "old" }, { "gone.md", "old" } });
+    }
+    EXPECT_EQ(listed(""), (std::vector<std::string> { "a.md" }));
+    open();
+    EXPECT_EQ(lock_saved(*state().reviews).baselines().count("gone.md"), 0u);
+}
+
+TEST_F(FolderServices, WalksWithHiddenAndArchiveRules)
+{
+    make_tree();
+    std::vector<std::string> const plain {
+        "Cut", "Cut/media", "Cut/media/part-1", "Cut/media/part-1/clip.mp4", "Notes.md", "Voice", "Voice/takes",
+        "Voice/takes/line-1", "Voice/takes/line-1/take-01.wav", "b", "b/c", "b/c/deep.md", "b/x.txt", "broken",
+        "link-to-notes.md", "plain", "plain/metadata.json",
+    };
+    EXPECT_EQ(walked("", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No), plain);
+
+    auto with_archive = walked("", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::Yes);
+    EXPECT_EQ(with_archive.size(), plain.size() + 2);
+    EXPECT_EQ(with_archive[0], ".archive");
+    EXPECT_EQ(with_archive[1], ".archive/old.md");
+
+    auto with_hidden = walked("", UNLIMITED_LEVELS, IncludeHidden::Yes, IncludeArchive::No);
+    EXPECT_EQ(std::vector<std::string>(with_hidden.begin(), with_hidden.begin() + 2), (std::vector<std::string> { ".notes", ".notes/secret.md" }));
+    EXPECT_EQ(with_hidden.size(), plain.size() + 2);
+
+    auto both = walked("", UNLIMITED_LEVELS, IncludeHidden::Yes, IncludeArchive::Yes);
+    EXPECT_EQ(both.size(), plain.size() + 5);
+    EXPECT_EQ(both[1], ".archive/.hidden-old.md");
+}
+
+TEST_F(FolderServices, WalksOnlyAsManyLevelsAsAsked)
+{
+    make_tree();
+    auto one = walked("b", 1, IncludeHidden::No, IncludeArchive::No);
+    EXPECT_EQ(one, (std::vector<std::string> { "b/c", "b/x.txt" }));
+    EXPECT_EQ(walked("b", 0, IncludeHidden::No, IncludeArchive::No), one);
+    EXPECT_EQ(walked("b", 2, IncludeHidden::No, IncludeArchive::No), (std::vector<std::string> { "b/c", "b/c/deep.md", "b/x.txt" }));
+    EXPECT_EQ(walked("Cut", 2, IncludeHidden::No, IncludeArchive::No), (std::vector<std::string> { "Cut/media", "Cut/media/part-1" }));
+}
+
+TEST_F(FolderServices, MakeFolderTakesAFreeName)
+{
+    make_tree();
+    fs::create_directories(project_dir() / "b/Cut.final");
+    struct Case {
+        char const* name;
+        char const* parent;
+        char const* folder;
+        Result<std::string> expected;
+    };
+    std::vector<Case> const cases {
+        { "a free name, trimmed", "", "  New \xE2\x80\x83", std::string("New") },
+        { "a taken name keeps its extension", "b", "Cut.final", std::string("b/Cut 2.final") },
+        { "the next number", "b", "Cut.final", std::string("b/Cut 3.final") },
+        { "the archive's name at the top", "", " .ARCHIVE ", CoreError::archive_reserved(".ARCHIVE") },
+        { "inside the archive", ".archive", "x", CoreError::archive_reserved(".archive") },
+        { "the archive's name lower down", "b", ".archive", std::string("b/.archive") },
+        { "an empty name", "", "   ", CoreError(PathError::empty_name()) },
+        { "a name with a slash", "", "a/b", CoreError(PathError::bad_name("a/b")) },
+        { "a missing parent", "nope", "x", CoreError::missing("nope") },
+        { "a parent that is a file", "Notes.md", "x", CoreError::not_folder("Notes.md") },
+    };
+    for (auto const& c : cases) {
+        auto made = make_folder(state(), c.parent, c.folder);
+        ASSERT_EQ(made.ok(), c.expected.ok()) << c.name << ": " << (made.ok() ? made.value() : made.error().message());
+        if (!made.ok()) {
+            EXPECT_EQ(made.error(), c.expected.error()) << c.name << ": " << made.error().message();
+            continue;
+        }
+        EXPECT_EQ(made.value(), c.expected.value()) << c.name;
+        EXPECT_TRUE(fs::is_directory(project_dir() / made.value())) << c.name;
+    }
+}
+
+}
+}

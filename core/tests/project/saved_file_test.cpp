@@ -1,0 +1,178 @@
+#include "project/saved_file.h"
+
+#include "project_fixture.h"
+#include "store/memory_store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tarnwick {
+namespace {
+
+using testing::CountingStore;
+using testing::read_whole;
+
+struct LoadCase {
+    char const* name;
+    std::string file;
+    Baselines expected;
+};
+
+TEST(SavedFile, LoadsOnlyWellFormedFilesOfItsProject)
+{
+    Baselines const one { { "a.md", "A" } };
+    std::vector<LoadCase> const cases {
+        { "object form", R"({"version":1,"project":"/p","baselines":{"a.md":"A"}})", one },
+        { "any version in range", R"({"version":7,"project":"/p","baselines":{"a.md":"A"}})", one },
+        { "white space around", " \r\n\t{\"version\":1,\"project\":\"/p\",\"baselines\":{\"a.md\":\"A\"}}\n ", one },
+        { "unknown keys skipped", R"({"x":[1],"version":1,"project":"/p","baselines":{"a.md":"A"}})", one },
+        { "later path wins", R"({"version":1,"project":"/p","baselines":{"a.md":"old","a.md":"A"}})", one },
+        { "array form", R"([1,"/p",{"a.md":"A"}])", one },
+        { "negative version", R"({"version":-1,"project":"/p","baselines":{"a.md":"A"}})", {} },
+        { "fractional version", R"({"version":1.5,"project":"/p","baselines":{"a.md":"A"}})", {} },
+        { "version as text", R"({"version":"1","project":"/p","baselines":{"a.md":"A"}})", {} },
+        { "version above 32 bits", R"({"version":4294967296,"project":"/p","baselines":{"a.md":"A"}})", {} },
+        { "missing version", R"({"project":"/p","baselines":{"a.md":"A"}})", {} },
+        { "missing baselines", R"({"version":1,"project":"/p"})", {} },
+        { "repeated key", R"({"version":1,"version":1,"project":"/p","baselines":{}})", {} },
+        { "a baseline that is not text", R"({"version":1,"project":"/p","baselines":{"a.md":1}})", {} },
+        { "another project", R"({"version":1,"project":"/q","baselines":{"a.md":"A"}})", {} },
+        { "no project", R"({"version":1,"baselines":{"a.md":"A"}})", {} },
+        { "array of two", R"([1,"/p"])", {} },
+        { "trailing text", R"({"version":1,"project":"/p","baselines":{}} x)", {} },
+        { "invalid UTF-8", "{\"version\":1,\"project\":\"/p\",\"baselines\":{\"a.md\":\"\xFF\"}}", {} },
+        { "not JSON", "garbage", {} },
+    };
+    for (auto const& c : cases) {
+        auto store = std::make_shared<MemoryStore>();
+        ASSERT_TRUE(store->write("f.json", c.file).ok());
+        SavedFile holder("f.json", "/p", store);
+        auto guard = lock_saved(holder);
+        EXPECT_EQ(guard.baselines(), c.expected) << c.name;
+    }
+}
+
+TEST(SavedFile, TheDefaultHolderAcceptsAFileWithoutProject)
+{
+    auto holder = default_side_file();
+    EXPECT_EQ(holder->name(), "reviews.json");
+    ASSERT_TRUE(holder->store().write("reviews.json", R"({"version":1,"baselines":{"a":"b"}})").ok());
+    auto guard = lock_saved(*holder);
+    EXPECT_EQ(guard.baselines().size(), 1u);
+}
+
+TEST(SavedFile, ReadsItsFileOnceAndWritesOnlyWhatChanged)
+{
+    auto store = std::make_shared<CountingStore>(std::make_shared<MemoryStore>());
+    SavedFile holder("f.json", "/p", store);
+    {
+        auto guard = lock_saved(holder);
+        EXPECT_TRUE(guard.baselines().empty());
+        set_baseline(guard, "a", "1");
+        set_baseline(guard, "a", "1");
+    }
+    EXPECT_EQ(store->writes.load(), 2) << "set_baseline rewrites even when unchanged";
+    {
+        auto guard = lock_saved(holder);
+        update_baselines(guard, { { "a", "1" } });
+        EXPECT_EQ(store->writes.load(), 2) << "unchanged pairs write nothing";
+        update_baselines(guard, { { "a", "1" }, { "b", "2" }, { "c", "3" } });
+        EXPECT_EQ(store->writes.load(), 3) << "one write for several changes";
+        remove_baseline(guard, "missing");
+        EXPECT_EQ(store->writes.load(), 3);
+        remove_baseline(guard, "a");
+        EXPECT_EQ(store->writes.load(), 4);
+    }
+    EXPECT_EQ(store->reads.load(), 1);
+}
+
+class SideFileOnDisk : public testing::ProjectFixture { };
+
+TEST_F(SideFileOnDisk, MatchesTheGoldenFileAndPythonReadsIt)
+{
+    put("Notes.md", "new");
+    put("a/b.txt", "new");
+    {
+        auto guard = lock_reviews(state());
+        update_baselines(guard, { { "Notes.md", "line one\nline \"two\"\n" }, { "a/b.txt", "caf\xC3\xA9\t<tab>" } });
+    }
+    auto text = read_whole(reviews_file());
+    auto golden = read_whole(TARNWICK_TEST_DATA "/side_file.json");
+    auto root_marker = golden.find("@ROOT@");
+    ASSERT_NE(root_marker, std::string::npos);
+    golden.replace(root_marker, 6, project().root());
+    EXPECT_EQ(text, golden);
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_TRUE(testing::python_json_check(reviews_file(),
+        "data[\"version\"] == 1 and list(data[\"baselines\"]) == [\"Notes.md\", \"a/b.txt\"] and "
+        "data[\"baselines\"][\"a/b.txt\"] == \"caf\\u00e9\\t<tab>\""));
+}
+
+TEST_F(SideFileOnDisk, RemovingTheLastBaselineRemovesTheFile)
+{
+    put("a.md", "x");
+    auto guard = lock_reviews(state());
+    set_baseline(guard, "a.md", "old");
+    EXPECT_TRUE(std::filesystem::exists(reviews_file()));
+    remove_baseline(guard, "a.md");
+    EXPECT_FALSE(std::filesystem::exists(reviews_file()));
+}
+
+TEST_F(SideFileOnDisk, LockReviewsDropsBaselinesOfFilesThatAreGone)
+{
+    put("kept.md", "x");
+    put("gone.md", "x");
+    put("dir/now-folder", "x");
+    {
+        auto guard = lock_saved(*state().reviews);
+        update_baselines(guard, { { "kept.md", "k" }, { "gone.md", "g" }, { "dir/now-folder", "f" } });
+    }
+    std::filesystem::remove(project_dir() / "gone.md");
+    std::filesystem::remove(project_dir() / "dir/now-folder");
+    std::filesystem::create_directories(project_dir() / "dir/now-folder");
+    {
+        auto guard = lock_saved(*state().reviews);
+        EXPECT_EQ(guard.baselines().size(), 3u) << "lock_saved alone keeps them";
+    }
+    {
+        auto guard = lock_reviews(state());
+        EXPECT_EQ(guard.baselines(), (Baselines { { "kept.md", "k" } }));
+    }
+    open();
+    auto guard = lock_saved(*state().reviews);
+    EXPECT_EQ(guard.baselines(), (Baselines { { "kept.md", "k" } })) << "the file was rewritten";
+}
+
+TEST_F(SideFileOnDisk, AFailedWriteKeepsTheOldFileWholeAndTheChangeInMemory)
+{
+    put("a.md", "x");
+    {
+        auto guard = lock_reviews(state());
+        set_baseline(guard, "a.md", "small");
+    }
+    auto before = read_whole(reviews_file());
+
+    {
+        testing::FileSizeLimit limit(4096);
+        auto guard = lock_reviews(state());
+        set_baseline(guard, "a.md", std::string(100000, 'y'));
+        EXPECT_EQ(guard.baselines().at("a.md").size(), 100000u);
+    }
+
+    EXPECT_EQ(read_whole(reviews_file()), before);
+    for (auto const& item : std::filesystem::directory_iterator(reviews_dir()))
+        EXPECT_EQ(item.path().filename(), reviews_file().filename()) << "left behind: " << item.path();
+
+    // The next successful write catches the file up.
+    {
+        auto guard = lock_reviews(state());
+        set_baseline(guard, "b.md", "b");
+    }
+    open();
+    auto guard = lock_saved(*state().reviews);
+    EXPECT_EQ(guard.baselines().at("a.md").size(), 100000u);
+}
+
+}
+}
