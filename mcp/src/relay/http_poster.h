@@ -1,0 +1,43 @@
+#pragma once
+
+// How the relay reaches the endpoint: one POST per line. An interface so
+// the line handling can be tested against scripted answers too.
+
+#include "util/expected.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::mcp {
+
+// The endpoint answered: its status and its body, which is empty when it
+// could not be read whole (over the size cap, or cut off).
+struct PostAnswer {
+    long status { 0 };
+    std::string body;
+};
+
+// The exchange could not be completed: nothing listening, a bad address
+// or token, the time limit, a broken connection before the answer.
+struct PostFailure {
+    std::string reason;
+};
+
+class HttpPoster {
+public:
+    virtual ~HttpPoster() = default;
+    [[nodiscard]] virtual Expected<PostAnswer, PostFailure> post(std::string const& url, std::string const& token, std::string_view body) = 0;
+};
+
+inline constexpr std::size_t max_answer_bytes = 10 * 1024 * 1024;
+
+// libcurl with one handle for the whole run, so connections are reused;
+// each exchange is limited to 900 seconds; no proxy, http(s) only.
+[[nodiscard]] Expected<std::unique_ptr<HttpPoster>, PostFailure> make_curl_poster();
+
+// Whether `text` may stand in a header value as it is (no line breaks or
+// other control bytes, which would let it forge headers).
+[[nodiscard]] bool is_header_safe(std::string_view text);
+
+}

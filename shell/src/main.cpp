@@ -1,0 +1,27 @@
+// Program entry: the first argument picks the mode.
+#include "relay/relay.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+int main(int argc, char** argv)
+{
+    std::string_view mode = argc > 1 ? argv[1] : "";
+    if (mode == "apply-update") {
+        if (argc != 6)
+            return 2;
+        std::fputs("apply-update: the updater step is not built yet\n", stderr);
+        return 1;
+    }
+    if (mode == "mcp") {
+        auto relayed = tarnwick::mcp::run_mcp_relay();
+        if (relayed.ok())
+            return 0;
+        std::string const message = "tarnwick-ossel mcp: " + relayed.error().message + "\n";
+        std::fputs(message.c_str(), stderr);
+        return 1;
+    }
+    std::fputs("the Tarnwick Ossel window is not built yet\n", stderr);
+    return 1;
+}
