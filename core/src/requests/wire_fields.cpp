@@ -1,0 +1,150 @@
+#include "requests/wire_fields.h"
+
+#include <algorithm>
+
+namespace tarnwick::wire {
+
+Error bare(Error error)
+{
+    error.position = {};
+    return error;
+}
+
+std::vector<Member const*> sorted_members(Value const& object)
+{
+    auto const& members = object.as_object();
+    std::vector<Member const*> order;
+    order.reserve(members.size());
+    for (auto const& member : members)
+        order.push_back(&member);
+    // Stable, so of a repeated key the last one written ends its run.
+    std::stable_sort(order.begin(), order.end(), [](Member const* a, Member const* b) {
+        return std::string_view(a->key) < std::string_view(b->key);
+    });
+    std::vector<Member const*> kept;
+    kept.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && order[i]->key == order[i + 1]->key)
+            continue;
+        kept.push_back(order[i]);
+    }
+    return kept;
+}
+
+Error unknown_variant(std::string_view got, std::span<std::string_view const> names)
+{
+    std::string message = "unknown variant `";
+    message += got;
+    message += "`, expected one of ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i != 0)
+            message += ", ";
+        message += '`';
+        message += names[i];
+        message += '`';
+    }
+    return Error { std::move(message), {} };
+}
+
+Result<std::size_t> read_tag(Value const& tag, std::span<std::string_view const> names, TagForms forms)
+{
+    if (tag.is_string()) {
+        auto const& text = tag.as_string();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == text)
+                return i;
+        }
+        return unknown_variant(text, names);
+    }
+    if (forms == TagForms::NameOrIndex && tag.is_number() && tag.as_number().is_unsigned()) {
+        auto index = tag.as_number().as_unsigned();
+        if (index < names.size())
+            return static_cast<std::size_t>(index);
+        return bare(json::invalid_value(tag, "variant index 0 <= i < " + std::to_string(names.size())));
+    }
+    return bare(json::invalid_type(tag, "variant identifier"));
+}
+
+Result<void> read_members(std::span<Member const* const> members, std::span<FieldRule const> fields)
+{
+    std::vector<bool> given(fields.size(), false);
+    for (auto const* member : members) {
+        auto rule = std::find_if(fields.begin(), fields.end(), [&](FieldRule const& f) { return f.key == member->key; });
+        if (rule == fields.end())
+            continue;
+        auto index = static_cast<std::size_t>(rule - fields.begin());
+        given[index] = true;
+        if (rule->presence == Presence::Optional && member->value.is_null())
+            continue;
+        auto read = rule->read(member->value);
+        if (!read.ok())
+            return read;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].presence == Presence::Required && !given[i])
+            return json::missing_field(fields[i].key);
+    }
+    return {};
+}
+
+Result<void> read_elements(std::span<Value const> elements, std::span<FieldRule const> fields,
+    std::string_view short_expectation, ShortCount count)
+{
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        auto const& rule = fields[i];
+        if (i >= elements.size()) {
+            // Optional and defaulted fields left off keep their defaults; a
+            // required one is never filled in silently.
+            if (rule.presence == Presence::Required) {
+                auto number = count == ShortCount::ElementsGiven ? elements.size() : i;
+                return json::invalid_length(number, short_expectation);
+            }
+            continue;
+        }
+        Value const& element = elements[i];
+        if (rule.presence == Presence::Optional && element.is_null())
+            continue;
+        auto read = rule.read(element);
+        if (!read.ok())
+            return read;
+    }
+    if (elements.size() > fields.size())
+        return json::invalid_length(elements.size(), elements_in_sequence(fields.size()));
+    return {};
+}
+
+std::string variant_description(std::string_view family, std::string_view name, std::size_t fields)
+{
+    std::string text = "struct variant ";
+    text += family;
+    text += "::";
+    text += name;
+    text += " with ";
+    text += std::to_string(fields);
+    text += fields == 1 ? " element" : " elements";
+    return text;
+}
+
+std::string elements_in_sequence(std::size_t count)
+{
+    if (count == 1)
+        return "1 element in sequence";
+    return std::to_string(count) + " elements in sequence";
+}
+
+Result<std::vector<std::uint8_t>> read_bytes(Value const& value)
+{
+    if (!value.is_array())
+        return bare(json::invalid_type(value, "a sequence"));
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(value.as_array().size());
+    for (auto const& element : value.as_array()) {
+        auto byte = json::read_u8(element);
+        if (!byte.ok())
+            return bare(std::move(byte).error());
+        bytes.push_back(byte.value());
+    }
+    return bytes;
+}
+
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// Shared machinery of the request decoders: the members of an object in the
+// order they are judged, the field rules of a record, and reading a record
+// from its object or array form. Private to the request decoders.
+//
+// Every error these helpers answer is the bare message: the front end shows
+// it after its own lead-in, so no position is appended.
+
+#include "json/decode.h"
+#include "json/json.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::wire {
+
+using json::Error;
+using json::Member;
+using json::Value;
+
+template<typename T>
+using Result = json::Result<T>;
+
+// The error without its position.
+[[nodiscard]] Error bare(Error error);
+
+// An object's members as the generic form holds them: ascending unsigned
+// byte order of the keys, and of a repeated key only the last occurrence.
+// The pointers refer into `object`, which must outlive the answer.
+[[nodiscard]] std::vector<Member const*> sorted_members(Value const& object);
+
+// "unknown variant `got`, expected one of `a`, `b`".
+[[nodiscard]] Error unknown_variant(std::string_view got, std::span<std::string_view const> names);
+
+enum class TagForms {
+    NameOnly,
+    NameOrIndex,
+};
+
+// The index of the alternative that `tag` names: a string equal to one of
+// `names`, or (NameOrIndex) a non-negative integer below their count.
+[[nodiscard]] Result<std::size_t> read_tag(Value const& tag, std::span<std::string_view const> names, TagForms forms);
+
+enum class Presence {
+    // Must be given; null is a wrong kind.
+    Required,
+    // Null and absence both leave the field absent.
+    Optional,
+    // Absence keeps the default; null is a wrong kind.
+    Defaulted,
+};
+
+struct FieldRule {
+    std::string_view key;
+    Presence presence;
+    // Reads a value into the record; never called with null for Optional.
+    std::function<Result<void>(Value const&)> read;
+};
+
+// Binds a reader answering Result<T> to a place in the record.
+template<typename Out, typename Read>
+FieldRule field(std::string_view key, Presence presence, Out& out, Read read)
+{
+    return FieldRule { key, presence, [&out, read](Value const& value) -> Result<void> {
+                          auto result = read(value);
+                          if (!result.ok())
+                              return bare(std::move(result).error());
+                          out = std::move(result).value();
+                          return {};
+                      } };
+}
+
+// Object form: visits `members` in their order, reads the members whose key
+// names a field (others are skipped unread), then reports the first
+// required field in declared order that was not given.
+[[nodiscard]] Result<void> read_members(std::span<Member const* const> members, std::span<FieldRule const> fields);
+
+// Which count a short array form reports.
+enum class ShortCount {
+    // The number of elements given.
+    ElementsGiven,
+    // The position of the first missing required field; optional fields
+    // between are left absent.
+    FieldPosition,
+};
+
+// Array form: the k-th element is the k-th field. A missing required
+// element is "invalid length" with `short_expectation`; elements left over
+// after every field was read are "invalid length" with "N elements in
+// sequence".
+[[nodiscard]] Result<void> read_elements(std::span<Value const> elements, std::span<FieldRule const> fields,
+    std::string_view short_expectation, ShortCount count);
+
+// "struct variant Family::Name with N element(s)".
+[[nodiscard]] std::string variant_description(std::string_view family, std::string_view name, std::size_t fields);
+
+// "1 element in sequence" or "N elements in sequence".
+[[nodiscard]] std::string elements_in_sequence(std::size_t count);
+
+// Readers of the field types shared by the request forms.
+[[nodiscard]] Result<std::vector<std::uint8_t>> read_bytes(Value const& value);
+
+}
