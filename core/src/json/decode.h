@@ -1,0 +1,71 @@
+#pragma once
+
+// Building blocks for typed decoders over a parsed Value: the messages of a
+// Rust-style deserializer ("missing field `x`", "invalid type: string \"a\",
+// expected a boolean", …) with the position the reader recorded.
+
+#include "json/json.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::json {
+
+// How a found value is described in "invalid type" and "invalid value"
+// messages: `null`, `boolean `true``, `integer `5``, `integer `-5``,
+// `floating point `1.5``, `string "a"` (the text as it is, in double
+// quotes), `sequence`, `map`.
+std::string describe(Value const& value);
+
+// "invalid type: {describe(found)}, expected {expected}" at found.end().
+Error invalid_type(Value const& found, std::string_view expected);
+// "invalid value: {describe(found)}, expected {expected}" at found.end().
+Error invalid_value(Value const& found, std::string_view expected);
+// "missing field `{key}`".
+Error missing_field(std::string_view key, Position position = {});
+// "duplicate field `{key}`".
+Error duplicate_field(std::string_view key, Position position = {});
+// "unknown variant `{got}`, expected one of `a`, `b`, `c`"; with a single
+// name "expected `a`"; with none "there are no variants".
+Error unknown_variant(std::string_view got, std::initializer_list<std::string_view> names, Position position = {});
+// "invalid length {count}, expected {expected}".
+Error invalid_length(std::size_t count, std::string_view expected, Position position = {});
+// Any other message at a position.
+Error custom(std::string message, Position position = {});
+
+// Field readers used by record decoders. Each checks the JSON kind and
+// answers the wrong-kind message with the expectation shown.
+Result<bool> read_bool(Value const& value);                 // "a boolean"
+Result<std::string> read_string(Value const& value);        // "a string"
+Result<double> read_f64(Value const& value);                // "f64": any number
+Result<std::uint64_t> read_u64(Value const& value);         // "u64"
+Result<std::uint64_t> read_usize(Value const& value);       // "usize"
+Result<std::uint32_t> read_u32(Value const& value);         // "u32"
+Result<std::int32_t> read_i32(Value const& value);          // "i32"
+Result<std::uint8_t> read_u8(Value const& value);           // "u8"
+
+// Walks an object's members once, in the order written, for a typed record
+// whose repeated keys are refused: `take(key)` answers the value of the
+// key, remembering it was seen; a second member with the same key is the
+// duplicate-field error at that member's key position. Call `finish()`
+// after the known keys have been taken to learn about such repeats.
+class RecordReader {
+public:
+    // `value` must be an object (check with invalid_type first).
+    explicit RecordReader(Value const& value);
+
+    // The first repeated key among `known` keys, in member order, if any.
+    std::optional<Error> first_duplicate(std::initializer_list<std::string_view> known) const;
+    // The value of `key` (its first member), or nullptr.
+    Value const* get(std::string_view key) const;
+    // Position for errors about the record as a whole (its closing brace).
+    Position end() const { return m_value.end(); }
+
+private:
+    Value const& m_value;
+};
+
+}

@@ -1,0 +1,582 @@
+#include "json/json.h"
+
+#include "json/float_text.h"
+#include "json/plain_run.h"
+#include "json/utf8.h"
+
+#include <cstring>
+#include <iterator>
+#include <optional>
+
+namespace tarnwick::json {
+
+namespace {
+
+// Messages in the wording of the Rust serde_json reader, whose texts the
+// program's users and agents already see quoted in documentation.
+constexpr char const* eof_value = "EOF while parsing a value";
+constexpr char const* eof_list = "EOF while parsing a list";
+constexpr char const* eof_object = "EOF while parsing an object";
+constexpr char const* eof_string = "EOF while parsing a string";
+constexpr char const* expected_colon = "expected `:`";
+constexpr char const* expected_list_comma = "expected `,` or `]`";
+constexpr char const* expected_object_comma = "expected `,` or `}`";
+constexpr char const* expected_ident = "expected ident";
+constexpr char const* expected_value = "expected value";
+constexpr char const* invalid_escape = "invalid escape";
+constexpr char const* invalid_number = "invalid number";
+constexpr char const* number_out_of_range = "number out of range";
+constexpr char const* invalid_code_point = "invalid unicode code point";
+constexpr char const* control_character = "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr char const* key_not_string = "key must be a string";
+constexpr char const* lone_surrogate = "lone leading surrogate in hex escape";
+constexpr char const* trailing_comma = "trailing comma";
+constexpr char const* trailing_characters = "trailing characters";
+constexpr char const* end_of_hex_escape = "unexpected end of hex escape";
+constexpr char const* recursion_limit = "recursion limit exceeded";
+
+// Container levels allowed: an opening bracket that would make the 128th
+// open level is refused, as the reader whose messages these are does.
+constexpr int depth_limit = 128;
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void append_code_point(std::string& out, std::uint32_t code)
+{
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+class Reader {
+public:
+    explicit Reader(std::string_view text)
+        : m_begin(text.data())
+        , m_end(text.data() + text.size())
+        , m_at(text.data())
+        , m_line_start(text.data())
+    {
+    }
+
+    Result<Value> read()
+    {
+        Value value;
+        if (!parse_value(value))
+            return std::move(*m_error);
+        if (skip_white_space()) {
+            peek_error(trailing_characters);
+            return std::move(*m_error);
+        }
+        return value;
+    }
+
+private:
+    // --- positions --------------------------------------------------------
+
+    // Line and column after the bytes before `at` were read: the column of
+    // the last byte read, 0 at the start of a line.
+    Position position_of(char const* at) const
+    {
+        std::uint32_t line = m_line;
+        char const* line_start = m_line_start;
+        for (char const* p = m_line_start; p < at; ++p) {
+            if (*p == '\n') {
+                ++line;
+                line_start = p + 1;
+            }
+        }
+        return { line, static_cast<std::uint32_t>(at - line_start) };
+    }
+
+    // Where the last byte read stands; newlines are only met in white
+    // space, which keeps m_line and m_line_start current.
+    Position here() const
+    {
+        return { m_line, static_cast<std::uint32_t>(m_at - m_line_start) };
+    }
+
+    bool fail(char const* message, char const* at)
+    {
+        m_error = Error { message, position_of(at) };
+        return false;
+    }
+
+    // A failure found on the byte just read.
+    bool error(char const* message) { return fail(message, m_at); }
+
+    // A failure found on the next byte, not yet read.
+    bool peek_error(char const* message) { return fail(message, m_at < m_end ? m_at + 1 : m_end); }
+
+    // --- scanning ---------------------------------------------------------
+
+    // Skips white space; true when a byte follows.
+    bool skip_white_space()
+    {
+        while (m_at < m_end) {
+            char c = *m_at;
+            if (c == ' ' || c == '\t' || c == '\r') {
+                ++m_at;
+                continue;
+            }
+            if (c == '\n') {
+                ++m_at;
+                ++m_line;
+                m_line_start = m_at;
+                continue;
+            }
+            return true;
+        }
+        return false;
+    }
+
+    bool parse_value(Value& out)
+    {
+        if (!skip_white_space())
+            return peek_error(eof_value);
+        switch (*m_at) {
+        case 'n':
+            ++m_at;
+            if (!parse_ident("ull"))
+                return false;
+            out = Value();
+            break;
+        case 't':
+            ++m_at;
+            if (!parse_ident("rue"))
+                return false;
+            out = Value(true);
+            break;
+        case 'f':
+            ++m_at;
+            if (!parse_ident("alse"))
+                return false;
+            out = Value(false);
+            break;
+        case '-':
+            ++m_at;
+            if (!parse_number(out, false))
+                return false;
+            break;
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+            if (!parse_number(out, true))
+                return false;
+            break;
+        case '"': {
+            ++m_at;
+            std::string text;
+            if (!parse_string(text))
+                return false;
+            out = Value(std::move(text));
+            break;
+        }
+        case '[':
+            return parse_array(out);
+        case '{':
+            return parse_object(out);
+        default:
+            return peek_error(expected_value);
+        }
+        out.set_end(here());
+        return true;
+    }
+
+    bool parse_ident(char const* rest)
+    {
+        for (; *rest; ++rest) {
+            if (m_at == m_end)
+                return error(eof_value);
+            if (*m_at++ != *rest)
+                return error(expected_ident);
+        }
+        return true;
+    }
+
+    bool enter()
+    {
+        if (--m_depth_left == 0)
+            return peek_error(recursion_limit);
+        return true;
+    }
+
+    // Elements and members are gathered on one stack shared by all levels
+    // and moved into a vector of the exact size when the container closes,
+    // so each container allocates once instead of growing.
+    bool parse_array(Value& out)
+    {
+        if (!enter())
+            return false;
+        ++m_at;
+        std::size_t const mark = m_values.size();
+        bool first = true;
+        while (true) {
+            if (!skip_white_space())
+                return peek_error(eof_list);
+            if (*m_at == ']')
+                break;
+            if (!first) {
+                if (*m_at != ',')
+                    return peek_error(expected_list_comma);
+                ++m_at;
+                if (!skip_white_space())
+                    return peek_error(eof_value);
+                if (*m_at == ']')
+                    return peek_error(trailing_comma);
+            }
+            first = false;
+            Value element;
+            if (!parse_value(element))
+                return false;
+            m_values.push_back(std::move(element));
+        }
+        ++m_at;
+        ++m_depth_left;
+        Array elements(std::make_move_iterator(m_values.begin() + static_cast<std::ptrdiff_t>(mark)), std::make_move_iterator(m_values.end()));
+        m_values.resize(mark);
+        out = Value(std::move(elements));
+        out.set_end(here());
+        return true;
+    }
+
+    bool parse_object(Value& out)
+    {
+        if (!enter())
+            return false;
+        ++m_at;
+        std::size_t const mark = m_members.size();
+        bool first = true;
+        while (true) {
+            if (!skip_white_space())
+                return peek_error(eof_object);
+            if (*m_at == '}')
+                break;
+            if (!first) {
+                if (*m_at != ',')
+                    return peek_error(expected_object_comma);
+                ++m_at;
+                if (!skip_white_space())
+                    return peek_error(eof_value);
+                if (*m_at == '}')
+                    return peek_error(trailing_comma);
+            }
+            first = false;
+            if (*m_at != '"')
+                return peek_error(key_not_string);
+            ++m_at;
+            Member member;
+            if (!parse_string(member.key))
+                return false;
+            member.key_end = here();
+            if (!skip_white_space())
+                return peek_error(eof_object);
+            if (*m_at != ':')
+                return peek_error(expected_colon);
+            ++m_at;
+            if (!skip_white_space())
+                return peek_error(eof_value);
+            char const* value_start = m_at;
+            if (!parse_value(member.value))
+                return false;
+            member.value_offset = static_cast<std::size_t>(value_start - m_begin);
+            member.value_length = static_cast<std::size_t>(m_at - value_start);
+            m_members.push_back(std::move(member));
+        }
+        ++m_at;
+        ++m_depth_left;
+        Object members(std::make_move_iterator(m_members.begin() + static_cast<std::ptrdiff_t>(mark)), std::make_move_iterator(m_members.end()));
+        m_members.resize(mark);
+        out = Value(std::move(members));
+        out.set_end(here());
+        return true;
+    }
+
+    // --- numbers ----------------------------------------------------------
+
+    // At the first digit (after any minus sign). Follows the grammar
+    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)? with the failure
+    // places of the reader whose messages these are.
+    bool parse_number(Value& out, bool positive)
+    {
+        char const* start = positive ? m_at : m_at - 1;
+        if (m_at == m_end)
+            return error(eof_value);
+        char first = *m_at++;
+        std::uint64_t significand = 0;
+        bool too_long = false;
+        if (first == '0') {
+            if (m_at < m_end && is_digit(*m_at))
+                return peek_error(invalid_number);
+        } else if (first >= '1' && first <= '9') {
+            significand = static_cast<std::uint64_t>(first - '0');
+            while (m_at < m_end && is_digit(*m_at)) {
+                auto digit = static_cast<std::uint64_t>(*m_at - '0');
+                if (!too_long && significand > (UINT64_MAX - digit) / 10)
+                    too_long = true;
+                if (!too_long)
+                    significand = significand * 10 + digit;
+                ++m_at;
+            }
+        } else {
+            return error(invalid_number);
+        }
+
+        bool is_float = too_long;
+        if (m_at < m_end && *m_at == '.') {
+            is_float = true;
+            ++m_at;
+            char const* digits = m_at;
+            while (m_at < m_end && is_digit(*m_at))
+                ++m_at;
+            if (m_at == digits)
+                return m_at < m_end ? peek_error(invalid_number) : peek_error(eof_value);
+        }
+        if (m_at < m_end && (*m_at == 'e' || *m_at == 'E')) {
+            is_float = true;
+            ++m_at;
+            bool positive_exponent = true;
+            if (m_at < m_end && (*m_at == '+' || *m_at == '-')) {
+                positive_exponent = *m_at == '+';
+                ++m_at;
+            }
+            if (m_at == m_end)
+                return error(eof_value);
+            if (!is_digit(*m_at++))
+                return error(invalid_number);
+            // An exponent past 32 bits is out of range at the digit that
+            // overflows it, unless the number is zero or the exponent
+            // negative (then the value is a zero).
+            std::int64_t exponent = m_at[-1] - '0';
+            while (m_at < m_end && is_digit(*m_at)) {
+                exponent = exponent * 10 + (*m_at - '0');
+                ++m_at;
+                if (exponent > INT32_MAX) {
+                    if (positive_exponent && !all_zero_digits(start, m_at))
+                        return error(number_out_of_range);
+                    while (m_at < m_end && is_digit(*m_at))
+                        ++m_at;
+                    break;
+                }
+            }
+        }
+
+        if (!is_float) {
+            if (positive) {
+                out = Value(Number::from_unsigned(significand));
+                return true;
+            }
+            // "-0" is kept as the float -0.0, so its sign survives.
+            if (significand == 0) {
+                out = Value(Number::from_float(-0.0));
+                return true;
+            }
+            if (significand <= static_cast<std::uint64_t>(INT64_MAX) + 1) {
+                out = Value(Number::from_signed(static_cast<std::int64_t>(0 - significand)));
+                return true;
+            }
+        }
+
+        double value = 0;
+        if (!float_text::parse(std::string_view(start, static_cast<std::size_t>(m_at - start)), value))
+            return error(number_out_of_range);
+        out = Value(Number::from_float(value));
+        return true;
+    }
+
+    static bool all_zero_digits(char const* start, char const* end)
+    {
+        for (char const* p = start; p < end && *p != 'e' && *p != 'E'; ++p) {
+            if (*p >= '1' && *p <= '9')
+                return false;
+        }
+        return true;
+    }
+
+    // --- strings ----------------------------------------------------------
+
+    // After the opening quote; leaves m_at after the closing quote.
+    bool parse_string(std::string& out)
+    {
+        bool bad_utf8 = false;
+        char const* run = m_at;
+        while (true) {
+            m_at = skip_plain_run(m_at, m_end);
+            if (m_at == m_end)
+                return error(eof_string);
+            auto c = static_cast<unsigned char>(*m_at);
+            if (c == '"') {
+                out.append(run, static_cast<std::size_t>(m_at - run));
+                ++m_at;
+                // Broken UTF-8 is reported once the whole string was read,
+                // so a fault earlier in the reading order wins.
+                if (bad_utf8)
+                    return error(invalid_code_point);
+                return true;
+            }
+            if (c == '\\') {
+                out.append(run, static_cast<std::size_t>(m_at - run));
+                ++m_at;
+                if (!parse_escape(out))
+                    return false;
+                run = m_at;
+                continue;
+            }
+            if (c < 0x20) {
+                ++m_at;
+                return error(control_character);
+            }
+            auto step = utf8::step(reinterpret_cast<unsigned char const*>(m_at), reinterpret_cast<unsigned char const*>(m_end));
+            if (!step.valid)
+                bad_utf8 = true;
+            m_at += step.length;
+        }
+    }
+
+    // After the backslash.
+    bool parse_escape(std::string& out)
+    {
+        if (m_at == m_end)
+            return error(eof_string);
+        char c = *m_at++;
+        switch (c) {
+        case '"':
+            out.push_back('"');
+            return true;
+        case '\\':
+            out.push_back('\\');
+            return true;
+        case '/':
+            out.push_back('/');
+            return true;
+        case 'b':
+            out.push_back('\b');
+            return true;
+        case 'f':
+            out.push_back('\f');
+            return true;
+        case 'n':
+            out.push_back('\n');
+            return true;
+        case 'r':
+            out.push_back('\r');
+            return true;
+        case 't':
+            out.push_back('\t');
+            return true;
+        case 'u':
+            return parse_unicode_escape(out);
+        default:
+            return error(invalid_escape);
+        }
+    }
+
+    std::optional<std::uint32_t> hex_escape()
+    {
+        if (m_end - m_at < 4) {
+            m_at = m_end;
+            error(eof_string);
+            return std::nullopt;
+        }
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            int digit = hex_value(*m_at++);
+            if (digit < 0) {
+                error(invalid_escape);
+                return std::nullopt;
+            }
+            value = (value << 4) | static_cast<std::uint32_t>(digit);
+        }
+        return value;
+    }
+
+    // After "\u".
+    bool parse_unicode_escape(std::string& out)
+    {
+        auto first = hex_escape();
+        if (!first)
+            return false;
+        std::uint32_t code = *first;
+        if (code >= 0xDC00 && code <= 0xDFFF)
+            return error(lone_surrogate);
+        if (code < 0xD800 || code > 0xDBFF) {
+            append_code_point(out, code);
+            return true;
+        }
+        // A leading surrogate must be followed by "\u" and a trailing one.
+        if (m_at == m_end)
+            return error(eof_string);
+        if (*m_at++ != '\\')
+            return error(end_of_hex_escape);
+        if (m_at == m_end)
+            return error(eof_string);
+        if (*m_at++ != 'u')
+            return error(end_of_hex_escape);
+        auto second = hex_escape();
+        if (!second)
+            return false;
+        if (*second < 0xDC00 || *second > 0xDFFF)
+            return error(lone_surrogate);
+        append_code_point(out, 0x10000 + ((code - 0xD800) << 10) + (*second - 0xDC00));
+        return true;
+    }
+
+    char const* m_begin;
+    char const* m_end;
+    char const* m_at;
+    std::uint32_t m_line { 1 };
+    char const* m_line_start;
+    int m_depth_left { depth_limit };
+    std::optional<Error> m_error;
+    std::vector<Value> m_values;
+    std::vector<Member> m_members;
+};
+
+}
+
+Result<Value> parse(std::string_view text)
+{
+    return Reader(text).read();
+}
+
+Result<Value> parse_canonical(std::string_view text)
+{
+    auto value = parse(text);
+    if (!value.ok())
+        return std::move(value).error();
+    return value.value().canonical();
+}
+
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// UTF-8 checks shared by the reader, the writer and the decoders. Written by
+// hand: the shared core may not use ICU, and these few lines are the
+// well-known maximal-subpart rules rather than a general codec.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tarnwick::json::utf8 {
+
+// One step over the bytes at `at`: how many bytes the next character (or,
+// when `valid` is false, the next maximal ill-formed subpart) takes.
+struct Step {
+    std::size_t length { 1 };
+    bool valid { true };
+};
+
+Step step(unsigned char const* at, unsigned char const* end);
+
+// Appends U+FFFD.
+void append_replacement(std::string& out);
+
+// Appends `bytes` with each ill-formed subpart replaced by U+FFFD.
+void append_lossy(std::string& out, std::string_view bytes);
+
+bool is_valid(std::string_view bytes);
+
+}
