@@ -1,0 +1,31 @@
+#include "export/export_error.h"
+
+namespace tarnwick {
+
+namespace {
+
+struct MessageOf {
+    std::string operator()(ExportError::FfmpegMissing const&) const
+    {
+        return "exporting needs ffmpeg, which was not found. Install it (`brew install ffmpeg` on a Mac, "
+               "`winget install ffmpeg` on Windows) and export again";
+    }
+    std::string operator()(ExportError::EmptyTimeline const&) const
+    {
+        return "the timeline is empty, so there is nothing to export";
+    }
+    std::string operator()(ExportError::Core const& core) const { return core.error.message(); }
+    std::string operator()(ExportError::FfmpegFailed const& failed) const
+    {
+        return "ffmpeg could not export the timeline: " + failed.detail;
+    }
+};
+
+}
+
+std::string ExportError::message() const
+{
+    return std::visit(MessageOf {}, m_value);
+}
+
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// What counts as a runnable program file when a program is looked for in
+// the folders of a search path.
+
+#include <string>
+#include <string_view>
+
+namespace tarnwick::platform {
+
+// The file name under which `program` is looked for (no suffix on Linux).
+[[nodiscard]] std::string program_file_name(std::string_view program);
+
+// True for an existing regular file (links followed) that this process may
+// run. A folder, a broken link or an entry that cannot be looked at is not.
+[[nodiscard]] bool is_program_file(std::string const& path);
+
+// The separator between the folders of the PATH variable.
+inline constexpr char search_path_separator = ':';
+
+// `folder` joined with the relative `sub_folder`, whose parts are separated
+// by '\' as the Windows places are written.
+[[nodiscard]] std::string join_sub_folder(std::string_view folder, std::string_view sub_folder);
+
+}
