@@ -2,14 +2,14 @@
 
 #include "history/edit_history.h"
 #include "history/timeline_file.h"
-#include "json/json.h"
 #include "page/page.h"
 #include "paths/paths.h"
+#include "project/move_entry.h"
 #include "project/orders.h"
 #include "project/project.h"
-#include "project/project_write.h"
 #include "project/saved_file.h"
 #include "requests/folder_listing.h"
+#include "requests/text_requests.h"
 #include "timeline/timeline_json.h"
 #include "timeline/timeline_load.h"
 
@@ -24,35 +24,12 @@ constexpr std::size_t MAX_WALK_LEVELS = 4;
 constexpr std::size_t MAX_WALK_PAGES = 100;
 constexpr std::size_t MAX_WALK_ENTRIES = 2000;
 
-bool is_markdown(std::string_view name)
-{
-    auto extension = extension_lower(name);
-    return extension == "md" || extension == "markdown";
-}
-
-bool is_or_under(std::string_view path, std::string_view folder)
-{
-    return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
-}
-
 std::string page_title(std::string const& name)
 {
     auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0)
         return name;
     return name.substr(0, dot);
-}
-
-// The page text as the viewer reads it: within the text size limit, bad
-// bytes replaced.
-std::optional<std::string> read_page_text(Store const& store, Entry const& entry)
-{
-    if (entry.size && *entry.size > TEXT_READ_LIMIT)
-        return std::nullopt;
-    auto bytes = store.read(entry.path);
-    if (!bytes.ok() || bytes.value().size() > TEXT_READ_LIMIT)
-        return std::nullopt;
-    return json::utf8_lossy(bytes.value());
 }
 
 // Choosing another option of a part is not a change the person has to look
@@ -101,11 +78,11 @@ Result<std::vector<Entry>> walk_for_pages(ProjectState& state)
             for (auto& entry : listing.value()) {
                 if (full)
                     break;
-                if (entry.hidden || is_or_under(entry.path, ARCHIVE_FOLDER) || is_or_under(entry.path, DATA_FOLDER))
+                if (entry.hidden || is_at_or_under(entry.path, ARCHIVE_FOLDER) || is_at_or_under(entry.path, DATA_FOLDER))
                     continue;
                 ++counted;
                 if (entry.kind == EntryKind::Timeline || entry.kind == EntryKind::Recording
-                    || (entry.kind == EntryKind::File && is_markdown(entry.name)))
+                    || (entry.kind == EntryKind::File && is_markdown_name(entry.name)))
                     pages.push_back(std::move(entry));
                 else if (entry.kind == EntryKind::Folder && depth < MAX_WALK_LEVELS)
                     next.push_back(entry.path);
@@ -151,11 +128,11 @@ std::vector<PageSource> page_sources(ProjectState& state, Entry const& entry)
     std::vector<std::string> timelines;
     if (entry.kind == EntryKind::Timeline) {
         timelines.push_back(entry.path);
-    } else if (entry.kind == EntryKind::File && is_markdown(entry.name)) {
-        auto text = read_page_text(store, entry);
-        if (!text)
+    } else if (entry.kind == EntryKind::File && is_markdown_name(entry.name)) {
+        auto text = read_text(state, entry.path);
+        if (!text.ok())
             return {};
-        for (auto const& segment : parse_page(*text, parent_rel(entry.path))) {
+        for (auto const& segment : parse_page(text.value(), parent_rel(entry.path))) {
             auto const* block = std::get_if<PageSegment::Components>(&segment.value);
             if (!block)
                 continue;
@@ -169,7 +146,7 @@ std::vector<PageSource> page_sources(ProjectState& state, Entry const& entry)
                     timelines.push_back(*linked);
             }
         }
-        sources.push_back({ entry.path, entry.path, std::move(*text), std::nullopt });
+        sources.push_back({ entry.path, entry.path, std::move(text).value(), std::nullopt });
     } else {
         return {};
     }
@@ -182,6 +159,12 @@ std::vector<PageSource> page_sources(ProjectState& state, Entry const& entry)
         sources.push_back({ key, join_rel(key, "metadata.json"), std::move(text), std::move(timeline).value() });
     }
     return sources;
+}
+
+bool is_markdown_name(std::string_view name)
+{
+    auto extension = extension_lower(name);
+    return extension == "md" || extension == "markdown";
 }
 
 SeenPairs source_baselines(std::vector<PageSource> const& sources)

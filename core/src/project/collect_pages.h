@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct Pages {
 };
 
 using SeenPairs = std::vector<std::pair<std::string, std::string>>;
+
+// A page's name: the lower-case extension is "md" or "markdown".
+[[nodiscard]] bool is_markdown_name(std::string_view name);
 
 // The data folder's entries that count as pages: not hidden, not plain
 // folders (timeline and recording folders stay), not "project.json". Empty

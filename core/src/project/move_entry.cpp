@@ -27,14 +27,14 @@ std::string rekeyed(std::string_view key, std::string_view from, std::string_vie
     return moved;
 }
 
-bool inside_archive(std::string_view path)
-{
-    return path.size() > ARCHIVE_FOLDER.size() && path.starts_with(ARCHIVE_FOLDER) && path[ARCHIVE_FOLDER.size()] == '/';
-}
-
 bool strictly_under(std::string_view key, std::string_view path)
 {
     return key != path && is_at_or_under(key, path);
+}
+
+bool inside_archive(std::string_view path)
+{
+    return strictly_under(path, ARCHIVE_FOLDER);
 }
 
 }
@@ -196,7 +196,8 @@ Result<std::string> archive_entry(ProjectState& state, std::string_view path)
     if (!moved.ok())
         return moved;
     auto reviews = lock_saved(*state.reviews);
-    auto dropped = std::erase_if(reviews.baselines(), [&](auto const& item) { return is_at_or_under(item.first, path); });
+    auto archived = [&](auto const& item) { return is_at_or_under(item.first, path); };
+    auto dropped = std::erase_if(reviews.baselines(), archived);
     if (dropped > 0)
         write_saved(reviews);
     return moved;

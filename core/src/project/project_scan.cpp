@@ -69,8 +69,9 @@ json::Result<Mark> read_mark(json::Value const& value)
     if (value.is_array()) {
         auto const& items = value.as_array();
         if (items.size() != 2)
-            return json::Error { "invalid length " + std::to_string(items.size()) + ", expected struct Mark with 2 elements",
-                value.end() };
+            return json::Error {
+                "invalid length " + std::to_string(items.size()) + ", expected struct Mark with 2 elements", value.end()
+            };
         auto fingerprint = read_fingerprint(items[0]);
         if (!fingerprint.ok())
             return fingerprint.error();
@@ -121,7 +122,8 @@ Result<void> mark_pages_seen(ProjectState& state)
     SeenPairs pairs;
     for (auto const& sources : pages.value().sources) {
         auto page_pairs = source_baselines(sources);
-        pairs.insert(pairs.end(), std::make_move_iterator(page_pairs.begin()), std::make_move_iterator(page_pairs.end()));
+        for (auto& pair : page_pairs)
+            pairs.push_back(std::move(pair));
     }
     if (pairs.empty())
         return {};

@@ -3,12 +3,14 @@
 #include "paths/paths.h"
 #include "project/entry.h"
 #include "project/manifest.h"
+#include "project/move_entry.h"
 #include "project/project.h"
 #include "project/project_write.h"
 #include "project/unicode_lower.h"
 #include "recording/recording.h"
 #include "recording/recording_store.h"
 #include "requests/make_folder.h"
+#include "requests/page_requests.h"
 #include "requests/project_json.h"
 #include "requests/walk_files.h"
 #include "timeline/timeline.h"
@@ -97,17 +99,6 @@ std::string packaging_text()
     return text;
 }
 
-bool is_markdown(std::string_view name)
-{
-    auto extension = extension_lower(name);
-    return extension == "md" || extension == "markdown";
-}
-
-bool is_data_path(std::string_view path)
-{
-    return path == DATA_FOLDER || (path.starts_with(DATA_FOLDER) && path.size() > DATA_FOLDER.size() && path[DATA_FOLDER.size()] == '/');
-}
-
 struct Findings {
     std::vector<std::string> timelines;
     bool own_markdown { false };
@@ -126,7 +117,7 @@ Findings find_candidates(std::vector<Entry> const& walked)
             findings.timelines.push_back(entry.path);
             continue;
         }
-        if (entry.kind != EntryKind::File || !is_markdown(entry.name))
+        if (entry.kind != EntryKind::File || !is_markdown_name(entry.name))
             continue;
         bool inside_typed = false;
         for (auto const& prefix : typed_prefixes)
@@ -202,11 +193,6 @@ std::string unique_page_name(ProjectState& state, std::string_view base, std::se
     }
 }
 
-Result<Pages> project_pages(ProjectState& state)
-{
-    return collect_pages(state, read_project_json(*state.store));
-}
-
 Result<Pages> set_up_project(ProjectState& state, std::optional<std::string_view> title,
     std::optional<std::string_view> group, std::optional<ProjectKind> kind)
 {
@@ -216,7 +202,7 @@ Result<Pages> set_up_project(ProjectState& state, std::optional<std::string_view
     auto walked = walk_files(state, "", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No);
     if (!walked.ok())
         return walked.error();
-    std::erase_if(walked.value(), [](Entry const& entry) { return is_data_path(entry.path); });
+    std::erase_if(walked.value(), [](Entry const& entry) { return is_at_or_under(entry.path, DATA_FOLDER); });
     auto findings = find_candidates(walked.value());
 
     std::string chosen_title;
@@ -249,7 +235,8 @@ Result<Pages> set_up_project(ProjectState& state, std::optional<std::string_view
     std::set<std::string> used;
     std::vector<std::string> order;
     if (kind) {
-        auto written = write_page(state, unique_page_name(state, "Overview", used), overview_text(chosen_title, *kind), order);
+        auto name = unique_page_name(state, "Overview", used);
+        auto written = write_page(state, name, overview_text(chosen_title, *kind), order);
         if (!written.ok())
             return written.error();
     }

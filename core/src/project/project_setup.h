@@ -36,9 +36,6 @@ enum class ProjectKind {
 // in the data folder. The chosen name's lower-case file name joins `used`.
 [[nodiscard]] std::string unique_page_name(ProjectState& state, std::string_view base, std::set<std::string>& used);
 
-// The manifest, then collect_pages under it.
-[[nodiscard]] Result<Pages> project_pages(ProjectState& state);
-
 // Makes the project set up and answers its pages. A project already set up
 // only gets its title and group changed. Otherwise a first timeline is made
 // when the project has none, the kind's pages are written to the data folder
