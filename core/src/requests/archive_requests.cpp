@@ -1,0 +1,122 @@
+#include "requests/archive_requests.h"
+
+#include "paths/paths.h"
+#include "project/move_entry.h"
+#include "project/project.h"
+#include "requests/outside_archive.h"
+#include "requests/pending_handlers.h"
+
+#include <utility>
+
+namespace tarnwick {
+
+namespace {
+
+Result<std::string> existing_path(ProjectState& state, std::string_view requested)
+{
+    auto path = normalize_rel_path(requested);
+    if (!path.ok())
+        return CoreError(path.error());
+    if (state.store->kind(path.value()) == PathKind::Missing)
+        return CoreError::missing(path.value());
+    return std::move(path).value();
+}
+
+Result<std::uint64_t> count_existing(Store const& store, std::string const& path, PathKind kind)
+{
+    if (kind != PathKind::Folder)
+        return std::uint64_t { 1 };
+    std::uint64_t total = (path.empty() || path == ARCHIVE_FOLDER) ? 0 : 1;
+    auto entries = store.list(path);
+    if (!entries.ok())
+        return io_error_to_core(entries.error());
+    for (auto const& entry : entries.value()) {
+        auto child = join_rel(path, entry.name);
+        auto counted = count_existing(store, child, entry.is_file ? PathKind::File : store.kind(child));
+        if (!counted.ok())
+            return counted;
+        total += counted.value();
+    }
+    return total;
+}
+
+}
+
+Result<std::uint64_t> count_entries(ProjectState& state, std::string_view requested)
+{
+    auto path = existing_path(state, requested);
+    if (!path.ok())
+        return path.error();
+    return count_existing(*state.store, path.value(), state.store->kind(path.value()));
+}
+
+Result<json::Value> handle_archive(ProjectState& state, ProjectRequest::Archive request)
+{
+    auto path = existing_path(state, request.path);
+    if (!path.ok())
+        return path.error();
+    if (path.value().empty())
+        return CoreError::project_root();
+    if (path.value() == ARCHIVE_FOLDER)
+        return CoreError::archive_root();
+    if (is_inside_archive(path.value()))
+        return CoreError::already_archived(path.value());
+    auto archived = archive_entry(state, path.value());
+    if (!archived.ok())
+        return archived.error();
+    return json::Value(std::move(archived).value());
+}
+
+Result<json::Value> handle_restore(ProjectState& state, ProjectRequest::Restore request)
+{
+    auto path = existing_path(state, request.path);
+    if (!path.ok())
+        return path.error();
+    if (!is_inside_archive(path.value()))
+        return CoreError::not_archived(path.value());
+    auto place = std::string_view(path.value()).substr(ARCHIVE_FOLDER.size() + 1);
+    if (auto allowed = check_outside_archive(place); !allowed.ok())
+        return allowed.error();
+    auto restored = restore_entry(state, path.value());
+    if (!restored.ok())
+        return restored.error();
+    return json::Value(std::move(restored).value());
+}
+
+Result<json::Value> handle_delete_permanently(ProjectState& state, ProjectRequest::DeletePermanently request)
+{
+    auto path = existing_path(state, request.path);
+    if (!path.ok())
+        return path.error();
+    if (path.value() == ARCHIVE_FOLDER)
+        return CoreError::archive_root();
+    if (!is_inside_archive(path.value()))
+        return CoreError::not_archived(path.value());
+    if (auto deleted = delete_permanently(state, path.value()); !deleted.ok())
+        return deleted.error();
+    return json::Value(nullptr);
+}
+
+Result<json::Value> handle_empty_archive(ProjectState& state, ProjectRequest::EmptyArchive)
+{
+    // A file where the archive folder belongs is no archive to empty.
+    if (state.store->kind(ARCHIVE_FOLDER) != PathKind::Folder)
+        return json::Value(std::uint64_t { 0 });
+    // Counted first: once removed, nothing is left to count.
+    auto counted = count_entries(state, ARCHIVE_FOLDER);
+    if (!counted.ok())
+        return counted.error();
+    if (auto emptied = empty_archive(state); !emptied.ok())
+        return emptied.error();
+    return json::Value(counted.value());
+}
+
+Result<json::Value> handle_count(ProjectState& state, ProjectRequest::Count request)
+{
+    auto counted = count_entries(state, request.path);
+    if (!counted.ok())
+        return counted.error();
+    return json::Value(counted.value());
+}
+
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// Archiving, restoring, deleting for good and counting. Nothing in a project
+// is deleted in one step: an item first moves to the same place inside
+// ".archive", and only what is there can be removed.
+
+#include "error/core_error.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace tarnwick {
+
+class ProjectState;
+
+// The number of files and folders at and under `path`: a file 1, a folder 1
+// plus its contents, except that the project folder and ".archive" count
+// only their contents. Hidden entries count. Fails with Path, Missing, or Io
+// from the first listing that fails. Takes no lock.
+[[nodiscard]] Result<std::uint64_t> count_entries(ProjectState& state, std::string_view path);
+
+}
