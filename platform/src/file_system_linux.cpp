@@ -98,6 +98,8 @@ OsResult<std::vector<DirEntry>> list_directory(std::string const& path)
             break;
         case DT_UNKNOWN: {
             auto info = own_metadata(join_path(path, name));
+            if (!info.ok() && info.error().code == ENOENT)
+                continue; // removed while the folder was being read
             if (!info.ok())
                 return info.error();
             item.type = info.value().type;

@@ -113,6 +113,10 @@ IoResult<std::vector<StoreEntry>> DiskStore::list(std::string_view folder) const
     for (auto const& item : listing.value()) {
         auto path = platform::join_path(resolved.value(), item.name);
         auto own = platform::own_metadata(path);
+        // An entry removed between reading the folder and looking at it
+        // (another writer's temporary file, say) is simply not there.
+        if (!own.ok() && own.error().code == ENOENT)
+            continue;
         if (!own.ok())
             return io_error_from(own.error());
         auto const& info = own.value();
@@ -224,6 +228,12 @@ IoResult<void> DiskStore::copy(std::string_view from, std::string_view to) const
     auto made = create_parent_of(target.value());
     if (!made.ok())
         return made;
+    // The guard let a final link through only because it leads to a file
+    // inside the project: copy that file. Links met further down a folder
+    // being copied are still skipped.
+    auto own = platform::own_metadata(source.value());
+    if (own.ok() && own.value().type == FileType::Link)
+        return io_result_from(platform::copy_file(source.value(), target.value()));
     return copy_tree_in_store(source.value(), target.value());
 }
 

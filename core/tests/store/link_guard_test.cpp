@@ -216,15 +216,17 @@ TEST_F(LinkGuard, EffectsOnTheDisk)
     ASSERT_TRUE(m_store->rename("broken", "moved/broken").ok());
     EXPECT_TRUE(m_temp.is_link("project/moved/broken"));
 
-    // Copying a link copies nothing; a folder holding links copies its files.
+    // A refused link copies nothing; a folder holding links copies only its files.
     EXPECT_EQ(outcome(m_store->copy("sib.txt", "x")), final_link("sib.txt"));
     m_temp.make_link("project/real/inner-link", "f.txt");
     ASSERT_TRUE(m_store->copy("real", "copy").ok());
     EXPECT_EQ(m_temp.content("project/copy/f.txt"), "inner");
     EXPECT_FALSE(m_temp.exists("project/copy/up.txt"));
     EXPECT_FALSE(m_temp.exists("project/copy/inner-link"));
+    // The copied item itself being an allowed link copies the file it leads to.
     ASSERT_TRUE(m_store->copy("real/up.txt", "copied-link").ok());
-    EXPECT_FALSE(m_temp.exists("project/copied-link"));
+    EXPECT_FALSE(m_temp.is_link("project/copied-link"));
+    EXPECT_EQ(m_temp.content("project/copied-link"), "plain");
 }
 
 TEST_F(LinkGuard, RemovingAFolderNeverFollowsLinksInside)

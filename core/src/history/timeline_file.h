@@ -1,0 +1,43 @@
+#pragma once
+
+// Finding, reading and writing the one file a timeline lives in. None of
+// these take a lock: the store replaces a file whole, so a plain load sees
+// either the old or the new timeline.
+
+#include "error/core_error.h"
+#include "project/project.h"
+#include "store/store.h"
+#include "timeline/timeline.h"
+
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+
+// The timeline folder key of a request path (the folder, or its
+// metadata.json, with either separator): the normalised path without a
+// trailing "metadata.json"; "" is the project root. Letter case is kept.
+// Fails with CoreError::Path (refused by the path rules), Missing (the key)
+// or NotTimeline (the key: a plain folder, or a file that is not of type
+// "timeline").
+[[nodiscard]] Result<std::string> timeline_folder(Store const& store, std::string_view request_path);
+[[nodiscard]] Result<std::string> timeline_folder(Project const& project, std::string_view request_path);
+
+// "metadata.json" for the root key, else "{key}/metadata.json".
+[[nodiscard]] std::string timeline_file_path(std::string_view key);
+
+// The timeline of a request path, upgraded and normalised. Fails as
+// timeline_folder does, with CoreError::Io when the file cannot be read and
+// TimelineLoadFailed when it is not a timeline this program reads.
+[[nodiscard]] Result<Timeline> load_timeline(Store const& store, std::string_view request_path);
+[[nodiscard]] Result<Timeline> load_timeline(Project const& project, std::string_view request_path);
+
+// The timeline in the folder `key` that timeline_folder gave, without
+// resolving it again. Fails with CoreError::Io or TimelineLoadFailed.
+[[nodiscard]] Result<Timeline> load_timeline_at(Store const& store, std::string_view key);
+
+// Writes the document text to the key's file (replacing it whole). Fails
+// with CoreError::Io; the previous file then stays as it was.
+[[nodiscard]] Result<void> save_timeline(Store const& store, std::string_view key, Timeline const& timeline);
+
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+// A real project folder in a temporary folder with one timeline in it, and
+// a store wrapper that can be told to fail writes or to run something in
+// the middle of one.
+
+#include "project/project.h"
+#include "store/store.h"
+#include "timeline/timeline.h"
+#include "timeline/timeline_json.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace tarnwick::testing {
+
+inline std::string read_bytes(std::filesystem::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void write_bytes(std::filesystem::path const& path, std::string_view bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Delegates to a real store. Writes fail with EIO while `fail_writes` is
+// set; `before_write` runs once, before the next write goes through.
+class HookedStore final : public Store {
+public:
+    explicit HookedStore(StorePtr inner)
+        : m_inner(std::move(inner))
+    {
+    }
+
+    mutable bool fail_writes { false };
+    mutable std::function<void(std::string_view)> before_write;
+
+    PathKind kind(std::string_view path) const override { return m_inner->kind(path); }
+    IoResult<std::vector<StoreEntry>> list(std::string_view folder) const override { return m_inner->list(folder); }
+    IoResult<std::string> read(std::string_view path) const override { return m_inner->read(path); }
+    IoResult<void> write(std::string_view path, std::string_view bytes) const override
+    {
+        if (before_write) {
+            auto hook = std::move(before_write);
+            before_write = nullptr;
+            hook(path);
+        }
+        if (fail_writes)
+            return IoError::from_os(EIO, "Input/output error");
+        return m_inner->write(path, bytes);
+    }
+    IoResult<void> create_dir_all(std::string_view path) const override { return m_inner->create_dir_all(path); }
+    IoResult<void> rename(std::string_view from, std::string_view to) const override { return m_inner->rename(from, to); }
+    IoResult<void> copy(std::string_view from, std::string_view to) const override { return m_inner->copy(from, to); }
+    IoResult<void> remove(std::string_view path) const override { return m_inner->remove(path); }
+    std::optional<std::int64_t> modified(std::string_view path) const override { return m_inner->modified(path); }
+
+private:
+    StorePtr m_inner;
+};
+
+// One scene with one part offering two options, the first selected.
+inline Timeline sample_timeline()
+{
+    Timeline timeline;
+    timeline.id = "timeline-1";
+    Scene scene;
+    scene.id = "scene-1";
+    scene.title = "Opening";
+    scene.duration = 3;
+    Part part;
+    part.id = "part-1";
+    part.name = "Visual";
+    part.options.push_back({ "option-1", "a.png", std::nullopt, std::nullopt, std::nullopt, {} });
+    part.options.push_back({ "option-2", "b.png", std::string("B"), std::nullopt, std::nullopt, {} });
+    part.selected_option_id = "option-1";
+    scene.parts.push_back(std::move(part));
+    timeline.scenes.push_back(std::move(scene));
+    return timeline;
+}
+
+// "work" (the project, with the timeline in media/Video) and "config" in a
+// temporary folder; removed afterwards.
+class TimelineProject : public ::testing::Test {
+protected:
+    static constexpr char const* TIMELINE = "media/Video";
+
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-timeline-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_temp = pattern;
+        std::filesystem::create_directories(root());
+        write_bytes(timeline_file(), write_timeline_json(sample_timeline()));
+        auto loaded = load_project(root().string(), (m_temp / "config" / "reviews").string());
+        ASSERT_TRUE(loaded.ok()) << loaded.error().text;
+        m_project = std::make_unique<Project>(std::move(loaded).value());
+        m_store = std::make_shared<HookedStore>(m_project->state().store);
+        m_project->state().store = m_store;
+    }
+
+    void TearDown() override
+    {
+        m_project.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_temp, ignored);
+    }
+
+    std::filesystem::path root() const { return m_temp / "work"; }
+    std::filesystem::path temp() const { return m_temp; }
+    std::filesystem::path timeline_file() const { return root() / TIMELINE / "metadata.json"; }
+    std::string timeline_bytes() const { return read_bytes(timeline_file()); }
+    Project const& project() const { return *m_project; }
+    HookedStore& store() const { return *m_store; }
+
+private:
+    std::filesystem::path m_temp;
+    std::unique_ptr<Project> m_project;
+    std::shared_ptr<HookedStore> m_store;
+};
+
+}
