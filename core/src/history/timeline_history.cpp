@@ -17,9 +17,8 @@ EditHistory& history_of_locked(ProjectState& state, std::string const& key)
     return *slot;
 }
 
-Result<TimelineEdit> edit_timeline(Project const& project, std::string_view request_path, TimelineOp op)
+Result<TimelineEdit> edit_timeline(ProjectState& state, std::string_view request_path, TimelineOp op)
 {
-    auto& state = project.state();
     std::lock_guard lock(state.histories_mutex);
     auto key = timeline_folder(*state.store, request_path);
     if (!key.ok())
@@ -41,9 +40,8 @@ Result<TimelineEdit> edit_timeline(Project const& project, std::string_view requ
     return TimelineEdit { std::move(timeline), std::move(applied).value() };
 }
 
-Result<Timeline> step_history(Project const& project, std::string_view request_path, HistoryDirection direction)
+Result<Timeline> step_history(ProjectState& state, std::string_view request_path, HistoryDirection direction)
 {
-    auto& state = project.state();
     std::lock_guard lock(state.histories_mutex);
     auto key = timeline_folder(*state.store, request_path);
     if (!key.ok())
@@ -71,9 +69,8 @@ Result<Timeline> step_history(Project const& project, std::string_view request_p
     return taken;
 }
 
-Result<HistoryDepth> history_depth(Project const& project, std::string_view request_path)
+Result<HistoryDepth> history_depth(ProjectState& state, std::string_view request_path)
 {
-    auto& state = project.state();
     std::lock_guard lock(state.histories_mutex);
     auto key = timeline_folder(*state.store, request_path);
     if (!key.ok())
