@@ -3,10 +3,10 @@
 #include "export/audio_probe.h"
 #include "export/find_program.h"
 #include "export/reserve_export_path.h"
-#include "export/timeline_source.h"
 #include "file_io.h"
 #include "file_system.h"
 #include "folders.h"
+#include "history/timeline_file.h"
 #include "paths/paths.h"
 #include "private_files.h"
 #include "random.h"
@@ -132,10 +132,10 @@ ExportResult<std::string> export_with_ffmpeg(Project const& project, std::string
     ExportProgressCallback const& progress)
 {
     auto const& store = *project.state().store;
-    auto key = export_timeline_key(store, timeline_path);
+    auto key = timeline_folder(store, timeline_path);
     if (!key.ok())
         return ExportError::core(key.error());
-    auto timeline = load_export_timeline(store, key.value());
+    auto timeline = load_timeline_at(store, key.value());
     if (!timeline.ok())
         return ExportError::core(timeline.error());
     return export_timeline(project.root(), store, key.value(), timeline.value(), progress);

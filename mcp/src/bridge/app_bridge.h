@@ -7,6 +7,7 @@
 
 #include "json/json.h"
 #include "project/project.h"
+#include "requests/project_summary.h"
 #include "util/expected.h"
 
 #include <cstdint>
@@ -25,21 +26,7 @@ struct BridgeError {
 template<typename T>
 using BridgeResult = Expected<T, BridgeError>;
 
-// One listed project as the project list shows it. FIXME: move to the
-// project model once it builds project summaries itself.
-struct ProjectInfo {
-    std::string name;
-    std::string root;
-    std::optional<std::string> title;
-    std::optional<std::string> group;
-    std::optional<std::string> status;
-    bool set_up { false };
-    bool updated { false };
-    bool pinned { false };
-    bool done { false };
-    // Milliseconds since 1970 of the last recorded activity.
-    std::optional<std::int64_t> activity;
-};
+using tarnwick::ProjectInfo;
 
 struct Settings {
     bool group_projects { false };
