@@ -155,9 +155,15 @@ FfmpegArgs build_ffmpeg_args(std::span<Scene const> scenes, CheckedFiles const& 
         }
         if (auto const* image = std::get_if<Visual::Image>(&segment.visual.kind)) {
             std::vector<std::string> options;
+            auto file = checked_file(checked, image->path);
             if (is_gif(image->path))
                 options = { "-stream_loop", "-1", "-t", duration };
-            auto input = add_input(counter, args, std::move(options), checked_file(checked, image->path));
+            // ffmpeg's image reader takes a name holding '%' as a numbered
+            // sequence ("shot%03d.png") and then finds no file; such a
+            // picture is read as the one file it is.
+            else if (file.find('%') != std::string::npos)
+                options = { "-f", "image2", "-pattern_type", "none" };
+            auto input = add_input(counter, args, std::move(options), std::move(file));
             graph.add_picture(input, chain + ",tpad=stop_mode=clone:stop_duration=" + duration, duration);
             continue;
         }

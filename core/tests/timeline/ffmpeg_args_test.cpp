@@ -172,6 +172,15 @@ TEST(FfmpegArgs, LongGraphGoesToScriptFile)
     EXPECT_EQ(std::count(short_built.args.begin(), short_built.args.end(), "-filter_complex"), 1);
 }
 
+TEST(FfmpegArgs, PictureNamedLikeASequenceIsReadAsOneFile)
+{
+    std::vector<Scene> scenes { scene("s", 1, { playing("V", "shot%03d.png") }) };
+    auto built = build_ffmpeg_args(scenes, { { "shot%03d.png", "/p/shot%03d.png" } }, {}, "/tmp/unused.txt");
+    std::vector<std::string> inputs(built.args.begin() + 6, built.args.begin() + 12);
+    std::vector<std::string> expected { "-f", "image2", "-pattern_type", "none", "-i", "/p/shot%03d.png" };
+    EXPECT_EQ(inputs, expected);
+}
+
 TEST(FfmpegArgs, PathTextReplacesInvalidUtf8)
 {
     std::vector<Scene> scenes { scene("s", 1, { playing("V", "a.png") }) };
@@ -196,6 +205,7 @@ protected:
         char const* const recipes[] = {
             "-f lavfi -i testsrc=size=640x360:rate=1 -frames:v 1 media/title.png",
             "-f lavfi -i testsrc=size=320x240:rate=1 -frames:v 1 media/skip.png",
+            "-f lavfi -i testsrc=size=320x240:rate=1 -frames:v 1 -update 1 'media/shot%03d.png'",
             "-f lavfi -i testsrc=size=1280x720:rate=30:duration=1 -f lavfi -i sine=frequency=440:duration=1 -c:v libx264 -preset ultrafast -c:a aac -shortest media/talk.mp4",
             "-f lavfi -i testsrc=size=480x640:rate=30:duration=0.5 -c:v libx264 -preset ultrafast media/silent.mov",
             "-f lavfi -i testsrc=size=200x100:rate=10:duration=0.3 media/loop.GIF",
@@ -227,7 +237,7 @@ protected:
 
     void TearDown() override
     {
-        for (auto const* name : { "out.mp4", "scripted.mp4", "graph.txt" })
+        for (auto const* name : { "out.mp4", "scripted.mp4", "graph.txt", "shot.mp4" })
             fs::remove(m_root / name);
     }
 
@@ -315,6 +325,17 @@ TEST_F(FfmpegRender, GraphFromScriptFileRenders)
     args.push_back(output.string());
     ASSERT_EQ(run(args), 0);
     expect_film(output);
+}
+
+TEST_F(FfmpegRender, PictureNamedLikeASequenceRenders)
+{
+    std::vector<Scene> scenes { scene("s", 0.5, { playing("Visuals", "media/shot%03d.png") }) };
+    auto built = build_ffmpeg_args(scenes, checked_in(m_root.string(), scenes), {}, "");
+    auto args = built.args;
+    auto output = m_root / "shot.mp4";
+    args.push_back(output.string());
+    ASSERT_EQ(run(args), 0);
+    EXPECT_EQ(probe(output), "h264,1920,1080\naac,48000,2\n");
 }
 
 }
