@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -165,15 +166,27 @@ private:
     void copy_from(Value const&);
     void move_from(Value&&) noexcept;
 
-    Type m_type { Type::Null };
-    Position m_end {};
-    union {
+    // Strings and containers live in place, so a short string costs no
+    // allocation and a container one (its elements); reading a large
+    // document is mostly allocation otherwise. The vector members are of
+    // types still incomplete here, which std::vector allows. The active
+    // member follows m_type and is built and ended by hand.
+    union Data {
+        Data()
+            : b(false)
+        {
+        }
+        ~Data() { }
         bool b;
         Number n;
-        std::string* s;
-        Array* a;
-        Object* o;
-    } m_data { false };
+        std::string s;
+        Array a;
+        Object o;
+    };
+
+    Position m_end {};
+    Type m_type { Type::Null };
+    Data m_data;
 };
 
 struct Member {
@@ -190,6 +203,68 @@ struct Member {
     // Structural: key and value only.
     friend bool operator==(Member const& a, Member const& b) { return a.key == b.key && a.value == b.value; }
 };
+
+// Moves and the end of a value sit in the reader's and every container's
+// inner loops, so their common cases are inline; they need Member complete.
+inline Value::Value(Value&& other) noexcept
+{
+    move_from(std::move(other));
+}
+
+inline Value& Value::operator=(Value&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    // A scalar owns nothing the other could live in.
+    if (m_type < Type::String) {
+        move_from(std::move(other));
+        return *this;
+    }
+    // Take the other's data before releasing ours, which may own it.
+    Value taken(std::move(other));
+    destroy();
+    move_from(std::move(taken));
+    return *this;
+}
+
+inline Value::~Value()
+{
+    if (m_type >= Type::String)
+        destroy();
+}
+
+// Expects this value to hold nothing (null, or just destroyed); leaves the
+// other null, as a moved-from value reads.
+inline void Value::move_from(Value&& other) noexcept
+{
+    m_end = other.m_end;
+    switch (other.m_type) {
+    case Type::Null:
+        m_data.b = false;
+        break;
+    case Type::Bool:
+        m_data.b = other.m_data.b;
+        break;
+    case Type::Number:
+        new (&m_data.n) Number(other.m_data.n);
+        break;
+    case Type::String:
+        new (&m_data.s) std::string(std::move(other.m_data.s));
+        std::destroy_at(&other.m_data.s);
+        break;
+    case Type::Array:
+        new (&m_data.a) Array(std::move(other.m_data.a));
+        std::destroy_at(&other.m_data.a);
+        break;
+    case Type::Object:
+        new (&m_data.o) Object(std::move(other.m_data.o));
+        std::destroy_at(&other.m_data.o);
+        break;
+    }
+    m_type = other.m_type;
+    other.m_type = Type::Null;
+    other.m_data.b = false;
+}
 
 // Strict RFC 8259: one value, white space (space, tab, line feed, carriage
 // return) around it and nothing else. Refused: a byte-order mark, comments,

@@ -4,6 +4,7 @@
 #include "json/plain_run.h"
 #include "json/utf8.h"
 
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -148,12 +149,38 @@ private:
                 ++m_at;
                 ++m_line;
                 m_line_start = m_at;
+                skip_indent();
                 continue;
             }
             return true;
         }
         return false;
     }
+
+    // Pretty-written text is mostly indentation after each line feed; it is
+    // passed a word at a time.
+    void skip_indent()
+    {
+        constexpr std::uint64_t spaces = 0x2020202020202020ULL;
+        while (m_end - m_at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, m_at, 8);
+            std::uint64_t other = word ^ spaces;
+            if (other == 0) {
+                m_at += 8;
+                continue;
+            }
+            // The first byte in memory is the lowest on little-endian.
+            if constexpr (words_are_little_endian)
+                m_at += std::countr_zero(other) / 8;
+            return;
+        }
+    }
+
+    // Scalars never push onto the shared stacks, so they can be read in
+    // place there; a container is read aside and moved in, since its own
+    // children may reallocate the stack under it.
+    static bool starts_container(char c) { return c == '[' || c == '{'; }
 
     bool parse_value(Value& out)
     {
@@ -196,14 +223,13 @@ private:
             if (!parse_number(out, true))
                 return false;
             break;
-        case '"': {
+        case '"':
             ++m_at;
-            std::string text;
-            if (!parse_string(text))
+            // Read straight into the value's own string: no second copy.
+            out = Value(std::string());
+            if (!parse_string(out.as_string()))
                 return false;
-            out = Value(std::move(text));
             break;
-        }
         case '[':
             return parse_array(out);
         case '{':
@@ -258,10 +284,18 @@ private:
                     return peek_error(trailing_comma);
             }
             first = false;
-            Value element;
-            if (!parse_value(element))
+            if (!skip_white_space())
+                return peek_error(eof_value);
+            if (starts_container(*m_at)) {
+                Value element;
+                if (!parse_value(element))
+                    return false;
+                m_values.push_back(std::move(element));
+                continue;
+            }
+            m_values.emplace_back();
+            if (!parse_value(m_values.back()))
                 return false;
-            m_values.push_back(std::move(element));
         }
         ++m_at;
         ++m_depth_left;
@@ -297,10 +331,11 @@ private:
             if (*m_at != '"')
                 return peek_error(key_not_string);
             ++m_at;
-            Member member;
-            if (!parse_string(member.key))
+            std::size_t const index = m_members.size();
+            m_members.emplace_back();
+            if (!parse_string(m_members[index].key))
                 return false;
-            member.key_end = here();
+            m_members[index].key_end = here();
             if (!skip_white_space())
                 return peek_error(eof_object);
             if (*m_at != ':')
@@ -309,11 +344,17 @@ private:
             if (!skip_white_space())
                 return peek_error(eof_value);
             char const* value_start = m_at;
-            if (!parse_value(member.value))
+            if (starts_container(*m_at)) {
+                Value nested;
+                if (!parse_value(nested))
+                    return false;
+                m_members[index].value = std::move(nested);
+            } else if (!parse_value(m_members[index].value)) {
                 return false;
+            }
+            Member& member = m_members[index];
             member.value_offset = static_cast<std::size_t>(value_start - m_begin);
             member.value_length = static_cast<std::size_t>(m_at - value_start);
-            m_members.push_back(std::move(member));
         }
         ++m_at;
         ++m_depth_left;
@@ -458,7 +499,7 @@ private:
                 ++m_at;
                 return error(control_character);
             }
-            auto step = utf8::step(reinterpret_cast<unsigned char const*>(m_at), reinterpret_cast<unsigned char const*>(m_end));
+            auto step = utf8_step(reinterpret_cast<unsigned char const*>(m_at), reinterpret_cast<unsigned char const*>(m_end));
             if (!step.valid)
                 bad_utf8 = true;
             m_at += step.length;

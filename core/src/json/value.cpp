@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
+#include <new>
 
 namespace tarnwick::json {
 
@@ -14,7 +16,7 @@ Value::Value(bool value)
 Value::Value(Number value)
     : m_type(Type::Number)
 {
-    m_data.n = value;
+    new (&m_data.n) Number(value);
 }
 
 Value::Value(int value)
@@ -40,29 +42,31 @@ Value::Value(double value)
 Value::Value(std::string value)
     : m_type(Type::String)
 {
-    m_data.s = new std::string(std::move(value));
+    new (&m_data.s) std::string(std::move(value));
 }
 
 Value::Value(std::string_view value)
-    : Value(std::string(value))
+    : m_type(Type::String)
 {
+    new (&m_data.s) std::string(value);
 }
 
 Value::Value(char const* value)
-    : Value(std::string(value))
+    : m_type(Type::String)
 {
+    new (&m_data.s) std::string(value);
 }
 
 Value::Value(Array value)
     : m_type(Type::Array)
 {
-    m_data.a = new Array(std::move(value));
+    new (&m_data.a) Array(std::move(value));
 }
 
 Value::Value(Object value)
     : m_type(Type::Object)
 {
-    m_data.o = new Object(std::move(value));
+    new (&m_data.o) Object(std::move(value));
 }
 
 Value Value::array()
@@ -80,11 +84,6 @@ Value::Value(Value const& other)
     copy_from(other);
 }
 
-Value::Value(Value&& other) noexcept
-{
-    move_from(std::move(other));
-}
-
 Value& Value::operator=(Value const& other)
 {
     if (this == &other)
@@ -96,39 +95,17 @@ Value& Value::operator=(Value const& other)
     return *this;
 }
 
-Value& Value::operator=(Value&& other) noexcept
-{
-    if (this == &other)
-        return *this;
-    // A scalar owns nothing the other could live in.
-    if (m_type != Type::String && m_type != Type::Array && m_type != Type::Object) {
-        move_from(std::move(other));
-        return *this;
-    }
-    // Take the other's data before releasing ours, which may own it.
-    Value taken;
-    taken.move_from(std::move(other));
-    destroy();
-    move_from(std::move(taken));
-    return *this;
-}
-
-Value::~Value()
-{
-    destroy();
-}
-
 void Value::destroy()
 {
     switch (m_type) {
     case Type::String:
-        delete m_data.s;
+        std::destroy_at(&m_data.s);
         break;
     case Type::Array:
-        delete m_data.a;
+        std::destroy_at(&m_data.a);
         break;
     case Type::Object:
-        delete m_data.o;
+        std::destroy_at(&m_data.o);
         break;
     default:
         break;
@@ -148,28 +125,19 @@ void Value::copy_from(Value const& other)
         m_data.b = other.m_data.b;
         break;
     case Type::Number:
-        m_data.n = other.m_data.n;
+        new (&m_data.n) Number(other.m_data.n);
         break;
     case Type::String:
-        m_data.s = new std::string(*other.m_data.s);
+        new (&m_data.s) std::string(other.m_data.s);
         break;
     case Type::Array:
-        m_data.a = new Array(*other.m_data.a);
+        new (&m_data.a) Array(other.m_data.a);
         break;
     case Type::Object:
-        m_data.o = new Object(*other.m_data.o);
+        new (&m_data.o) Object(other.m_data.o);
         break;
     }
     m_type = other.m_type;
-}
-
-void Value::move_from(Value&& other) noexcept
-{
-    m_type = other.m_type;
-    m_end = other.m_end;
-    m_data = other.m_data;
-    other.m_type = Type::Null;
-    other.m_data.b = false;
 }
 
 bool Value::as_bool() const
@@ -187,44 +155,44 @@ Number const& Value::as_number() const
 std::string const& Value::as_string() const
 {
     assert(is_string() && "as_string on a value that is not a string");
-    return *m_data.s;
+    return m_data.s;
 }
 
 std::string& Value::as_string()
 {
     assert(is_string() && "as_string on a value that is not a string");
-    return *m_data.s;
+    return m_data.s;
 }
 
 Array const& Value::as_array() const
 {
     assert(is_array() && "as_array on a value that is not an array");
-    return *m_data.a;
+    return m_data.a;
 }
 
 Array& Value::as_array()
 {
     assert(is_array() && "as_array on a value that is not an array");
-    return *m_data.a;
+    return m_data.a;
 }
 
 Object const& Value::as_object() const
 {
     assert(is_object() && "as_object on a value that is not an object");
-    return *m_data.o;
+    return m_data.o;
 }
 
 Object& Value::as_object()
 {
     assert(is_object() && "as_object on a value that is not an object");
-    return *m_data.o;
+    return m_data.o;
 }
 
 Value const* Value::find(std::string_view key) const
 {
     if (!is_object())
         return nullptr;
-    auto const& members = *m_data.o;
+    auto const& members = m_data.o;
     for (auto it = members.rbegin(); it != members.rend(); ++it) {
         if (it->key == key)
             return &it->value;
@@ -250,7 +218,7 @@ Value& Value::set(std::string key, Value value)
 Value& Value::push(std::string key, Value value)
 {
     assert(is_object() && "push of a member on a value that is not an object");
-    auto& members = *m_data.o;
+    auto& members = m_data.o;
     members.push_back(Member { std::move(key), std::move(value) });
     return members.back().value;
 }
@@ -258,7 +226,7 @@ Value& Value::push(std::string key, Value value)
 Value& Value::push(Value value)
 {
     assert(is_array() && "push of an element on a value that is not an array");
-    auto& elements = *m_data.a;
+    auto& elements = m_data.a;
     elements.push_back(std::move(value));
     return elements.back();
 }
@@ -275,11 +243,11 @@ bool operator==(Value const& a, Value const& b)
     case Type::Number:
         return a.m_data.n == b.m_data.n;
     case Type::String:
-        return *a.m_data.s == *b.m_data.s;
+        return a.m_data.s == b.m_data.s;
     case Type::Array:
-        return *a.m_data.a == *b.m_data.a;
+        return a.m_data.a == b.m_data.a;
     case Type::Object:
-        return *a.m_data.o == *b.m_data.o;
+        return a.m_data.o == b.m_data.o;
     }
     return false;
 }
@@ -288,8 +256,8 @@ Value Value::canonical() const
 {
     if (is_array()) {
         Array elements;
-        elements.reserve(m_data.a->size());
-        for (auto const& element : *m_data.a)
+        elements.reserve(m_data.a.size());
+        for (auto const& element : m_data.a)
             elements.push_back(element.canonical());
         Value result(std::move(elements));
         result.m_end = m_end;
@@ -298,7 +266,7 @@ Value Value::canonical() const
     if (!is_object())
         return *this;
 
-    Object const& members = *m_data.o;
+    Object const& members = m_data.o;
     std::vector<std::size_t> order(members.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;

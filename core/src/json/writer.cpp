@@ -67,6 +67,9 @@ public:
             grow(count);
     }
     char* cursor() { return m_at; }
+    // Bytes that can still be written from `at`, a place at or after the
+    // cursor that writing through it reached.
+    std::size_t room(char const* at) const { return static_cast<std::size_t>(m_end - at); }
     void advance(std::size_t count) { m_at += count; }
     void fill(std::size_t count, char c)
     {
@@ -99,80 +102,81 @@ private:
     char* m_end { nullptr };
 };
 
-template<typename Out>
-void append_escape(Out& out, unsigned char c)
+// Writes the escape of a byte below 0x80 that is not plain; answers the
+// end of what it wrote (at most six bytes).
+char* put_escape(char* at, unsigned char c)
 {
     char kind = escape_table.escape[c];
+    *at++ = '\\';
     if (kind != 'u') {
-        char const pair[2] = { '\\', kind };
-        out.append(pair, 2);
-        return;
+        *at++ = kind;
+        return at;
     }
     static constexpr char hex[] = "0123456789abcdef";
-    char const code[6] = { '\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF] };
-    out.append(code, 6);
+    char const code[5] = { 'u', '0', '0', hex[c >> 4], hex[c & 0xF] };
+    std::memcpy(at, code, 5);
+    return at + 5;
 }
 
-template<typename Out>
-void append_replacement(Out& out)
+void append_string(Sink& out, std::string_view text)
 {
-    out.append("\xEF\xBF\xBD", 3);
-}
-
-// The common case in one step: a string with nothing to escape.
-bool append_plain_string(Sink& out, std::string_view text)
-{
-    char const* end = text.data() + text.size();
-    if (skip_plain_run(text.data(), end) != end)
-        return false;
-    out.ensure(text.size() + 2);
-    char* at = out.cursor();
-    *at++ = '"';
-    std::memcpy(at, text.data(), text.size());
-    at[text.size()] = '"';
-    out.advance(text.size() + 2);
-    return true;
-}
-
-bool append_plain_string(std::string&, std::string_view)
-{
-    return false;
-}
-
-template<typename Out>
-void append_string(Out& out, std::string_view text)
-{
-    if (append_plain_string(out, text))
-        return;
-    out.append("\"", 1);
-    auto const* at = reinterpret_cast<unsigned char const*>(text.data());
-    auto const* end = at + text.size();
-    auto const* run = at;
-    auto flush = [&] { out.append(reinterpret_cast<char const*>(run), static_cast<std::size_t>(at - run)); };
-    while (at < end) {
-        at = reinterpret_cast<unsigned char const*>(skip_plain_run(reinterpret_cast<char const*>(at), reinterpret_cast<char const*>(end)));
+    char const* at = text.data();
+    char const* const end = at + text.size();
+    // Plain bytes are copied one for one, so room for the whole text, its
+    // quotes and one word's overreach is all the common case needs. Before
+    // an escape or a replacement (which write more than they read) the room
+    // is checked again against what is left.
+    out.ensure(text.size() + 16);
+    char* to = out.cursor();
+    *to++ = '"';
+    while (true) {
+        // Eight bytes are stored before they are tested; the room kept
+        // ahead covers the bytes past a run that are then written over.
+        while (end - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            std::memcpy(to, &word, 8);
+            std::uint64_t marks = plain_marks(word);
+            if (marks) {
+                if constexpr (words_are_little_endian) {
+                    auto const plain = plain_prefix(marks);
+                    at += plain;
+                    to += plain;
+                }
+                break;
+            }
+            at += 8;
+            to += 8;
+        }
+        while (at < end && is_plain_byte(static_cast<unsigned char>(*at)))
+            *to++ = *at++;
         if (at == end)
             break;
-        unsigned char c = *at;
+        auto const left = static_cast<std::size_t>(end - at);
+        if (out.room(to) < left + 16) {
+            out.advance(static_cast<std::size_t>(to - out.cursor()));
+            out.ensure(left + 16);
+            to = out.cursor();
+        }
+        auto const c = static_cast<unsigned char>(*at);
         if (c < 0x80) {
-            flush();
-            append_escape(out, c);
+            to = put_escape(to, c);
             ++at;
-            run = at;
             continue;
         }
-        auto step = utf8::step(at, end);
+        auto const* bytes = reinterpret_cast<unsigned char const*>(at);
+        auto step = utf8_step(bytes, bytes + left);
         if (step.valid) {
-            at += step.length;
-            continue;
+            std::memcpy(to, at, step.length);
+            to += step.length;
+        } else {
+            std::memcpy(to, "\xEF\xBF\xBD", 3);
+            to += 3;
         }
-        flush();
-        append_replacement(out);
         at += step.length;
-        run = at;
     }
-    flush();
-    out.append("\"", 1);
+    *to++ = '"';
+    out.advance(static_cast<std::size_t>(to - out.cursor()));
 }
 
 void append_number(Sink& out, Number const& number)
@@ -346,8 +350,8 @@ private:
 
 void write_string(std::string& out, std::string_view text)
 {
-    out.reserve(out.size() + text.size() + 2);
-    append_string(out, text);
+    Sink sink(out, text.size() + 2);
+    append_string(sink, text);
 }
 
 void write_to(std::string& out, Value const& value, Style style)
