@@ -60,19 +60,37 @@ class Session;
 
 }
 
+// Each I/O thread runs a loop of its own and owns the connections handed to
+// it, so a request and its answer stay on one thread: with one shared loop
+// every step of a keep-alive exchange could wake a different thread, which
+// costs more than the work itself.
 struct McpServer::Runtime {
     Runtime()
         : blocking(blocking_thread_count())
-        , acceptor(io)
+        , loops(make_loops())
+        , acceptor(*loops.front())
     {
+        for (auto& loop : loops)
+            keep_running.push_back(asio::make_work_guard(*loop));
+    }
+
+    static std::vector<std::unique_ptr<asio::io_context>> make_loops()
+    {
+        std::vector<std::unique_ptr<asio::io_context>> made;
+        for (unsigned i = 0; i < io_thread_count(); ++i)
+            made.push_back(std::make_unique<asio::io_context>(1));
+        return made;
     }
 
     void stop();
     void do_accept();
     void on_accept(ErrorCode ec, tcp::socket socket);
 
-    asio::io_context io;
     asio::thread_pool blocking;
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    // Idle loops wait for connections until the server stops.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
+    std::size_t next_loop { 0 };
     tcp::acceptor acceptor;
     ServerState state;
     std::vector<std::thread> io_threads;
@@ -229,7 +247,7 @@ private:
     void run_job(json::Value body)
     {
         m_phase = Phase::Working;
-        auto guard = asio::make_work_guard(m_runtime.io);
+        auto guard = asio::make_work_guard(m_stream.get_executor());
         asio::post(m_runtime.blocking, [self = shared_from_this(), body = std::move(body), guard = std::move(guard)]() mutable {
             auto const& state = self->m_runtime.state;
             std::optional<json::Value> reply;
@@ -334,7 +352,8 @@ private:
 
 void McpServer::Runtime::do_accept()
 {
-    acceptor.async_accept(asio::make_strand(io), [this](ErrorCode ec, tcp::socket socket) { on_accept(ec, std::move(socket)); });
+    auto& loop = *loops[next_loop++ % loops.size()];
+    acceptor.async_accept(loop, [this](ErrorCode ec, tcp::socket socket) { on_accept(ec, std::move(socket)); });
 }
 
 void McpServer::Runtime::on_accept(ErrorCode ec, tcp::socket socket)
@@ -371,6 +390,9 @@ void McpServer::Runtime::stop()
             if (auto session = weak.lock())
                 session->stop_when_idle();
         }
+        // Each loop now ends once its last connection has.
+        for (auto& guard : keep_running)
+            guard.reset();
     });
     for (auto& thread : io_threads)
         thread.join();
@@ -454,8 +476,8 @@ Expected<McpServer, ServerError> run_mcp_server(ServerConfig config)
     runtime->state.port = bound.port();
 
     runtime->do_accept();
-    for (unsigned i = 0; i < io_thread_count(); ++i)
-        runtime->io_threads.emplace_back([io = &runtime->io] { io->run(); });
+    for (auto& loop : runtime->loops)
+        runtime->io_threads.emplace_back([io = loop.get()] { io->run(); });
 
     return McpServer(std::move(runtime), bound.port());
 }
