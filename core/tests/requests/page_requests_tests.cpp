@@ -17,19 +17,19 @@ std::string const TIMELINE = R"({"type":"timeline","version":4,"id":"t1","scenes
 TEST_F(PageRequests, AgentChangedPageIsInReviewAndUpdatedUntilSeen)
 {
     put("tarnwick/project.json", R"({"title":"Film","pages":["Plan.md"]})");
-    put("tarnwick/Overview.md", "# Overview\n");
+    put("tarnwick/Synopsis.md", "# Synopsis\n");
     put("tarnwick/Plan.md", "# Plan\n");
-    ASSERT_TRUE(agent_write_text(state(), "tarnwick/Overview.md", "# Overview\nby the agent\n").ok());
+    ASSERT_TRUE(agent_write_text(state(), "tarnwick/Synopsis.md", "# Synopsis\nby the agent\n").ok());
 
     EXPECT_EQ(run(R"({"request":"pages"})"),
         R"({"pages":[)"
         R"({"entry":{"hidden":false,"kind":"file","media":"text","name":"Plan.md","path":"tarnwick/Plan.md","size":7},"title":"Plan","updated":true},)"
-        R"({"entry":{"hidden":false,"kind":"file","media":"text","name":"Overview.md","path":"tarnwick/Overview.md","review":true,"size":24},"title":"Overview","updated":true}],)"
+        R"({"entry":{"hidden":false,"kind":"file","media":"text","name":"Synopsis.md","path":"tarnwick/Synopsis.md","review":true,"size":24},"title":"Synopsis","updated":true}],)"
         R"("setUp":true,"title":"Film"})");
 
-    EXPECT_EQ(run(R"({"request":"seePage","path":"tarnwick\\Overview.md"})"), R"({"first":true,"timelines":{}})");
-    EXPECT_EQ(run(R"({"request":"seePage","path":"tarnwick/Overview.md"})"),
-        R"({"first":false,"text":"# Overview\nby the agent\n","timelines":{}})");
+    EXPECT_EQ(run(R"({"request":"seePage","path":"tarnwick\\Synopsis.md"})"), R"({"first":true,"timelines":{}})");
+    EXPECT_EQ(run(R"({"request":"seePage","path":"tarnwick/Synopsis.md"})"),
+        R"({"first":false,"text":"# Synopsis\nby the agent\n","timelines":{}})");
 
     auto pages = project_pages(state());
     ASSERT_TRUE(pages.ok());
@@ -39,8 +39,8 @@ TEST_F(PageRequests, AgentChangedPageIsInReviewAndUpdatedUntilSeen)
     EXPECT_TRUE(pages.value().pages[1].entry.review);
 
     // Reverting rewrites the page, so it counts as changed again.
-    EXPECT_EQ(run(R"({"request":"revertChanges","path":"tarnwick/Overview.md"})"), "null");
-    EXPECT_EQ(get("tarnwick/Overview.md"), "# Overview\n");
+    EXPECT_EQ(run(R"({"request":"revertChanges","path":"tarnwick/Synopsis.md"})"), "null");
+    EXPECT_EQ(get("tarnwick/Synopsis.md"), "# Synopsis\n");
     EXPECT_TRUE(project_pages(state()).value().pages[1].updated);
     EXPECT_FALSE(project_pages(state()).value().pages[1].entry.review);
 }
