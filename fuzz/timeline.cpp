@@ -1,7 +1,10 @@
 // Feeds arbitrary timeline documents, and edits picked by the bytes after a
 // NUL, through loading, editing and saving: whatever loads and is edited
-// must save to a text that loads again to the same timeline.
+// must save to a text that loads again to the same timeline. Every way of
+// reading a document must answer what the generic reading answers, and the
+// saved text must be what the generic writer writes for it.
 
+#include "json/json.h"
 #include "timeline/ffmpeg_args.h"
 #include "timeline/timeline_json.h"
 #include "timeline/timeline_layout.h"
@@ -95,7 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     auto document = input.substr(0, split);
     std::string_view edits = split == std::string_view::npos ? std::string_view {} : input.substr(split + 1);
 
+    auto answer = [](auto const& loaded) {
+        return loaded.ok() ? tarnwick::write_timeline_json(loaded.value()) : "error: " + loaded.error().message();
+    };
+    auto generic = answer(tarnwick::parse_timeline_generic(document));
     auto loaded = tarnwick::parse_timeline(document);
+    require(answer(loaded) == generic);
+    if (auto parsed = tarnwick::json::parse(document); parsed.ok())
+        require(answer(tarnwick::parse_timeline(document, std::move(parsed.value()))) == generic);
     if (!loaded.ok())
         return 0;
     auto timeline = std::move(loaded.value());
@@ -109,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     }
 
     auto text = tarnwick::write_timeline_json(timeline);
+    auto reread = tarnwick::json::parse(text);
+    require(reread.ok() && tarnwick::json::write(reread.value(), tarnwick::json::Style::Pretty) + "\n" == text);
     auto again = tarnwick::parse_timeline(text);
     require(again.ok());
     require(tarnwick::write_timeline_json(again.value()) == text);

@@ -4,7 +4,6 @@
 
 #include "history/timeline_history.h"
 #include "json/json.h"
-#include "project/entry.h"
 #include "project/project.h"
 #include "timeline/timeline_load.h"
 #include "timeline/timeline_json.h"
@@ -189,18 +188,18 @@ int main(int argc, char** argv)
     }
 
     // Where an edit's time goes, next to the plain JSON module's own steps.
-    std::printf("\nscenes   type check (ms)   parse_timeline (ms)   json::parse (ms)   write_timeline_json (ms)   json::write (ms)\n");
+    std::printf("\nscenes   parse_timeline (ms)   generic form (ms)   json::parse (ms)   write_timeline_json (ms)   json::write (ms)\n");
     for (int scenes : SIZES) {
         auto const& store = *bed(scenes).project->state().store;
         auto text = store.read("Video/metadata.json").value();
         auto timeline = parse_timeline(text).value();
         auto value = json::parse(text).value();
-        auto type_check = median_ms([&] { benchmark::DoNotOptimize(read_file_type(store, "Video")); }, 11);
         auto load = median_ms([&] { benchmark::DoNotOptimize(parse_timeline(text)); }, 11);
+        auto generic = median_ms([&] { benchmark::DoNotOptimize(parse_timeline_generic(text)); }, 11);
         auto parse = median_ms([&] { benchmark::DoNotOptimize(json::parse(text)); }, 11);
         auto write = median_ms([&] { benchmark::DoNotOptimize(write_timeline_json(timeline)); }, 11);
         auto plain_write = median_ms([&] { benchmark::DoNotOptimize(json::write(value, json::Style::Pretty)); }, 11);
-        std::printf("%6d   %15.2f   %19.2f   %16.2f   %24.2f   %16.2f\n", scenes, type_check, load, parse, write, plain_write);
+        std::printf("%6d   %19.2f   %17.2f   %16.2f   %24.2f   %16.2f\n", scenes, load, generic, parse, write, plain_write);
     }
     benchmark::Shutdown();
     return 0;

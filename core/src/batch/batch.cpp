@@ -96,25 +96,25 @@ BatchResult<CommittedBatch> commit_batch(Project const& project, std::string_vie
 {
     auto& state = project.state();
     std::lock_guard lock(state.histories_mutex);
-    auto key = timeline_folder(*state.store, timeline_path);
-    if (!key.ok())
-        return batch_error(key.error());
-    auto loaded = load_timeline_at(*state.store, key.value());
-    if (!loaded.ok())
-        return batch_error(loaded.error());
-    auto timeline = std::move(loaded).value();
-    Timeline before = timeline;
+    auto opened = open_timeline(*state.store, timeline_path);
+    if (!opened.ok())
+        return batch_error(opened.error());
+    auto const& key = opened.value().key;
+    auto& timeline = opened.value().timeline;
+    // Taken before the edit; shares every scene the previous step holds
+    // unchanged, so only those that differ are copied.
+    auto before = make_step(timeline, newest_step(history_if_any_locked(state, key)));
     auto committed = plan_batch(timeline, items, &imported);
     if (!committed.ok())
         return committed.error();
     // The imported files lie in the folders of the planned part ids.
     if (committed.value() != planned)
         return batch_error(CoreError::io(CHANGED_MEANWHILE));
-    auto saved = save_timeline(*state.store, key.value(), timeline);
+    auto saved = save_timeline(*state.store, key, timeline);
     if (!saved.ok())
         return batch_error(saved.error());
     if (timeline_changed(before, timeline))
-        remember_step(history_of_locked(state, key.value()), std::move(before));
+        remember_step(history_of_locked(state, key), std::move(before));
     return CommittedBatch { std::move(timeline), std::move(committed).value() };
 }
 

@@ -23,9 +23,8 @@ std::string key_of(std::string const& normalized)
     return normalized.substr(0, slash);
 }
 
-}
-
-Result<std::string> timeline_folder(Store const& store, std::string_view request_path)
+// The key of a request path that names something, before its type is known.
+Result<std::string> existing_key(Store const& store, std::string_view request_path)
 {
     auto normalized = normalize_rel_path(request_path);
     if (!normalized.ok())
@@ -33,10 +32,49 @@ Result<std::string> timeline_folder(Store const& store, std::string_view request
     auto key = key_of(normalized.value());
     if (store.kind(key) == PathKind::Missing)
         return CoreError::missing(key);
-    auto type = read_file_type(store, key);
-    if (!type || *type != "timeline")
-        return CoreError::not_timeline(key);
     return key;
+}
+
+}
+
+Result<std::string> timeline_folder(Store const& store, std::string_view request_path)
+{
+    auto key = existing_key(store, request_path);
+    if (!key.ok())
+        return key;
+    auto type = read_file_type(store, key.value());
+    if (!type || *type != "timeline")
+        return CoreError::not_timeline(key.value());
+    return key;
+}
+
+Result<OpenedTimeline> open_timeline(Store const& store, std::string_view request_path)
+{
+    auto key = existing_key(store, request_path);
+    if (!key.ok())
+        return key.error();
+    // One read serves both the type check and the load, so both see the
+    // same file even while it is being replaced.
+    auto bytes = store.read(timeline_file_path(key.value()));
+    if (!bytes.ok())
+        return CoreError::not_timeline(key.value());
+    // A current timeline as this program writes it needs no more: reading
+    // it whole also shows it is one object with one "type", "timeline".
+    if (auto direct = read_current_timeline(bytes.value()))
+        return OpenedTimeline { std::move(key.value()), std::move(*direct) };
+    auto typed = typed_document(bytes.value());
+    if (!typed || typed->type != "timeline")
+        return CoreError::not_timeline(key.value());
+    // The text read as JSON, so it is valid UTF-8; only white space that
+    // JSON itself refuses (a form feed) needs the whole text read again to
+    // be reported as the loader reports it.
+    std::string_view text = bytes.value();
+    bool plain_start = text.substr(0, typed->start).find('\f') == std::string_view::npos;
+    auto parsed = plain_start ? parse_timeline(text.substr(typed->start), std::move(typed->document))
+                              : parse_timeline(json::utf8_lossy(text));
+    if (!parsed.ok())
+        return CoreError::timeline_load_failed(parsed.error());
+    return OpenedTimeline { std::move(key.value()), std::move(parsed).value() };
 }
 
 Result<std::string> timeline_folder(Project const& project, std::string_view request_path)
@@ -51,10 +89,10 @@ std::string timeline_file_path(std::string_view key)
 
 Result<Timeline> load_timeline(Store const& store, std::string_view request_path)
 {
-    auto key = timeline_folder(store, request_path);
-    if (!key.ok())
-        return key.error();
-    return load_timeline_at(store, key.value());
+    auto opened = open_timeline(store, request_path);
+    if (!opened.ok())
+        return opened.error();
+    return std::move(opened.value().timeline);
 }
 
 Result<Timeline> load_timeline_at(Store const& store, std::string_view key)

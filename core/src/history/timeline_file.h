@@ -32,6 +32,16 @@ namespace tarnwick {
 [[nodiscard]] Result<Timeline> load_timeline(Store const& store, std::string_view request_path);
 [[nodiscard]] Result<Timeline> load_timeline(Project const& project, std::string_view request_path);
 
+struct OpenedTimeline {
+    // As timeline_folder gives it.
+    std::string key;
+    Timeline timeline;
+};
+
+// timeline_folder and load_timeline_at in one read of the file. Fails as
+// load_timeline does.
+[[nodiscard]] Result<OpenedTimeline> open_timeline(Store const& store, std::string_view request_path);
+
 // The timeline in the folder `key` that timeline_folder gave, without
 // resolving it again. Fails with CoreError::Io or TimelineLoadFailed.
 [[nodiscard]] Result<Timeline> load_timeline_at(Store const& store, std::string_view key);

@@ -61,5 +61,7 @@ enum class HistoryDirection {
 // The key's history in a state whose histories mutex the caller holds,
 // made empty when absent.
 [[nodiscard]] EditHistory& history_of_locked(ProjectState& state, std::string const& key);
+// The same without making one: nullptr when the key has none.
+[[nodiscard]] EditHistory const* history_if_any_locked(ProjectState const& state, std::string const& key);
 
 }

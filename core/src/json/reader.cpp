@@ -1,5 +1,7 @@
 #include "json/json.h"
 
+#include "json/cursor.h"
+
 #include "json/float_text.h"
 #include "json/plain_run.h"
 #include "json/utf8.h"
@@ -75,6 +77,10 @@ void append_code_point(std::string& out, std::uint32_t code)
     }
 }
 
+}
+
+namespace detail {
+
 class Reader {
 public:
     explicit Reader(std::string_view text)
@@ -97,7 +103,102 @@ public:
         return value;
     }
 
+    // --- piecewise reading, for Cursor ------------------------------------
+
+    std::optional<Type> peek_type()
+    {
+        if (!skip_white_space())
+            return std::nullopt;
+        switch (*m_at) {
+        case 'n':
+            return Type::Null;
+        case 't':
+        case 'f':
+            return Type::Bool;
+        case '"':
+            return Type::String;
+        case '[':
+            return Type::Array;
+        case '{':
+            return Type::Object;
+        default:
+            if (*m_at == '-' || is_digit(*m_at))
+                return Type::Number;
+            return std::nullopt;
+        }
+    }
+
+    // Enters the container that must come next.
+    bool open(char bracket)
+    {
+        if (!skip_white_space() || *m_at != bracket)
+            return false;
+        if (!enter())
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    enum class Next { Item, Closed, Failed };
+
+    // At the head of each item of the innermost open container: passes the
+    // comma before any but the first, or the closing bracket.
+    Next next_item(bool first, char close)
+    {
+        bool const list = close == ']';
+        if (!skip_white_space())
+            return failed(peek_error(list ? eof_list : eof_object));
+        if (*m_at == close) {
+            ++m_at;
+            ++m_depth_left;
+            return Next::Closed;
+        }
+        if (!first) {
+            if (*m_at != ',')
+                return failed(peek_error(list ? expected_list_comma : expected_object_comma));
+            ++m_at;
+            if (!skip_white_space())
+                return failed(peek_error(eof_value));
+            if (*m_at == close)
+                return failed(peek_error(trailing_comma));
+        }
+        return Next::Item;
+    }
+
+    // A member's key and colon; leaves the reader at its value.
+    bool member_key(std::string& key)
+    {
+        if (*m_at != '"')
+            return peek_error(key_not_string);
+        ++m_at;
+        key.clear();
+        if (!parse_string(key))
+            return false;
+        if (!skip_white_space())
+            return peek_error(eof_object);
+        if (*m_at != ':')
+            return peek_error(expected_colon);
+        ++m_at;
+        return true;
+    }
+
+    // A string that must come next.
+    bool string_value(std::string& out)
+    {
+        if (!skip_white_space() || *m_at != '"')
+            return false;
+        ++m_at;
+        out.clear();
+        return parse_string(out);
+    }
+
+    bool any_value(Value& out) { return parse_value(out); }
+
+    bool only_space_left() { return !skip_white_space(); }
+
 private:
+    static Next failed(bool) { return Next::Failed; }
+
     // --- positions --------------------------------------------------------
 
     // Line and column after the bytes before `at` were read: the column of
@@ -609,7 +710,91 @@ private:
 
 Result<Value> parse(std::string_view text)
 {
-    return Reader(text).read();
+    return detail::Reader(text).read();
+}
+
+Cursor::Cursor(std::string_view text)
+    : m_reader(std::make_unique<detail::Reader>(text))
+{
+}
+
+Cursor::~Cursor() = default;
+
+bool Cursor::ok(bool done)
+{
+    if (!done)
+        m_failed = true;
+    return done;
+}
+
+std::optional<Type> Cursor::peek()
+{
+    return m_failed ? std::nullopt : m_reader->peek_type();
+}
+
+bool Cursor::begin_object()
+{
+    if (m_failed || !ok(m_reader->open('{')))
+        return false;
+    m_first.push_back(true);
+    return true;
+}
+
+bool Cursor::begin_array()
+{
+    if (m_failed || !ok(m_reader->open('[')))
+        return false;
+    m_first.push_back(true);
+    return true;
+}
+
+bool Cursor::next(char close)
+{
+    if (m_failed || m_first.empty())
+        return ok(false);
+    switch (m_reader->next_item(m_first.back(), close)) {
+    case detail::Reader::Next::Item:
+        m_first.back() = false;
+        return true;
+    case detail::Reader::Next::Closed:
+        m_first.pop_back();
+        m_whole = m_first.empty();
+        return false;
+    case detail::Reader::Next::Failed:
+        break;
+    }
+    return ok(false);
+}
+
+bool Cursor::next_member(std::string& key)
+{
+    return next('}') && ok(m_reader->member_key(key));
+}
+
+bool Cursor::next_element()
+{
+    return next(']');
+}
+
+bool Cursor::read_string(std::string& out)
+{
+    if (m_failed || !ok(m_reader->string_value(out)))
+        return false;
+    m_whole = m_first.empty();
+    return true;
+}
+
+bool Cursor::read_value(Value& out)
+{
+    if (m_failed || !ok(m_reader->any_value(out)))
+        return false;
+    m_whole = m_first.empty();
+    return true;
+}
+
+bool Cursor::at_end()
+{
+    return !m_failed && m_whole && m_reader->only_space_left();
 }
 
 Result<Value> parse_canonical(std::string_view text)

@@ -2,6 +2,7 @@
 
 #include "json/float_text.h"
 #include "json/plain_run.h"
+#include "json/sink.h"
 #include "json/utf8.h"
 
 #include <charconv>
@@ -9,6 +10,8 @@
 #include <cstring>
 
 namespace tarnwick::json {
+
+using detail::Sink;
 
 namespace {
 
@@ -32,76 +35,6 @@ struct EscapeTable {
 };
 constexpr EscapeTable escape_table {};
 
-// Writes straight into the caller's string through a raw pointer, without
-// std::string's per-append checks: the string is grown ahead by resizing
-// and cut to the written length at the end.
-class Sink {
-public:
-    Sink(std::string& out, std::size_t expected)
-        : m_out(out)
-        , m_used(out.size())
-    {
-        reset(m_used + (expected < 64 ? 64 : expected));
-    }
-    Sink(Sink const&) = delete;
-    Sink& operator=(Sink const&) = delete;
-    ~Sink() { m_out.resize(static_cast<std::size_t>(m_at - m_out.data())); }
-
-    void put(char c)
-    {
-        if (m_at == m_end)
-            grow(1);
-        *m_at++ = c;
-    }
-    void append(char const* text, std::size_t length)
-    {
-        if (static_cast<std::size_t>(m_end - m_at) < length)
-            grow(length);
-        std::memcpy(m_at, text, length);
-        m_at += length;
-    }
-    // Room for `count` more bytes, written through `cursor()` and `advance`.
-    void ensure(std::size_t count)
-    {
-        if (static_cast<std::size_t>(m_end - m_at) < count)
-            grow(count);
-    }
-    char* cursor() { return m_at; }
-    // Bytes that can still be written from `at`, a place at or after the
-    // cursor that writing through it reached.
-    std::size_t room(char const* at) const { return static_cast<std::size_t>(m_end - at); }
-    void advance(std::size_t count) { m_at += count; }
-    void fill(std::size_t count, char c)
-    {
-        if (static_cast<std::size_t>(m_end - m_at) < count)
-            grow(count);
-        std::memset(m_at, c, count);
-        m_at += count;
-    }
-
-private:
-    void reset(std::size_t size)
-    {
-        m_out.resize(size);
-        m_at = m_out.data() + m_used;
-        m_end = m_out.data() + m_out.size();
-    }
-
-    void grow(std::size_t needed)
-    {
-        m_used = static_cast<std::size_t>(m_at - m_out.data());
-        std::size_t wanted = m_out.size() * 2;
-        while (wanted - m_used < needed)
-            wanted *= 2;
-        reset(wanted);
-    }
-
-    std::string& m_out;
-    std::size_t m_used;
-    char* m_at { nullptr };
-    char* m_end { nullptr };
-};
-
 // Writes the escape of a byte below 0x80 that is not plain; answers the
 // end of what it wrote (at most six bytes).
 char* put_escape(char* at, unsigned char c)
@@ -117,6 +50,10 @@ char* put_escape(char* at, unsigned char c)
     std::memcpy(at, code, 5);
     return at + 5;
 }
+
+}
+
+namespace detail {
 
 void append_string(Sink& out, std::string_view text)
 {
@@ -204,6 +141,29 @@ void append_number(Sink& out, Number const& number)
     }
 }
 
+void append_new_line(Sink& out, std::size_t depth)
+{
+    // A line feed and up to 64 levels of indent in one copy.
+    static constexpr char indent[] = "\n"
+                                     "                                                                "
+                                     "                                                                ";
+    std::size_t length = 1 + depth * 2;
+    if (length <= sizeof indent - 1) {
+        out.append(indent, length);
+        return;
+    }
+    out.put('\n');
+    out.fill(depth * 2, ' ');
+}
+
+}
+
+namespace {
+
+using detail::append_new_line;
+using detail::append_number;
+using detail::append_string;
+
 // Roughly the written length, so the output grows once or twice instead of
 // through a chain of copies; members read from text contribute their
 // source length without a walk into their values.
@@ -241,9 +201,10 @@ std::size_t expected_length(Value const& value, bool pretty, std::size_t depth)
 
 class Writer {
 public:
-    Writer(Sink& out, Style style)
+    Writer(Sink& out, Style style, std::size_t depth = 0)
         : m_out(out)
         , m_pretty(style == Style::Pretty)
+        , m_depth(depth)
     {
     }
 
@@ -275,20 +236,7 @@ public:
     }
 
 private:
-    void new_line()
-    {
-        // A line feed and up to 64 levels of indent in one copy.
-        static constexpr char indent[] = "\n"
-                                         "                                                                "
-                                         "                                                                ";
-        std::size_t length = 1 + m_depth * 2;
-        if (length <= sizeof indent - 1) {
-            m_out.append(indent, length);
-            return;
-        }
-        m_out.put('\n');
-        m_out.fill(m_depth * 2, ' ');
-    }
+    void new_line() { append_new_line(m_out, m_depth); }
 
     void write_array(Array const& elements)
     {
@@ -346,6 +294,11 @@ private:
     std::size_t m_depth { 0 };
 };
 
+}
+
+void detail::append_value(Sink& out, Value const& value, Style style, std::size_t depth)
+{
+    Writer(out, style, depth).write(value);
 }
 
 void write_string(std::string& out, std::string_view text)

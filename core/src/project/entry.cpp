@@ -115,12 +115,8 @@ MediaKind media_kind_of(std::string_view file_name)
     return MediaKind::Other;
 }
 
-std::optional<std::string> read_file_type(Store const& store, std::string_view folder)
+std::optional<TypedDocument> typed_document(std::string_view text)
 {
-    auto bytes = store.read(join_rel(folder, "metadata.json"));
-    if (!bytes.ok())
-        return std::nullopt;
-    std::string_view text = bytes.value();
     std::size_t start = 0;
     while (start < text.size() && is_skipped_space(text[start]))
         ++start;
@@ -139,7 +135,22 @@ std::optional<std::string> read_file_type(Store const& store, std::string_view f
     }
     if (!type || !type->is_string())
         return std::nullopt;
-    return type->as_string();
+    TypedDocument typed;
+    typed.type = type->as_string();
+    typed.document = std::move(parsed.value());
+    typed.start = start;
+    return typed;
+}
+
+std::optional<std::string> read_file_type(Store const& store, std::string_view folder)
+{
+    auto bytes = store.read(join_rel(folder, "metadata.json"));
+    if (!bytes.ok())
+        return std::nullopt;
+    auto typed = typed_document(bytes.value());
+    if (!typed)
+        return std::nullopt;
+    return std::move(typed->type);
 }
 
 std::optional<FolderKind> folder_kind(Store const& store, std::string_view folder)

@@ -7,6 +7,7 @@
 #include "json/json.h"
 #include "store/store.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +56,16 @@ struct Entry {
 
 // By the ASCII-lower-cased extension; names without one are Other.
 [[nodiscard]] MediaKind media_kind_of(std::string_view file_name);
+
+// A metadata.json text read far enough to know its type: one JSON object,
+// after white space that may hold form feeds, with exactly one "type"
+// member, a text. `start` is where the object begins.
+struct TypedDocument {
+    std::string type;
+    json::Value document;
+    std::size_t start { 0 };
+};
+[[nodiscard]] std::optional<TypedDocument> typed_document(std::string_view text);
 
 // The "type" text of the folder's metadata.json, or none when the file is
 // missing or unreadable, is not one JSON object, repeats "type" or holds

@@ -6,7 +6,9 @@
 #include "json/json.h"
 #include "timeline/timeline.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick {
@@ -32,6 +34,19 @@ namespace tarnwick {
 // never gives anything partial. Neither the version nor the selections are
 // checked here.
 [[nodiscard]] json::Result<Timeline> decode_timeline(json::Value const& value);
+
+// The same for a document as json::parse gave it (not in the generic
+// form), taking its strings instead of copying them. Answers nothing when
+// the document repeats a key anywhere or fails to read: then only
+// decode_timeline on its generic form gives the right answer (the message
+// of the first fault in key order, the last of repeated keys). Leaves the
+// document partly taken.
+[[nodiscard]] std::optional<Timeline> take_timeline(json::Value& document);
+
+// The same straight from a document's text, building no value: answers
+// nothing in every case take_timeline does, and when the text is not one
+// JSON value.
+[[nodiscard]] std::optional<Timeline> read_timeline_text(std::string_view text);
 
 // Reads a list of options; anything but an array (null included) is refused
 // with the expectation "a sequence".

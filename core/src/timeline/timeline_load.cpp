@@ -143,12 +143,11 @@ void normalize_timeline(Timeline& timeline)
     }
 }
 
-Expected<Timeline, TimelineLoadError> parse_timeline(std::string_view text)
+namespace {
+
+// The whole load on a document in the generic form.
+Loaded load_generic(json::Value document)
 {
-    auto parsed = json::parse_canonical(text);
-    if (!parsed.ok())
-        return refused(TimelineLoadError::Unreadable { parsed.error().text() });
-    auto& document = parsed.value();
     if (!is_timeline_document(document))
         return refused(TimelineLoadError::NotTimeline {});
 
@@ -179,6 +178,61 @@ Expected<Timeline, TimelineLoadError> parse_timeline(std::string_view text)
     }
     normalize_timeline(*timeline);
     return std::move(*timeline);
+}
+
+Loaded unreadable(json::Error const& error)
+{
+    return refused(TimelineLoadError::Unreadable { error.text() });
+}
+
+}
+
+std::optional<Timeline> read_current_timeline(std::string_view text)
+{
+    auto timeline = read_timeline_text(text);
+    // The generic route counts only the text "timeline" and the plain
+    // whole version 4 as a current document; read_u32 took an integer.
+    if (!timeline || timeline->type != "timeline" || timeline->version != TIMELINE_VERSION)
+        return std::nullopt;
+    normalize_timeline(*timeline);
+    return timeline;
+}
+
+Expected<Timeline, TimelineLoadError> parse_timeline(std::string_view text)
+{
+    if (auto direct = read_current_timeline(text))
+        return std::move(*direct);
+    auto parsed = json::parse(text);
+    if (!parsed.ok())
+        return unreadable(parsed.error());
+    return parse_timeline(text, std::move(parsed.value()));
+}
+
+Expected<Timeline, TimelineLoadError> parse_timeline(std::string_view text, json::Value document)
+{
+    // A current document without repeated keys or faults, which is what
+    // this program writes, is read as it stands; the lookups below answer
+    // the last of repeated keys, as the generic form keeps it.
+    if (is_timeline_document(document) && route_of(document).route == Route::Version4) {
+        if (auto taken = take_timeline(document)) {
+            normalize_timeline(*taken);
+            return std::move(*taken);
+        }
+        // Partly taken: the generic form comes from the text again.
+        auto again = json::parse(text);
+        if (!again.ok())
+            return unreadable(again.error());
+        document = std::move(again.value());
+    }
+    return load_generic(document.canonical());
+}
+
+Expected<Timeline, TimelineLoadError> parse_timeline_generic(std::string_view text)
+{
+    auto parsed = json::parse_canonical(text);
+    if (!parsed.ok())
+        return unreadable(parsed.error());
+    return load_generic(std::move(parsed.value()));
 }
 
 }

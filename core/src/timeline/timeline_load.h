@@ -8,6 +8,7 @@
 #include "timeline/timeline.h"
 #include "util/expected.h"
 
+#include <optional>
 #include <string_view>
 
 namespace tarnwick {
@@ -18,6 +19,21 @@ namespace tarnwick {
 // (5 and above) or Unreadable (not JSON, with the place of the fault; or
 // content that does not fit, without one). Never gives anything partial.
 [[nodiscard]] Expected<Timeline, TimelineLoadError> parse_timeline(std::string_view text);
+
+// A current document (version 4, type "timeline") read straight from its
+// text and normalised, when nothing in it needs the generic form: no
+// repeated key, no fault. Nothing otherwise; parse_timeline then gives the
+// answer. What it reads equals what parse_timeline reads.
+[[nodiscard]] std::optional<Timeline> read_current_timeline(std::string_view text);
+
+// The same for a document the caller already read from `text` with
+// json::parse; the text is parsed again only in the rare case that needs
+// the generic form after all.
+[[nodiscard]] Expected<Timeline, TimelineLoadError> parse_timeline(std::string_view text, json::Value document);
+
+// The same answers by way of the generic form alone: slower, and the
+// reference the direct read above must always agree with.
+[[nodiscard]] Expected<Timeline, TimelineLoadError> parse_timeline_generic(std::string_view text);
 
 // Makes the document current (type "timeline", version 4) and every part's
 // selection name one of its options: the first one when it names none, no

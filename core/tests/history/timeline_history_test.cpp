@@ -1,5 +1,6 @@
 #include "history/timeline_history.h"
 
+#include "history/edit_history.h"
 #include "history/timeline_file.h"
 #include "timeline_fixture.h"
 
@@ -101,6 +102,80 @@ TEST_F(HistoryTest, UndoAndRedoRestoreTheExactBytes)
         EXPECT_EQ(timeline_bytes(), versions[forward]);
     }
     EXPECT_EQ(step_history(project(), "media/Video", HistoryDirection::Redo).error(), CoreError::nothing_to_redo());
+}
+
+// Steps share the scenes they have in common; moving, removing and editing
+// scenes between them must still bring every state back byte for byte.
+TEST_F(HistoryTest, UndoAndRedoThroughMovesAndRemovals)
+{
+    std::vector<std::string> versions { timeline_bytes() };
+    auto apply = [&](TimelineOp op) {
+        auto edited = edit_timeline(project(), TIMELINE, std::move(op));
+        ASSERT_TRUE(edited.ok()) << edited.error().message();
+        versions.push_back(timeline_bytes());
+    };
+    for (auto title : { "B", "C", "D" })
+        apply(add_scene(title));
+    auto ids = [&] {
+        std::vector<std::string> out;
+        auto loaded = load_timeline(project(), TIMELINE);
+        EXPECT_TRUE(loaded.ok());
+        if (loaded.ok()) {
+            for (auto const& scene : loaded.value().scenes)
+                out.push_back(scene.id);
+        }
+        return out;
+    };
+    auto scenes = ids();
+    ASSERT_EQ(scenes.size(), 4u);
+    apply({ TimelineOp::MoveScene { scenes[3], 0 } });
+    apply(rename_scene(scenes[1], "Renamed"));
+    apply({ TimelineOp::RemoveScene { scenes[2] } });
+    apply({ TimelineOp::MoveScene { scenes[0], 2 } });
+
+    for (std::size_t back = versions.size() - 1; back-- > 0;) {
+        ASSERT_TRUE(step_history(project(), TIMELINE, HistoryDirection::Undo).ok());
+        EXPECT_EQ(timeline_bytes(), versions[back]) << "undo to " << back;
+    }
+    for (std::size_t forward = 1; forward < versions.size(); ++forward) {
+        ASSERT_TRUE(step_history(project(), TIMELINE, HistoryDirection::Redo).ok());
+        EXPECT_EQ(timeline_bytes(), versions[forward]) << "redo to " << forward;
+    }
+}
+
+TEST(TimelineStep, SharesEveryUnchangedSceneWhereverItMoved)
+{
+    Timeline timeline;
+    timeline.id = "t";
+    for (int i = 0; i < 6; ++i) {
+        Scene scene;
+        scene.id = "scene-" + std::to_string(i);
+        scene.duration = 1.0 + i;
+        timeline.scenes.push_back(scene);
+    }
+    auto first = make_step(timeline, nullptr);
+    auto edited = timeline;
+    edited.scenes[4].title = "changed";
+    std::swap(edited.scenes[0], edited.scenes[5]);
+    edited.scenes.erase(edited.scenes.begin() + 2);
+    auto second = make_step(edited, &first);
+
+    auto shared_with_first = [&](std::shared_ptr<Scene const> const& scene) {
+        for (auto const& other : first.scenes) {
+            if (other == scene)
+                return true;
+        }
+        return false;
+    };
+    std::vector<bool> shared;
+    for (auto const& scene : second.scenes)
+        shared.push_back(shared_with_first(scene));
+    // scene-5, scene-1, scene-3, scene-4 (changed), scene-0
+    EXPECT_EQ(shared, (std::vector<bool> { true, true, true, false, true }));
+    EXPECT_EQ(timeline_of(second), edited);
+    EXPECT_EQ(timeline_of(first), timeline);
+    EXPECT_FALSE(timeline_changed(second, edited));
+    EXPECT_TRUE(timeline_changed(first, edited));
 }
 
 TEST_F(HistoryTest, KeepsTheHundredNewestSteps)

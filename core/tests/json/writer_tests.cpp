@@ -1,8 +1,10 @@
 #include "json/json.h"
+#include "json/pretty_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -163,4 +165,86 @@ TEST(JsonWriter, ValueHelpers)
     EXPECT_EQ(parse("{\"a\":1,\"b\":2}").value().canonical(), parse("{\"b\":2,\"a\":1}").value().canonical());
 }
 
+}
+
+// The piecewise writer and the whole-value writer must give the same bytes
+// for the same value, whatever nesting, emptiness or depth.
+TEST(JsonPrettyWriter, WritesWhatTheValueWriterWrites)
+{
+    auto nested = parse(R"({"k": [1, {"a": [], "b": {}}, "t\n"], "z": -0.0})").value();
+    struct Case {
+        char const* name;
+        void (*calls)(PrettyWriter&, Value const&);
+        char const* value;
+    };
+    Case const cases[] = {
+        { "empty object", [](PrettyWriter& w, Value const&) { w.begin_object(), w.end_object(); }, "{}" },
+        { "empty array", [](PrettyWriter& w, Value const&) { w.begin_array(), w.end_array(); }, "[]" },
+        { "scalars",
+            [](PrettyWriter& w, Value const&) {
+                w.begin_array();
+                w.number(std::uint64_t { 4 });
+                w.number(4.0);
+                w.number(std::nan(""));
+                w.number(1e16);
+                w.boolean(false);
+                w.string("a\"b\x01");
+                w.end_array();
+            },
+            R"([4, 4.0, null, 1e16, false, "a\"b\u0001"])" },
+        { "members and empty containers",
+            [](PrettyWriter& w, Value const&) {
+                w.begin_object();
+                w.key("a");
+                w.begin_array();
+                w.end_array();
+                w.key("b");
+                w.begin_object();
+                w.key("c");
+                w.begin_object();
+                w.end_object();
+                w.end_object();
+                w.key("d");
+                w.string("x");
+                w.end_object();
+            },
+            R"({"a": [], "b": {"c": {}}, "d": "x"})" },
+        { "whole values at depth",
+            [](PrettyWriter& w, Value const& nested) {
+                w.begin_object();
+                w.key("list");
+                w.begin_array();
+                w.value(nested);
+                w.begin_object();
+                w.key("inner");
+                w.value(nested);
+                w.end_object();
+                w.end_array();
+                w.key("last");
+                w.value(Value::array());
+                w.end_object();
+            },
+            nullptr },
+    };
+    for (auto const& c : cases) {
+        std::string written;
+        {
+            PrettyWriter writer(written, 4);
+            c.calls(writer, nested);
+        }
+        Value expected;
+        if (c.value) {
+            expected = parse(c.value).value();
+        } else {
+            expected = Value::object();
+            Value list = Value::array();
+            list.push(nested);
+            Value inner = Value::object();
+            inner.push("inner", nested);
+            list.push(std::move(inner));
+            expected.push("list", std::move(list));
+            expected.push("last", Value::array());
+        }
+        EXPECT_EQ(written, write(expected, Style::Pretty)) << c.name;
+    }
 }

@@ -1,0 +1,54 @@
+#pragma once
+
+// The two-space pretty form written a piece at a time, for record writers
+// that would otherwise build a whole Value only to write it out. The calls
+// describe a value; the bytes are those write(value, Style::Pretty) gives
+// for it.
+
+#include "json/json.h"
+#include "json/sink.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::json {
+
+class PrettyWriter {
+public:
+    // Appends to `out`, which holds the whole text once the writer is gone.
+    // `expected` is a guess at the written length.
+    PrettyWriter(std::string& out, std::size_t expected);
+    PrettyWriter(PrettyWriter const&) = delete;
+    PrettyWriter& operator=(PrettyWriter const&) = delete;
+
+    void begin_object();
+    void end_object();
+    void begin_array();
+    void end_array();
+    // Inside an object: the key of the value the next call writes.
+    void key(std::string_view name);
+
+    void string(std::string_view text);
+    void number(std::uint64_t number);
+    // As a float: "4.0", and null when not finite.
+    void number(double number);
+    void boolean(bool value);
+    void value(Value const& value);
+
+private:
+    // Before a value or a key: the comma and line that separate it from
+    // the one before, unless it is the value of the key just written.
+    void before_item();
+    void open(char bracket);
+    void close(char bracket);
+
+    detail::Sink m_sink;
+    // For every open container, whether it holds anything yet.
+    std::vector<bool> m_filled;
+    bool m_after_key { false };
+};
+
+}
