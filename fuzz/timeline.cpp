@@ -134,6 +134,16 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     }
     auto built = tarnwick::build_ffmpeg_args(scenes, checked, {}, "/tmp/graph.txt");
     require(!built.args.empty() && built.args.back() == "-y");
-    (void)tarnwick::timeline_to_json(timeline);
+    // The value form is the saved text in the generic order, where every
+    // length is finite (the text writes others as 0.0, the value as null).
+    bool finite = true;
+    for (auto const& scene : scenes) {
+        finite = finite && std::isfinite(scene.duration);
+        for (auto const& part : scene.parts)
+            finite = finite && (!part.trim_start || std::isfinite(*part.trim_start));
+    }
+    auto value = tarnwick::timeline_to_json(timeline);
+    if (finite)
+        require(value == reread.value().canonical());
     return 0;
 }

@@ -5,45 +5,65 @@
 #include <cmath>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick {
 
 namespace {
 
-bool is_own_key(std::string_view key, std::initializer_list<std::string_view> own)
-{
-    for (auto name : own) {
-        if (key == name)
-            return true;
+// A record in the value form, built straight in the generic order: own
+// and unknown keys merged in ascending byte order, where an unknown key
+// equal to an own key replaces the own value (what a reader of that form
+// sees anyway). Own keys must be added in ascending byte order.
+class SortedRecord {
+public:
+    SortedRecord(Extra const& extra, std::size_t own_keys)
+        : m_extra(extra)
+        , m_next(extra.begin())
+    {
+        m_object.as_object().reserve(own_keys + extra.size());
     }
-    return false;
-}
 
-void add_optional_text(json::Value& object, std::string_view key, std::optional<std::string> const& text)
-{
-    if (text)
-        object.push(std::string(key), json::Value(*text));
-}
+    void add(std::string_view key, json::Value value)
+    {
+        unknown_keys_before(key);
+        if (m_next != m_extra.end() && m_next->first == key) {
+            unknown_key();
+            return;
+        }
+        m_object.push(std::string(key), std::move(value));
+    }
 
-// The value form lets an unknown key that repeats an own key replace the
-// own value, which is what a reader of that form sees anyway.
-void add_extra(json::Value& object, Extra const& extra)
-{
-    for (auto const& [key, value] : extra)
-        object.push(key, value.canonical());
-}
+    void add_optional(std::string_view key, std::optional<std::string> const& text)
+    {
+        if (text)
+            add(key, json::Value(*text));
+    }
 
-json::Value option_value(MediaOption const& option)
-{
-    auto object = json::Value::object();
-    object.push("id", json::Value(option.id));
-    object.push("path", json::Value(option.path));
-    add_optional_text(object, "label", option.label);
-    add_optional_text(object, "prompt", option.prompt);
-    add_optional_text(object, "model", option.model);
-    add_extra(object, option.extra);
-    return object;
-}
+    json::Value finish()
+    {
+        while (m_next != m_extra.end())
+            unknown_key();
+        return std::move(m_object);
+    }
+
+private:
+    void unknown_keys_before(std::string_view key)
+    {
+        while (m_next != m_extra.end() && m_next->first < key)
+            unknown_key();
+    }
+
+    void unknown_key()
+    {
+        m_object.push(m_next->first, m_next->second.canonical());
+        ++m_next;
+    }
+
+    Extra const& m_extra;
+    Extra::const_iterator m_next;
+    json::Value m_object { json::Value::object() };
+};
 
 json::Value float_or_null(double value)
 {
@@ -52,52 +72,70 @@ json::Value float_or_null(double value)
     return json::Value(value);
 }
 
+template<typename Record, typename Convert>
+json::Value list_value(std::vector<Record> const& records, Convert convert)
+{
+    json::Array list;
+    list.reserve(records.size());
+    for (auto const& record : records)
+        list.push_back(convert(record));
+    return json::Value(std::move(list));
+}
+
+json::Value option_value(MediaOption const& option)
+{
+    SortedRecord record(option.extra, 5);
+    record.add("id", json::Value(option.id));
+    record.add_optional("label", option.label);
+    record.add_optional("model", option.model);
+    record.add("path", json::Value(option.path));
+    record.add_optional("prompt", option.prompt);
+    return record.finish();
+}
+
 json::Value part_value(Part const& part)
 {
-    auto object = json::Value::object();
-    object.push("id", json::Value(part.id));
-    object.push("name", json::Value(part.name));
-    auto options = json::Value::array();
-    for (auto const& option : part.options)
-        options.push(option_value(option));
-    object.push("options", std::move(options));
-    add_optional_text(object, "selectedOptionId", part.selected_option_id);
-    if (part.trim_start)
-        object.push("trimStart", float_or_null(*part.trim_start));
+    SortedRecord record(part.extra, 6);
     if (part.continues)
-        object.push("continues", json::Value(true));
-    add_extra(object, part.extra);
-    return object;
+        record.add("continues", json::Value(true));
+    record.add("id", json::Value(part.id));
+    record.add("name", json::Value(part.name));
+    record.add("options", list_value(part.options, option_value));
+    record.add_optional("selectedOptionId", part.selected_option_id);
+    if (part.trim_start)
+        record.add("trimStart", float_or_null(*part.trim_start));
+    return record.finish();
 }
 
 json::Value scene_value(Scene const& scene)
 {
-    auto object = json::Value::object();
-    object.push("id", json::Value(scene.id));
-    add_optional_text(object, "title", scene.title);
-    add_optional_text(object, "script", scene.script);
-    add_optional_text(object, "notes", scene.notes);
-    object.push("duration", float_or_null(scene.duration));
-    auto parts = json::Value::array();
-    for (auto const& part : scene.parts)
-        parts.push(part_value(part));
-    object.push("parts", std::move(parts));
-    add_extra(object, scene.extra);
-    return object;
+    SortedRecord record(scene.extra, 6);
+    record.add("duration", float_or_null(scene.duration));
+    record.add("id", json::Value(scene.id));
+    record.add_optional("notes", scene.notes);
+    record.add("parts", list_value(scene.parts, part_value));
+    record.add_optional("script", scene.script);
+    record.add_optional("title", scene.title);
+    return record.finish();
 }
 
 json::Value timeline_value(Timeline const& timeline)
 {
-    auto object = json::Value::object();
-    object.push("type", json::Value(timeline.type));
-    object.push("version", json::Value(static_cast<std::uint64_t>(timeline.version)));
-    object.push("id", json::Value(timeline.id));
-    auto scenes = json::Value::array();
-    for (auto const& scene : timeline.scenes)
-        scenes.push(scene_value(scene));
-    object.push("scenes", std::move(scenes));
-    add_extra(object, timeline.extra);
-    return object;
+    SortedRecord record(timeline.extra, 4);
+    record.add("id", json::Value(timeline.id));
+    record.add("scenes", list_value(timeline.scenes, scene_value));
+    record.add("type", json::Value(timeline.type));
+    record.add("version", json::Value(static_cast<std::uint64_t>(timeline.version)));
+    return record.finish();
+}
+
+bool is_own_key(std::string_view key, std::initializer_list<std::string_view> own)
+{
+    for (auto name : own) {
+        if (key == name)
+            return true;
+    }
+    return false;
 }
 
 // Close to the written length, so the text is laid out once instead of
@@ -267,7 +305,7 @@ std::string write_timeline_json(Timeline const& timeline)
 
 json::Value timeline_to_json(Timeline const& timeline)
 {
-    return timeline_value(timeline).canonical();
+    return timeline_value(timeline);
 }
 
 }

@@ -156,6 +156,31 @@ TEST(TimelineDocument, ValueFormListsKeysInByteOrder)
     EXPECT_EQ(json::write(timeline_to_json(timeline)),
         "{\"id\":\"from extra\",\"scenes\":[{\"duration\":null,\"id\":\"s\",\"notes\":\"N\",\"parts\":[],\"script\":\"S\",\"title\":\"T\"}],"
         "\"type\":\"timeline\",\"version\":4}");
+
+    // Unknown keys fall in among the own ones, in the generic form.
+    Part part;
+    part.id = "p";
+    part.name = "n";
+    part.continues = true;
+    part.trim_start = 1.5;
+    part.extra["aaa"] = json::Value(1);
+    part.extra["o"] = json::parse(R"({"b": 1, "a": [{"d": 2, "c": 3}]})").value();
+    part.extra["zzz"] = json::Value();
+    MediaOption option;
+    option.id = "o";
+    option.path = "x.png";
+    option.prompt = "p";
+    option.extra["model"] = json::Value("from extra");
+    option.extra["pa"] = json::Value(false);
+    part.options.push_back(option);
+    part.selected_option_id = "o";
+    timeline.scenes.front().parts.push_back(part);
+    timeline.scenes.front().extra["e"] = json::Value(0);
+    EXPECT_EQ(json::write(timeline_to_json(timeline).as_object()[1].value),
+        "[{\"duration\":null,\"e\":0,\"id\":\"s\",\"notes\":\"N\",\"parts\":[{\"aaa\":1,\"continues\":true,\"id\":\"p\","
+        "\"name\":\"n\",\"o\":{\"a\":[{\"c\":3,\"d\":2}],\"b\":1},\"options\":[{\"id\":\"o\",\"model\":\"from extra\","
+        "\"pa\":false,\"path\":\"x.png\",\"prompt\":\"p\"}],\"selectedOptionId\":\"o\",\"trimStart\":1.5,\"zzz\":null}],"
+        "\"script\":\"S\",\"title\":\"T\"}]");
 }
 
 TEST(TimelineDocument, RefusesContentThatDoesNotFit)
