@@ -3,7 +3,6 @@
 #include "paths/paths.h"
 #include "project/entry.h"
 #include "project/saved_file.h"
-#include "store/remove_empty_folder.h"
 #include "store/store_names.h"
 
 #include <mutex>
@@ -81,7 +80,7 @@ Result<std::string> move_merging(ProjectState& state, std::string_view source, s
                 return moved.error();
         }
         // What the listing did not show stays behind in the source.
-        auto removed = remove_empty_folder(store, source);
+        auto removed = store.remove_empty_folder(source);
         if (!removed.ok())
             return io_error_to_core(removed.error());
         return std::string(target);
@@ -102,7 +101,7 @@ Result<void> prune_archive_parents(ProjectState& state, std::string_view path)
     while (inside_archive(current)) {
         // Not "list, then remove the tree": a folder that only looks empty
         // (links the listing hides) must keep what is in it.
-        auto removed = remove_empty_folder(*state.store, current);
+        auto removed = state.store->remove_empty_folder(current);
         if (!removed.ok())
             return io_error_to_core(removed.error());
         if (removed.value() == FolderRemoved::NotEmpty)
@@ -234,9 +233,13 @@ Result<void> delete_permanently(ProjectState& state, std::string_view path)
     return prune_archive_parents(state, parent_rel(path));
 }
 
-Result<void> empty_archive(ProjectState& state)
+Result<void> empty_archive(ProjectState& state, std::function<Result<void>()> const& first)
 {
     std::lock_guard lock(state.histories_mutex);
+    if (first) {
+        if (auto done = first(); !done.ok())
+            return done;
+    }
     Store const& store = *state.store;
     if (store.kind(ARCHIVE_FOLDER) == PathKind::Missing)
         return {};

@@ -6,6 +6,7 @@
 #include "error/core_error.h"
 #include "project/project.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,7 +76,10 @@ void rekey_baselines(SavedGuard& guard, std::string_view from, std::string_view 
 // Removes the path for good and prunes the archive folders left empty.
 [[nodiscard]] Result<void> delete_permanently(ProjectState& state, std::string_view path);
 
-// Removes every entry of ".archive" (the folder itself stays).
-[[nodiscard]] Result<void> empty_archive(ProjectState& state);
+// Removes every entry of ".archive" (the folder itself stays). `first`,
+// when given, runs under the same lock before anything is removed (to
+// count what goes, with no archiving in between); its failure stops the
+// emptying.
+[[nodiscard]] Result<void> empty_archive(ProjectState& state, std::function<Result<void>()> const& first = {});
 
 }

@@ -102,13 +102,19 @@ Result<json::Value> handle_empty_archive(ProjectState& state, ProjectRequest::Em
     // A file where the archive folder belongs is no archive to empty.
     if (state.store->kind(ARCHIVE_FOLDER) != PathKind::Folder)
         return json::Value(std::uint64_t { 0 });
-    // Counted first: once removed, nothing is left to count.
-    auto counted = count_entries(state, ARCHIVE_FOLDER);
-    if (!counted.ok())
-        return counted.error();
-    if (auto emptied = empty_archive(state); !emptied.ok())
+    // Counted first, under the lock the emptying holds, so the answer is
+    // what went even while something else is being archived.
+    std::uint64_t count = 0;
+    auto emptied = empty_archive(state, [&]() -> Result<void> {
+        auto counted = count_entries(state, ARCHIVE_FOLDER);
+        if (!counted.ok())
+            return counted.error();
+        count = counted.value();
+        return {};
+    });
+    if (!emptied.ok())
         return emptied.error();
-    return json::Value(counted.value());
+    return json::Value(count);
 }
 
 Result<json::Value> handle_count(ProjectState& state, ProjectRequest::Count request)

@@ -3,32 +3,14 @@
 #include "paths/paths.h"
 #include "project/project.h"
 #include "requests/folder_listing.h"
+#include "requests/outside_archive.h"
 #include "store/store_names.h"
 #include "util/white_space.h"
 
 namespace tarnwick {
 
-namespace {
-
 // A new folder may not land in the archive at all: unlike rewriting an
 // archived file in place, its first part may not be ".archive" in any case.
-Result<void> check_outside_archive(std::string_view path)
-{
-    auto first = path.substr(0, path.find('/'));
-    if (first.size() != ARCHIVE_FOLDER.size())
-        return {};
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        char c = first[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != ARCHIVE_FOLDER[i])
-            return {};
-    }
-    return CoreError::archive_reserved(first);
-}
-
-}
-
 Result<std::string> make_folder(ProjectState& state, std::string_view parent, std::string_view name)
 {
     if (auto usable = check_name(name); !usable.ok())

@@ -2,6 +2,7 @@
 
 #include "file_io.h"
 #include "file_system.h"
+#include "store/link_guard.h"
 #include "store/os_io_error.h"
 
 #include <atomic>
@@ -260,6 +261,21 @@ std::optional<std::int64_t> DiskStore::modified(std::string_view path) const
     if (seconds < 0)
         return std::nullopt;
     return seconds * 1000 + info.value().modified_nanoseconds / 1000000;
+}
+
+IoResult<FolderRemoved> DiskStore::remove_empty_folder(std::string_view path) const
+{
+    auto resolved = resolve_in_root(m_root, path, FollowLink::No);
+    if (!resolved.ok())
+        return resolved.error();
+    if (resolved.value() == m_root)
+        return FolderRemoved::NotEmpty;
+    auto removed = platform::remove_directory(resolved.value());
+    if (removed.ok())
+        return FolderRemoved::Yes;
+    if (removed.error().code == ENOTEMPTY || removed.error().code == EEXIST)
+        return FolderRemoved::NotEmpty;
+    return io_error_from(removed.error());
 }
 
 }

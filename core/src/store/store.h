@@ -36,6 +36,12 @@ struct StoreEntry {
     friend bool operator==(StoreEntry const&, StoreEntry const&) = default;
 };
 
+enum class FolderRemoved {
+    Yes,
+    // Something is still inside; the folder was left as it is.
+    NotEmpty,
+};
+
 // File contents are bytes; they are carried in a std::string because most of
 // them are text and the JSON and page code take strings.
 class Store {
@@ -62,6 +68,16 @@ public:
     [[nodiscard]] virtual IoResult<void> remove(std::string_view path) const = 0;
     // Last change in milliseconds since 1970-01-01 UTC; nothing when unknown.
     [[nodiscard]] virtual std::optional<std::int64_t> modified(std::string_view path) const = 0;
+
+    // Removes a folder only when it is really empty. A listing leaves out
+    // links to folders and links out of the project, so "the listing is
+    // empty" does not mean "nothing is inside": removing such a folder with
+    // remove() would take those links (and anything made meanwhile) with it.
+    // A store that sees no more than its listing removes the folder when the
+    // listing is empty (this default); the disk store asks the file system.
+    // The root is never removed. Fails with the store's error otherwise (a
+    // missing folder, a refused path, a file).
+    [[nodiscard]] virtual IoResult<FolderRemoved> remove_empty_folder(std::string_view path) const;
 };
 
 using StorePtr = std::shared_ptr<Store const>;
