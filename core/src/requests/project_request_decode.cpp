@@ -164,16 +164,7 @@ Fields emplace_fields(Request::Kind& kind, std::size_t index)
 
 json::Result<ProjectRequest> decode_object(json::Value const& value)
 {
-    auto members = wire::sorted_members(value);
-    json::Member const* tag = nullptr;
-    std::vector<json::Member const*> rest;
-    rest.reserve(members.size());
-    for (auto const* member : members) {
-        if (member->key == "request")
-            tag = member;
-        else
-            rest.push_back(member);
-    }
+    auto [tag, rest] = wire::split_tag(value, "request");
     if (tag == nullptr)
         return json::missing_field("request");
     auto index = wire::read_tag(tag->value, TAGS, wire::TagForms::NameOnly);

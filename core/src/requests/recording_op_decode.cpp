@@ -69,45 +69,12 @@ std::vector<FieldRule> emplace_fields(RecordingOp& op, std::size_t index)
 
 json::Result<RecordingOp> decode_recording_op(json::Value const& value)
 {
-    if (value.is_object()) {
-        auto members = wire::sorted_members(value);
-        json::Member const* tag = nullptr;
-        std::vector<json::Member const*> rest;
-        rest.reserve(members.size());
-        for (auto const* member : members) {
-            if (member->key == "op")
-                tag = member;
-            else
-                rest.push_back(member);
-        }
-        if (tag == nullptr)
-            return json::missing_field("op");
-        auto index = wire::read_tag(tag->value, OPERATION_NAMES, wire::TagForms::NameOrIndex);
-        if (!index.ok())
-            return std::move(index).error();
-        RecordingOp op;
-        auto fields = emplace_fields(op, index.value());
-        auto read = wire::read_members(rest, fields);
-        if (!read.ok())
-            return std::move(read).error();
-        return op;
-    }
-    if (value.is_array()) {
-        auto const& elements = value.as_array();
-        if (elements.empty())
-            return json::missing_field("op");
-        auto index = wire::read_tag(elements.front(), OPERATION_NAMES, wire::TagForms::NameOrIndex);
-        if (!index.ok())
-            return std::move(index).error();
-        RecordingOp op;
-        auto fields = emplace_fields(op, index.value());
-        auto description = wire::variant_description("RecordingOp", ALTERNATIVE_NAMES[index.value()], fields.size());
-        auto read = wire::read_elements(std::span(elements).subspan(1), fields, description, wire::ShortCount::FieldPosition);
-        if (!read.ok())
-            return std::move(read).error();
-        return op;
-    }
-    return wire::bare(json::invalid_type(value, "internally tagged enum RecordingOp"));
+    static constexpr wire::TaggedFamily family { "RecordingOp", OPERATION_NAMES, ALTERNATIVE_NAMES, wire::ShortCount::FieldPosition };
+    RecordingOp op;
+    auto read = wire::read_tagged(value, family, [&](std::size_t index) { return emplace_fields(op, index); });
+    if (!read.ok())
+        return std::move(read).error();
+    return op;
 }
 
 }

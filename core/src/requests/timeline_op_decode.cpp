@@ -136,45 +136,12 @@ std::vector<FieldRule> emplace_fields(TimelineOp::Kind& kind, std::size_t index)
 
 json::Result<TimelineOp> decode_timeline_op(json::Value const& value)
 {
-    if (value.is_object()) {
-        auto members = wire::sorted_members(value);
-        json::Member const* tag = nullptr;
-        std::vector<json::Member const*> rest;
-        rest.reserve(members.size());
-        for (auto const* member : members) {
-            if (member->key == "op")
-                tag = member;
-            else
-                rest.push_back(member);
-        }
-        if (tag == nullptr)
-            return json::missing_field("op");
-        auto index = wire::read_tag(tag->value, OPERATION_NAMES, wire::TagForms::NameOrIndex);
-        if (!index.ok())
-            return std::move(index).error();
-        TimelineOp op;
-        auto fields = emplace_fields(op.kind, index.value());
-        auto read = wire::read_members(rest, fields);
-        if (!read.ok())
-            return std::move(read).error();
-        return op;
-    }
-    if (value.is_array()) {
-        auto const& elements = value.as_array();
-        if (elements.empty())
-            return json::missing_field("op");
-        auto index = wire::read_tag(elements.front(), OPERATION_NAMES, wire::TagForms::NameOrIndex);
-        if (!index.ok())
-            return std::move(index).error();
-        TimelineOp op;
-        auto fields = emplace_fields(op.kind, index.value());
-        auto description = wire::variant_description("TimelineOp", ALTERNATIVE_NAMES[index.value()], fields.size());
-        auto read = wire::read_elements(std::span(elements).subspan(1), fields, description, wire::ShortCount::ElementsGiven);
-        if (!read.ok())
-            return std::move(read).error();
-        return op;
-    }
-    return wire::bare(json::invalid_type(value, "internally tagged enum TimelineOp"));
+    static constexpr wire::TaggedFamily family { "TimelineOp", OPERATION_NAMES, ALTERNATIVE_NAMES, wire::ShortCount::ElementsGiven };
+    TimelineOp op;
+    auto read = wire::read_tagged(value, family, [&](std::size_t index) { return emplace_fields(op.kind, index); });
+    if (!read.ok())
+        return std::move(read).error();
+    return op;
 }
 
 }

@@ -147,4 +147,45 @@ Result<std::vector<std::uint8_t>> read_bytes(Value const& value)
     return bytes;
 }
 
+TaggedMembers split_tag(Value const& object, std::string_view tag_key)
+{
+    TaggedMembers split;
+    auto members = sorted_members(object);
+    split.rest.reserve(members.size());
+    for (auto const* member : members) {
+        if (member->key == tag_key)
+            split.tag = member;
+        else
+            split.rest.push_back(member);
+    }
+    return split;
+}
+
+Result<void> read_tagged(
+    Value const& value, TaggedFamily const& family, std::function<std::vector<FieldRule>(std::size_t)> const& choose)
+{
+    if (value.is_object()) {
+        auto split = split_tag(value, "op");
+        if (split.tag == nullptr)
+            return json::missing_field("op");
+        auto index = read_tag(split.tag->value, family.tags, TagForms::NameOrIndex);
+        if (!index.ok())
+            return std::move(index).error();
+        auto fields = choose(index.value());
+        return read_members(split.rest, fields);
+    }
+    if (value.is_array()) {
+        auto const& elements = value.as_array();
+        if (elements.empty())
+            return json::missing_field("op");
+        auto index = read_tag(elements.front(), family.tags, TagForms::NameOrIndex);
+        if (!index.ok())
+            return std::move(index).error();
+        auto fields = choose(index.value());
+        auto description = variant_description(family.family, family.alternatives[index.value()], fields.size());
+        return read_elements(std::span(elements).subspan(1), fields, description, family.short_count);
+    }
+    return bare(json::invalid_type(value, "internally tagged enum " + std::string(family.family)));
+}
+
 }

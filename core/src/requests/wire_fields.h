@@ -98,6 +98,33 @@ enum class ShortCount {
 [[nodiscard]] Result<void> read_elements(std::span<Value const> elements, std::span<FieldRule const> fields,
     std::string_view short_expectation, ShortCount count);
 
+// An object's members in the generic order, the tag (the member named
+// `tag_key`, or nullptr) apart from the rest.
+struct TaggedMembers {
+    Member const* tag { nullptr };
+    std::vector<Member const*> rest;
+};
+[[nodiscard]] TaggedMembers split_tag(Value const& object, std::string_view tag_key);
+
+// An operation family whose alternative is named by an "op" tag.
+struct TaggedFamily {
+    // "TimelineOp"
+    std::string_view family;
+    // What the tag may name, in the family's order (an index counts too).
+    std::span<std::string_view const> tags;
+    // The alternatives' names in messages, in the same order.
+    std::span<std::string_view const> alternatives;
+    // Which count a short array form reports.
+    ShortCount short_count;
+};
+
+// Reads an operation of `family`: an object whose "op" member is the tag,
+// or an array whose first element is; `choose(index)` makes that
+// alternative and answers the rules of its fields, which are then read
+// from the other members or elements.
+[[nodiscard]] Result<void> read_tagged(
+    Value const& value, TaggedFamily const& family, std::function<std::vector<FieldRule>(std::size_t)> const& choose);
+
 // "struct variant Family::Name with N element(s)".
 [[nodiscard]] std::string variant_description(std::string_view family, std::string_view name, std::size_t fields);
 
