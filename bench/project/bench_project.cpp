@@ -6,6 +6,7 @@
 #include "project/saved_file.h"
 #include "requests/folder_listing.h"
 #include "requests/walk_files.h"
+#include "temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,32 +33,21 @@ constexpr int LARGEST_FOLDER_FILES = 2000;
 constexpr int BASELINES = 500;
 constexpr int PAGES = 50;
 
+// The folder is declared first, so it goes last, after the project.
 struct Tree {
-    fs::path temp;
+    bench::TempFolder folder;
+    fs::path temp { folder.path() };
     fs::path root;
     std::string largest;
     std::unique_ptr<Project> project;
-
-    ~Tree()
-    {
-        project.reset();
-        std::error_code ignored;
-        fs::remove_all(temp, ignored);
-    }
 };
 
-void write_file(fs::path const& path, std::string const& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using bench::write_file;
 
 std::unique_ptr<Tree> make_tree()
 {
     auto owned = std::make_unique<Tree>();
     auto& t = *owned;
-    std::string pattern = (fs::temp_directory_path() / "tarnwick-bench-XXXXXX").string();
-    t.temp = ::mkdtemp(pattern.data());
     t.root = t.temp / "project";
     // Folders two levels deep: 40 top folders of 24 sub-folders, plus
     // the data folder and a few typed folders.

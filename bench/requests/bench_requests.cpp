@@ -8,6 +8,7 @@
 #include "requests/dispatcher.h"
 #include "requests/folder_listing.h"
 #include "requests/search_requests.h"
+#include "temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,31 +35,20 @@ constexpr int LEFT_OUT_FILES = 500;
 // Found in about one name in eleven, in many folders.
 constexpr char const* QUERY = "Clip 1";
 
+// The folder is declared first, so it goes last, after the project.
 struct Tree {
-    fs::path temp;
+    bench::TempFolder folder;
+    fs::path temp { folder.path() };
     fs::path root;
     std::unique_ptr<Project> project;
-
-    ~Tree()
-    {
-        project.reset();
-        std::error_code ignored;
-        fs::remove_all(temp, ignored);
-    }
 };
 
-void write_file(fs::path const& path, std::string const& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using bench::write_file;
 
 std::unique_ptr<Tree> make_tree()
 {
     auto owned = std::make_unique<Tree>();
     auto& t = *owned;
-    std::string pattern = (fs::temp_directory_path() / "tarnwick-bench-XXXXXX").string();
-    t.temp = ::mkdtemp(pattern.data());
     t.root = t.temp / "project";
     // "Big" holds the listed folder's 1,000 entries; the rest are two levels
     // of 40 sections with 24 shots each.

@@ -6,6 +6,7 @@
 #include "project/project.h"
 #include "requests/dispatcher.h"
 #include "timeline/timeline_json.h"
+#include "temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,10 +65,6 @@ class Bed {
 public:
     Bed()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-requests-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        m_temp = pattern;
         std::filesystem::create_directories(m_temp / "work" / "Cut");
         std::ofstream(m_temp / "work" / "Cut" / "metadata.json", std::ios::binary) << write_timeline_json(make_timeline());
         auto loaded = load_project((m_temp / "work").string(), (m_temp / "config" / "reviews").string());
@@ -75,18 +72,13 @@ public:
             std::abort();
         m_project = std::make_unique<Project>(std::move(loaded).value());
     }
-    ~Bed()
-    {
-        m_project.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_temp, ignored);
-    }
-
     Project const& project() const { return *m_project; }
     std::uintmax_t file_size() const { return std::filesystem::file_size(m_temp / "work" / "Cut" / "metadata.json"); }
 
 private:
-    std::filesystem::path m_temp;
+    // Declared first, so the folder goes after the project.
+    bench::TempFolder m_folder;
+    std::filesystem::path m_temp { m_folder.path() };
     std::unique_ptr<Project> m_project;
 };
 

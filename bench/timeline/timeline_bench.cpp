@@ -7,6 +7,7 @@
 #include "project/project.h"
 #include "timeline/timeline_load.h"
 #include "timeline/timeline_json.h"
+#include "temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,29 +64,21 @@ Timeline make_timeline(int scenes)
     return timeline;
 }
 
+// The folder is declared first, so it goes after the project.
 struct Bed {
-    std::filesystem::path temp;
+    bench::TempFolder folder;
+    std::filesystem::path temp { folder.path() };
     std::unique_ptr<Project> project;
 
     explicit Bed(int scenes)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        temp = pattern;
-        auto folder = temp / "work" / "Video";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "metadata.json", std::ios::binary) << write_timeline_json(make_timeline(scenes));
+        auto video = temp / "work" / "Video";
+        std::filesystem::create_directories(video);
+        std::ofstream(video / "metadata.json", std::ios::binary) << write_timeline_json(make_timeline(scenes));
         auto loaded = load_project((temp / "work").string(), (temp / "config" / "reviews").string());
         if (!loaded.ok())
             std::abort();
         project = std::make_unique<Project>(std::move(loaded).value());
-    }
-    ~Bed()
-    {
-        project.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(temp, ignored);
     }
 };
 
