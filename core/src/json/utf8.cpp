@@ -56,6 +56,19 @@ Step step(unsigned char const* at, unsigned char const* end)
     return { length, true };
 }
 
+Decoded decode(std::string_view text, std::size_t at)
+{
+    auto const* bytes = reinterpret_cast<unsigned char const*>(text.data());
+    auto checked = step(bytes + at, bytes + text.size());
+    if (!checked.valid)
+        return {};
+    static constexpr unsigned char lead_bits[] = { 0, 0x7F, 0x1F, 0x0F, 0x07 };
+    char32_t value = bytes[at] & lead_bits[checked.length];
+    for (std::size_t i = 1; i < checked.length; ++i)
+        value = (value << 6) | (bytes[at + i] & 0x3F);
+    return { value, checked.length };
+}
+
 void append_replacement(std::string& out)
 {
     out.append("\xEF\xBF\xBD", 3);

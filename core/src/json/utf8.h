@@ -19,6 +19,15 @@ struct Step {
 
 Step step(unsigned char const* at, unsigned char const* end);
 
+// The character whose well-formed sequence starts `at` in `text`, and how
+// many bytes it takes; length 0 when the bytes there are ill-formed
+// (overlong forms, surrogates and values past U+10FFFF included).
+struct Decoded {
+    char32_t code_point { 0 };
+    std::size_t length { 0 };
+};
+Decoded decode(std::string_view text, std::size_t at);
+
 // Appends U+FFFD.
 void append_replacement(std::string& out);
 

@@ -1,4 +1,5 @@
 #include "json/json.h"
+#include "json/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -188,4 +189,35 @@ TEST(JsonValueStorage, MovesCopiesAndSelfNestedAssignment)
         ASSERT_EQ(list.as_array()[static_cast<std::size_t>(i)].as_string(), std::to_string(i));
 }
 
+}
+
+TEST(JsonUtf8, DecodesOneCharacterOrNothing)
+{
+    struct Case {
+        std::string text;
+        std::size_t at;
+        char32_t code_point;
+        std::size_t length;
+    };
+    Case const cases[] = {
+        { "a", 0, U'a', 1 },
+        { "x\xC3\xA9", 1, U'\u00E9', 2 },
+        { "\xE2\x80\x83 ", 0, U'\u2003', 3 },
+        { "\xF0\x9F\x98\x80", 0, U'\U0001F600', 4 },
+        { "\xF4\x8F\xBF\xBF", 0, U'\U0010FFFF', 4 },
+        // Ill-formed: overlong, surrogate, past U+10FFFF, cut short, a lone
+        // continuation byte, a byte that never starts a character.
+        { "\xE0\x80\xA0", 0, 0, 0 },
+        { "\xC0\xA0", 0, 0, 0 },
+        { "\xED\xA0\x80", 0, 0, 0 },
+        { "\xF4\x90\x80\x80", 0, 0, 0 },
+        { "\xE2\x80", 0, 0, 0 },
+        { "\x80", 0, 0, 0 },
+        { "\xFF", 0, 0, 0 },
+    };
+    for (auto const& c : cases) {
+        auto decoded = tarnwick::json::utf8::decode(c.text, c.at);
+        EXPECT_EQ(decoded.length, c.length) << c.text;
+        EXPECT_EQ(static_cast<std::uint32_t>(decoded.code_point), static_cast<std::uint32_t>(c.code_point)) << c.text;
+    }
 }
