@@ -56,4 +56,4 @@ done < <(find "$root" -name package-lock.json -not -path '*/node_modules/*' -not
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 cmake -S "$root" -B "$build" -G Ninja "$@"
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${TARNWICK_JOBS:-$(nproc)}"

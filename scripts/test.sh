@@ -7,4 +7,4 @@ build=${1:-$root/build}
 shift || true
 bash "$root/scripts/setup.sh" "$build" "$@"
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
+ctest --test-dir "$build" --output-on-failure --parallel "${TARNWICK_JOBS:-$(nproc)}" --timeout 600
