@@ -117,7 +117,7 @@ json::Result<Manifest> read_manifest(std::string_view text)
     return manifest;
 }
 
-std::string write_manifest(Manifest const& manifest)
+json::Value manifest_to_json(Manifest const& manifest)
 {
     json::Value object = json::Value::object();
     if (manifest.title)
@@ -136,7 +136,12 @@ std::string write_manifest(Manifest const& manifest)
         object.push("done", true);
     for (auto const& [key, value] : manifest.extra)
         object.push(key, value);
-    return json::write(object, json::Style::Pretty) + "\n";
+    return object;
+}
+
+std::string write_manifest(Manifest const& manifest)
+{
+    return json::write(manifest_to_json(manifest), json::Style::Pretty) + "\n";
 }
 
 Result<Manifest> set_manifest(ProjectState& state, std::optional<std::string_view> title,

@@ -37,6 +37,10 @@ struct Manifest {
 // true only for the literal true; any other value reads as false.
 [[nodiscard]] json::Result<Manifest> read_manifest(std::string_view text);
 
+// The file's members: title and group when set, pages when not empty, the
+// marks only when true, then the unknown keys.
+[[nodiscard]] json::Value manifest_to_json(Manifest const& manifest);
+
 // The file's text: pretty JSON with a final line feed; absent title and
 // group, an empty page list and false marks are left out.
 [[nodiscard]] std::string write_manifest(Manifest const& manifest);

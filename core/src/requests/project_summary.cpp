@@ -1,6 +1,7 @@
 #include "requests/project_summary.h"
 
 #include "project/project.h"
+#include "project/unicode_lower.h"
 
 #include <utility>
 
@@ -9,9 +10,24 @@ namespace tarnwick {
 ProjectInfo project_summary(Project const& project)
 {
     ProjectInfo info;
-    info.name = project.state().name;
+    info.name = json::utf8_lossy(project.state().name);
     info.root = json::utf8_lossy(project.root());
     return info;
+}
+
+bool project_list_order(ProjectInfo const& a, ProjectInfo const& b)
+{
+    if (a.pinned != b.pinned)
+        return a.pinned;
+    if (a.activity.has_value() != b.activity.has_value())
+        return a.activity.has_value();
+    if (a.activity && *a.activity != *b.activity)
+        return *a.activity > *b.activity;
+    auto const a_title = unicode_lower(a.title.value_or(a.name));
+    auto const b_title = unicode_lower(b.title.value_or(b.name));
+    if (a_title != b_title)
+        return a_title < b_title;
+    return a.root < b.root;
 }
 
 json::Value project_info_to_json(ProjectInfo const& info)

@@ -30,8 +30,15 @@ struct ProjectInfo {
     friend bool operator==(ProjectInfo const&, ProjectInfo const&) = default;
 };
 
-// The open project's name and root; every other field empty. Cannot fail.
+// The open project's name and root, each with invalid UTF-8 replaced by
+// U+FFFD (both are file-system bytes); every other field empty. Cannot fail.
 [[nodiscard]] ProjectInfo project_summary(Project const& project);
+
+// The project list's order, for a stable sort: pinned before not pinned;
+// then one with an activity before one without, the later first; then the
+// Unicode lower-case title (the name when there is none) and then the root,
+// each in ascending byte order.
+[[nodiscard]] bool project_list_order(ProjectInfo const& a, ProjectInfo const& b);
 
 // The record's object with its keys in field order ("name", "root",
 // "title"?, "group"?, "status"?, "setUp", "updated", "pinned", "done",

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
 namespace tarnwick::testing {
 namespace {
 
@@ -41,6 +45,51 @@ TEST_F(ProjectSummary, OptionalFieldsAreLeftOutOnlyWhenAbsent)
     // The agent tools' generic form: the same keys in byte order.
     EXPECT_EQ(json::write(project_info_to_json(cases[2].info).canonical()),
         R"({"activity":1700000000000,"done":false,"group":"G","name":"p","pinned":true,"root":"/r","setUp":true,"status":"S","title":"T","updated":true})");
+}
+
+TEST(ProjectListOrder, PinnedThenActivityThenTitleThenRoot)
+{
+    auto info = [](std::string name, std::string root, std::optional<std::string> title, bool pinned, std::optional<std::uint64_t> activity) {
+        ProjectInfo made;
+        made.name = std::move(name);
+        made.root = std::move(root);
+        made.title = std::move(title);
+        made.pinned = pinned;
+        made.activity = activity;
+        return made;
+    };
+    std::vector<ProjectInfo> list = {
+        info("b", "/p/b", std::nullopt, false, std::nullopt),
+        info("quiet", "/p/quiet", "Zebra", false, 5),
+        info("loud", "/p/loud", "apple", false, 5),
+        info("old", "/p/old", std::nullopt, false, 1),
+        info("pin", "/p/pin", std::nullopt, true, std::nullopt),
+        info("Éclair", "/p/e", std::nullopt, false, std::nullopt),
+        info("a", "/p/a2", "Same", false, std::nullopt),
+        info("a", "/p/a1", "same", false, std::nullopt),
+        info("A", "/p/b2", std::nullopt, false, std::nullopt),
+    };
+    std::stable_sort(list.begin(), list.end(), project_list_order);
+    std::vector<std::string> roots;
+    for (auto const& project : list)
+        roots.push_back(project.root);
+    // Titles compare lower-cased ("apple" < "zebra"); the name stands in
+    // for a missing title; "é" sorts after ASCII by its bytes.
+    EXPECT_EQ(roots, (std::vector<std::string> { "/p/pin", "/p/loud", "/p/quiet", "/p/old", "/p/b2", "/p/b", "/p/a1", "/p/a2", "/p/e" }));
+}
+
+// Linux file names are bytes; the summary is text the agent and the
+// window read, so what is not UTF-8 reads as U+FFFD.
+TEST(ProjectSummaryText, FolderNamesThatAreNotUtf8)
+{
+    TempFolder temp;
+    auto const folder = temp.path() / "Caf\xe9";
+    std::filesystem::create_directories(folder);
+    auto loaded = load_project(folder.string(), (temp.path() / "reviews").string());
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text;
+    auto info = project_summary(loaded.value());
+    EXPECT_EQ(info.name, "Caf\xef\xbf\xbd");
+    EXPECT_TRUE(info.root.ends_with("/Caf\xef\xbf\xbd")) << info.root;
 }
 
 }
