@@ -1,0 +1,60 @@
+#include "tools/arguments.h"
+
+#include <string>
+
+namespace tarnwick::mcp {
+
+Expected<std::string_view, ToolError> required_text_argument(json::Value const& arguments, std::string_view key)
+{
+    if (auto text = optional_text_argument(arguments, key))
+        return *text;
+    return ToolError { "\"" + std::string(key) + "\" is required and must be a string" };
+}
+
+std::optional<std::string_view> optional_text_argument(json::Value const& arguments, std::string_view key)
+{
+    auto const* value = arguments.find(key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return std::string_view(value->as_string());
+}
+
+std::optional<std::uint64_t> read_optional_index(json::Value const& arguments)
+{
+    auto const* value = arguments.find("index");
+    if (!value || !value->is_number() || !value->as_number().is_unsigned())
+        return std::nullopt;
+    return value->as_number().as_unsigned();
+}
+
+Expected<std::uint64_t, ToolError> required_index(json::Value const& arguments, IndexRefusal refusal)
+{
+    if (auto index = read_optional_index(arguments))
+        return *index;
+    if (refusal == IndexRefusal::Required)
+        return ToolError { "\"index\" is required" };
+    return ToolError { "\"index\" is required and must be a whole number" };
+}
+
+bool read_optional_bool(json::Value const& arguments, std::string_view key)
+{
+    auto const* value = arguments.find(key);
+    return value && value->is_bool() && value->as_bool();
+}
+
+Expected<std::optional<bool>, ToolError> read_true_or_false(json::Value const& arguments, std::string_view key)
+{
+    auto const* value = arguments.find(key);
+    if (!value || value->is_null())
+        return std::optional<bool> {};
+    if (!value->is_bool())
+        return must_be_true_or_false(key);
+    return std::optional<bool> { value->as_bool() };
+}
+
+ToolError must_be_true_or_false(std::string_view key)
+{
+    return { "\"" + std::string(key) + "\" must be true or false" };
+}
+
+}

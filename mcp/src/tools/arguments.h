@@ -1,0 +1,49 @@
+#pragma once
+
+// The shared readers of tool arguments. `arguments` is always a JSON
+// object; keys a tool does not read are ignored. Texts come back as views
+// into the arguments, which outlive the call.
+
+#include "json/json.h"
+#include "tools/tool.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tarnwick::mcp {
+
+// The member must be a JSON string, else "\"{key}\" is required and must
+// be a string" (absent, null and every other type alike).
+[[nodiscard]] Expected<std::string_view, ToolError> required_text_argument(json::Value const& arguments, std::string_view key);
+
+// The text when the member is a JSON string; not given otherwise, never an
+// error.
+[[nodiscard]] std::optional<std::string_view> optional_text_argument(json::Value const& arguments, std::string_view key);
+
+// `index` counts when it is a JSON integer from 0 to 2^64-1; a negative
+// number, a fraction, a string or null does not.
+[[nodiscard]] std::optional<std::uint64_t> read_optional_index(json::Value const& arguments);
+
+// The texts a tool that needs `index` fails with.
+enum class IndexRefusal {
+    // "\"index\" is required and must be a whole number"
+    WholeNumber,
+    // "\"index\" is required"
+    Required,
+};
+[[nodiscard]] Expected<std::uint64_t, ToolError> required_index(json::Value const& arguments, IndexRefusal refusal);
+
+// True only for the JSON value true.
+[[nodiscard]] bool read_optional_bool(json::Value const& arguments, std::string_view key);
+
+// For the booleans a tool refuses to guess: absent and null are not given,
+// true and false are the value, anything else fails with "\"{key}\" must
+// be true or false".
+[[nodiscard]] Expected<std::optional<bool>, ToolError> read_true_or_false(json::Value const& arguments, std::string_view key);
+
+// "\"{key}\" must be true or false", shared with tools that walk their
+// members themselves.
+[[nodiscard]] ToolError must_be_true_or_false(std::string_view key);
+
+}

@@ -1,0 +1,100 @@
+#include "tools/catalog.h"
+
+#include "bridge/app_bridge.h"
+#include "tools/schema.h"
+#include "tools/tool_groups.h"
+#include "tools/tool_result.h"
+
+#include <algorithm>
+#include <cassert>
+#include <string>
+#include <vector>
+
+namespace tarnwick::mcp {
+
+namespace {
+
+constexpr std::string_view no_project_open = "no project is open in Tarnwick Ossel. Call open_project with the project's folder, or create_project for a new one.";
+
+std::vector<ToolEntry const*> gather()
+{
+    std::vector<ToolEntry const*> entries;
+    for (auto group : { project_tools(), settings_tools(), file_tools(), timeline_tools(), part_tools(),
+             history_tools(), recording_tools(), show_tools() }) {
+        for (auto const& entry : group)
+            entries.push_back(&entry);
+    }
+    std::sort(entries.begin(), entries.end(), [](auto const* a, auto const* b) { return a->row < b->row; });
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        assert(entries[i]->row == static_cast<int>(i + 1) && "catalogue rows run from 1 without gaps or repeats");
+    return entries;
+}
+
+class AgentTools final : public ToolCatalog {
+public:
+    json::Array list() const override { return list_tools(); }
+
+    json::Value call(AppBridge& bridge, std::string_view name, json::Value const& arguments) const override
+    {
+        return call_tool(name, arguments, bridge);
+    }
+};
+
+ToolOutcome run(ToolEntry const& tool, json::Value const& arguments, AppBridge& bridge)
+{
+    if (tool.gate == Gate::None)
+        return tool.handler({ tool.name, bridge, arguments, nullptr });
+    auto project = bridge.current_project();
+    if (!project)
+        return ToolError { std::string(no_project_open) };
+    return tool.handler({ tool.name, bridge, arguments, &*project });
+}
+
+}
+
+std::span<ToolEntry const* const> tool_table()
+{
+    static std::vector<ToolEntry const*> const table = gather();
+    return table;
+}
+
+ToolEntry const* find_tool(std::string_view name)
+{
+    for (auto const* entry : tool_table()) {
+        if (entry->name == name)
+            return entry;
+    }
+    return nullptr;
+}
+
+json::Array list_tools()
+{
+    json::Array list;
+    list.reserve(tool_table().size());
+    for (auto const* entry : tool_table())
+        list.push_back(tool_definition(entry->name, entry->title, entry->description, entry->input_schema(), entry->read_only));
+    return list;
+}
+
+json::Value call_tool(std::string_view name, json::Value const& arguments, AppBridge& bridge)
+{
+    auto const* tool = find_tool(name);
+    if (!tool)
+        return tool_result(ToolError { "there is no tool called \"" + std::string(name) + "\"" });
+    if (!arguments.is_object())
+        return tool_result(run(*tool, json::Value::object(), bridge));
+    return tool_result(run(*tool, arguments, bridge));
+}
+
+std::shared_ptr<ToolCatalog const> agent_tools()
+{
+    static auto const tools = std::make_shared<AgentTools const>();
+    return tools;
+}
+
+ToolOutcome not_available_yet(ToolCall const& call)
+{
+    return ToolError { std::string(call.name) + " is not available in this build of Tarnwick Ossel yet" };
+}
+
+}

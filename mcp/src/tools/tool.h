@@ -1,0 +1,80 @@
+#pragma once
+
+// The form every agent tool has: one row of its group's table (catalogue
+// entry and handler side by side) and the handler's call and outcome.
+
+#include "json/json.h"
+#include "util/expected.h"
+
+#include <string>
+#include <string_view>
+
+namespace tarnwick {
+class CoreError;
+class PathError;
+class Project;
+class ProjectState;
+}
+
+namespace tarnwick::mcp {
+
+class AppBridge;
+struct BridgeError;
+
+// What the agent reads when a tool fails: one plain sentence or a few.
+struct ToolError {
+    std::string message;
+};
+
+// A tool's answer (a JSON object) or its failure.
+using ToolOutcome = Expected<json::Value, ToolError>;
+
+// The project-model and bridge errors pass through with their text unchanged.
+[[nodiscard]] ToolError tool_error(CoreError const& error);
+[[nodiscard]] ToolError tool_error(PathError const& error);
+[[nodiscard]] ToolError tool_error(BridgeError const& error);
+
+// One call of one tool. The references live for the whole call.
+struct ToolCall {
+    std::string_view name;
+    AppBridge& bridge;
+    // Always an object.
+    json::Value const& arguments;
+    // The project the open-project gate found; null for the tools that run
+    // without one (Gate::None).
+    Project const* project { nullptr };
+
+    // Only for gated tools.
+    Project const& open_project() const;
+    ProjectState& state() const;
+};
+
+using ToolHandler = ToolOutcome (*)(ToolCall const& call);
+
+// Whether the tool needs the open project. A gated tool is not started
+// while none is open; the agent is told to open one instead.
+enum class Gate {
+    None,
+    OpenProject,
+};
+
+enum class ReadOnly {
+    No,
+    Yes,
+};
+
+// One tool: its catalogue entry and its handler, in one row of its group's
+// table. `row` is its place in the catalogue, from 1.
+struct ToolEntry {
+    int row;
+    std::string_view name;
+    std::string_view title;
+    std::string_view description;
+    // Builds the object schema of the arguments (see schema.h).
+    json::Value (*input_schema)();
+    ReadOnly read_only;
+    Gate gate;
+    ToolHandler handler;
+};
+
+}

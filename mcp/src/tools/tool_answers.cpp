@@ -1,0 +1,79 @@
+#include "tools/tool_answers.h"
+
+#include "bridge/app_bridge.h"
+
+#include <utility>
+
+namespace tarnwick::mcp {
+
+json::Value project_info_json(ProjectInfo const& info, std::optional<bool> open)
+{
+    json::Value object = json::Value::object();
+    if (info.activity)
+        object.push("activity", json::Value(*info.activity));
+    object.push("done", json::Value(info.done));
+    if (info.group)
+        object.push("group", json::Value(*info.group));
+    object.push("name", json::Value(info.name));
+    if (open)
+        object.push("open", json::Value(*open));
+    object.push("pinned", json::Value(info.pinned));
+    object.push("root", json::Value(info.root));
+    object.push("setUp", json::Value(info.set_up));
+    if (info.status)
+        object.push("status", json::Value(*info.status));
+    if (info.title)
+        object.push("title", json::Value(*info.title));
+    object.push("updated", json::Value(info.updated));
+    return object;
+}
+
+json::Value entry_json(Entry const& entry)
+{
+    json::Value object = json::Value::object();
+    object.push("hidden", json::Value(entry.hidden));
+    object.push("kind", json::Value(entry_kind_name(entry.kind)));
+    object.push("media", json::Value(media_kind_name(entry.media)));
+    object.push("name", json::Value(entry.name));
+    object.push("path", json::Value(entry.path));
+    if (entry.review)
+        object.push("review", json::Value(true));
+    if (entry.size)
+        object.push("size", json::Value(*entry.size));
+    return object;
+}
+
+json::Value pages_json(Pages const& pages)
+{
+    json::Value list = json::Value::array();
+    for (auto const& page : pages.pages) {
+        json::Value object = json::Value::object();
+        object.push("entry", entry_json(page.entry));
+        object.push("title", json::Value(page.title));
+        object.push("updated", json::Value(page.updated));
+        list.push(std::move(object));
+    }
+    json::Value object = json::Value::object();
+    if (pages.group)
+        object.push("group", json::Value(*pages.group));
+    object.push("pages", std::move(list));
+    object.push("setUp", json::Value(pages.set_up));
+    if (pages.title)
+        object.push("title", json::Value(*pages.title));
+    return object;
+}
+
+json::Value project_answer(Pages const& pages, AppBridge& bridge)
+{
+    auto answer = pages_json(pages);
+    auto const open = bridge.current_project();
+    if (!open)
+        return answer;
+    auto const summary = project_summary(*open);
+    answer.set("name", json::Value(summary.name));
+    answer.set("open", json::Value(true));
+    answer.set("root", json::Value(summary.root));
+    return answer.canonical();
+}
+
+}

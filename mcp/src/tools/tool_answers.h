@@ -1,0 +1,33 @@
+#pragma once
+
+// The JSON forms of project-model records in tool answers: keys in
+// ascending byte order, as every tool answer has them. (The window gets
+// the same records in their declared order from the core's writers.)
+
+#include "json/json.h"
+#include "project/collect_pages.h"
+#include "project/entry.h"
+#include "requests/project_summary.h"
+
+#include <optional>
+
+namespace tarnwick::mcp {
+
+class AppBridge;
+
+// {"activity"?, "done", "group"?, "name", "open"?, "pinned", "root",
+// "setUp", "status"?, "title"?, "updated"}; `open` only when given.
+[[nodiscard]] json::Value project_info_json(ProjectInfo const& info, std::optional<bool> open = {});
+
+// {"hidden", "kind", "media", "name", "path", "review"? (only true),
+// "size"? (when known)}.
+[[nodiscard]] json::Value entry_json(Entry const& entry);
+
+// {"group"?, "pages": [{"entry", "title", "updated"}], "setUp", "title"?}.
+[[nodiscard]] json::Value pages_json(Pages const& pages);
+
+// The pages object with "name", "open": true and "root" of the project open
+// when it is made; without the three when none is open.
+[[nodiscard]] json::Value project_answer(Pages const& pages, AppBridge& bridge);
+
+}

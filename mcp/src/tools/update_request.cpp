@@ -1,0 +1,181 @@
+#include "tools/update_request.h"
+
+#include "json/decode.h"
+#include "util/white_space.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace tarnwick::mcp {
+
+namespace {
+
+constexpr std::string_view release_has_neither = "branch, run_id and build are for source ci; a release has neither";
+constexpr std::string_view run_or_branch = "give either a run_id or a branch to build, not both";
+constexpr std::string_view build_not_check = "build starts a build, so it cannot also be check_only";
+constexpr std::string_view release_build = "a build of release publishes it and redeploys tarnwick.dev, so update_app never starts one; it builds trial builds of other branches only";
+
+// The members as given, before the rules between them are applied.
+using Decoded = UpdateRequest;
+
+json::Result<UpdateSource> read_source_name(std::string_view name, json::Value const& found)
+{
+    if (name == "release")
+        return UpdateSource::Release;
+    if (name == "ci")
+        return UpdateSource::Ci;
+    return json::unknown_variant(name, { "release", "ci" }, found.end());
+}
+
+// A source is its name, or (the tagged form of a variant without content)
+// an object holding the name alone with null.
+json::Result<std::optional<UpdateSource>> read_source(json::Value const& value)
+{
+    if (value.is_null())
+        return std::optional<UpdateSource> {};
+    if (value.is_string()) {
+        auto source = read_source_name(value.as_string(), value);
+        if (!source.ok())
+            return source.error();
+        return std::optional<UpdateSource> { source.value() };
+    }
+    if (!value.is_object())
+        return json::invalid_type(value, "enum UpdateSource");
+    auto const& members = value.as_object();
+    if (members.size() != 1)
+        return json::invalid_value(value, "a map with a single key, \"release\" or \"ci\"");
+    auto source = read_source_name(members.front().key, value);
+    if (!source.ok())
+        return source.error();
+    if (!members.front().value.is_null())
+        return json::invalid_type(members.front().value, "unit variant");
+    return std::optional<UpdateSource> { source.value() };
+}
+
+template<typename T, typename Reader>
+std::optional<json::Error> read_nullable(json::Value const& value, std::optional<T>& out, Reader reader)
+{
+    if (value.is_null())
+        return std::nullopt;
+    auto read = reader(value);
+    if (!read.ok())
+        return read.error();
+    out = std::move(read.value());
+    return std::nullopt;
+}
+
+std::optional<json::Error> read_flag(json::Value const& value, bool& out)
+{
+    auto read = json::read_bool(value);
+    if (!read.ok())
+        return read.error();
+    out = read.value();
+    return std::nullopt;
+}
+
+std::optional<json::Error> read_member(json::Member const& member, Decoded& decoded)
+{
+    auto const& key = member.key;
+    auto const& value = member.value;
+    if (key == "source") {
+        auto source = read_source(value);
+        if (!source.ok())
+            return source.error();
+        decoded.source = source.value();
+        return std::nullopt;
+    }
+    if (key == "branch")
+        return read_nullable(value, decoded.branch, json::read_string);
+    if (key == "run_id")
+        return read_nullable(value, decoded.run_id, json::read_u64);
+    if (key == "check_only")
+        return read_flag(value, decoded.check_only);
+    if (key == "build")
+        return read_flag(value, decoded.build);
+    if (key == "force")
+        return read_flag(value, decoded.force);
+    return json::custom("unknown field `" + key + "`, expected one of `source`, `branch`, `run_id`, `check_only`, `build`, `force`");
+}
+
+// Members are read in ascending key order, so the first fault reported
+// does not depend on how the client ordered them.
+json::Result<Decoded> decode(json::Value const& arguments)
+{
+    std::vector<json::Member const*> members;
+    for (auto const& member : arguments.as_object())
+        members.push_back(&member);
+    std::stable_sort(members.begin(), members.end(), [](auto const* a, auto const* b) { return a->key < b->key; });
+    Decoded decoded;
+    for (auto const* member : members) {
+        if (auto fault = read_member(*member, decoded))
+            return *fault;
+    }
+    return decoded;
+}
+
+ToolError refuse(std::string_view text)
+{
+    return { std::string(text) };
+}
+
+}
+
+bool is_release_branch(std::string_view branch)
+{
+    std::string name(trim_white_space(branch));
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::string_view rest = name;
+    if (rest.starts_with("refs/"))
+        rest.remove_prefix(5);
+    if (rest.starts_with("heads/"))
+        rest.remove_prefix(6);
+    return rest == "release";
+}
+
+Expected<UpdateRequest, ToolError> decode_update_request(json::Value const& arguments)
+{
+    auto decoded = decode(arguments);
+    if (!decoded.ok())
+        return ToolError { "update_app: " + decoded.error().message };
+    auto& given = decoded.value();
+    if (given.branch && trim_white_space(*given.branch).empty())
+        given.branch.reset();
+    if (given.run_id == 0u)
+        return refuse("run_id must be the run's id, a whole number above 0");
+
+    UpdateRequest request;
+    request.check_only = given.check_only;
+    request.force = given.force;
+    bool const release = given.source == UpdateSource::Release;
+    if (!given.run_id && !given.branch) {
+        request.source = given.source;
+        if (!given.build)
+            return request;
+        if (release)
+            return refuse(release_has_neither);
+        if (given.check_only)
+            return refuse(build_not_check);
+        request.source = UpdateSource::Ci;
+        request.build = true;
+        return request;
+    }
+    if (release)
+        return refuse(release_has_neither);
+    request.source = UpdateSource::Ci;
+    if (given.run_id) {
+        if (given.branch || given.build)
+            return refuse(run_or_branch);
+        request.run_id = given.run_id;
+        return request;
+    }
+    if (given.build && given.check_only)
+        return refuse(build_not_check);
+    if (given.build && is_release_branch(*given.branch))
+        return refuse(release_build);
+    request.branch = std::move(given.branch);
+    request.build = given.build;
+    return request;
+}
+
+}
