@@ -26,6 +26,20 @@ std::optional<json::Value> reply_id(json::Value const& message)
     return *id;
 }
 
+// The endpoint refuses some requests before it has read them (a wrong
+// token), so its error carries id null; a client matches answers by id and
+// would wait for ever, so the relay, which has read the line, puts its id in.
+json::Value with_reply_id(json::Value answer, std::optional<json::Value> id)
+{
+    if (!id || !answer.is_object() || !answer.find("error"))
+        return answer;
+    auto* answered = answer.find("id");
+    if (answered && !answered->is_null())
+        return answer;
+    answer.set("id", std::move(*id));
+    return answer;
+}
+
 std::optional<json::Value> error_for(std::optional<json::Value> id, std::string_view message)
 {
     if (!id)
@@ -63,7 +77,7 @@ std::optional<json::Value> relay_line(std::string_view line, std::filesystem::pa
 
     auto body = json::parse(answer->body);
     if (body.ok())
-        return std::move(body.value());
+        return with_reply_id(std::move(body.value()), std::move(id));
     return error_for(std::move(id), "Tarnwick Ossel answered " + status_text(answer->status) + " without JSON");
 }
 

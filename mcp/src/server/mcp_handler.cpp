@@ -80,10 +80,12 @@ PreparedPost prepare_mcp_post(ServerState const& state, HttpRequest const& reque
     return std::move(parsed.value());
 }
 
-HttpResponse answer_mcp_post(std::optional<json::Value> const& reply, JobOutcome outcome)
+HttpResponse answer_mcp_post(json::Value const& body, std::optional<json::Value> const& reply, JobOutcome outcome)
 {
-    if (outcome == JobOutcome::Escaped)
-        return error_response(500, "the tool failed unexpectedly");
+    if (outcome == JobOutcome::Escaped) {
+        auto const* id = body.is_object() ? body.find("id") : nullptr;
+        return error_response(500, "the tool failed unexpectedly", id ? *id : json::Value());
+    }
     if (!reply)
         return json_response(202, std::nullopt);
     return json_response(200, reply);
@@ -94,11 +96,12 @@ HttpResponse handle_mcp_post(ServerState const& state, HttpRequest const& reques
     auto prepared = prepare_mcp_post(state, request);
     if (auto* response = std::get_if<HttpResponse>(&prepared))
         return std::move(*response);
+    auto const& body = std::get<json::Value>(prepared);
     try {
-        auto reply = handle_body(std::get<json::Value>(prepared), *state.bridge, *state.tools);
-        return answer_mcp_post(reply, JobOutcome::Finished);
+        auto reply = handle_body(body, *state.bridge, *state.tools);
+        return answer_mcp_post(body, reply, JobOutcome::Finished);
     } catch (...) {
-        return answer_mcp_post(std::nullopt, JobOutcome::Escaped);
+        return answer_mcp_post(body, std::nullopt, JobOutcome::Escaped);
     }
 }
 

@@ -50,13 +50,15 @@ struct ServerState {
 using PreparedPost = std::variant<HttpResponse, json::Value>;
 [[nodiscard]] PreparedPost prepare_mcp_post(ServerState const& state, HttpRequest const& request);
 
-// The response for what the blocking job produced; `escaped` tells that
-// the job broke off with an exception.
+// The response for what the blocking job produced from `body`; `Escaped`
+// tells that the job broke off with an exception. That answer carries the
+// request's id when the body is one request, so the client can match it to
+// its call instead of waiting for an answer that never comes.
 enum class JobOutcome {
     Finished,
     Escaped,
 };
-[[nodiscard]] HttpResponse answer_mcp_post(std::optional<json::Value> const& reply, JobOutcome outcome);
+[[nodiscard]] HttpResponse answer_mcp_post(json::Value const& body, std::optional<json::Value> const& reply, JobOutcome outcome);
 
 [[nodiscard]] HttpResponse handle_mcp_post(ServerState const& state, HttpRequest const& request);
 // GET, HEAD and DELETE: the checks' refusal, or 405 with an empty body.

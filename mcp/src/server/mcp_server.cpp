@@ -235,9 +235,9 @@ private:
     {
         auto const& state = m_runtime.state;
         try {
-            return answer_mcp_post(handle_body(body, *state.bridge, *state.tools), JobOutcome::Finished);
+            return answer_mcp_post(body, handle_body(body, *state.bridge, *state.tools), JobOutcome::Finished);
         } catch (...) {
-            return answer_mcp_post(std::nullopt, JobOutcome::Escaped);
+            return answer_mcp_post(body, std::nullopt, JobOutcome::Escaped);
         }
     }
 
@@ -257,7 +257,7 @@ private:
             } catch (...) {
                 outcome = JobOutcome::Escaped;
             }
-            auto response = answer_mcp_post(reply, outcome);
+            auto response = answer_mcp_post(body, reply, outcome);
             asio::post(self->m_stream.get_executor(), [self, response = std::move(response), guard = std::move(guard)]() mutable {
                 self->send(std::move(response));
                 guard.reset();

@@ -109,12 +109,12 @@ std::optional<HttpResponse> check_request(HttpRequest const& request, CheckConfi
     return std::nullopt;
 }
 
-HttpResponse error_response(unsigned status, std::string_view message)
+HttpResponse error_response(unsigned status, std::string_view message, json::Value id)
 {
     HttpResponse response;
     response.status = status;
     response.headers.push_back({ "content-type", "application/json" });
-    response.body = json::write(rpc_error(json::Value(), rpc_code::application_error, message));
+    response.body = json::write(rpc_error(std::move(id), rpc_code::application_error, message));
     return response;
 }
 

@@ -4,6 +4,7 @@
 // looked at: Host (against DNS rebinding), Origin (against web pages) and
 // the bearer token.
 
+#include "json/json.h"
 #include "server/http_message.h"
 
 #include <cstdint>
@@ -29,7 +30,8 @@ struct CheckConfig {
 // Nothing when the request passes, else the refusal of the first failing check.
 [[nodiscard]] std::optional<HttpResponse> check_request(HttpRequest const& request, CheckConfig const& config);
 
-// The JSON-RPC error body with `id` null and code -32000.
-[[nodiscard]] HttpResponse error_response(unsigned status, std::string_view message);
+// The JSON-RPC error body with code -32000 and the given id (null for a
+// refusal made before the request was read).
+[[nodiscard]] HttpResponse error_response(unsigned status, std::string_view message, json::Value id = {});
 
 }

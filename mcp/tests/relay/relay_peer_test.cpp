@@ -52,7 +52,7 @@ TEST(RelayToEndpoint, ThroughRealHttp)
 
     config.write("mcp.json", endpoint_json(server.url(), "wrong-token-wrong-token-wrong-tok"));
     EXPECT_EQ(print(relay_line(R"({"id":7,"method":"ping"})", config.path(), http)),
-        R"({"error":{"code":-32000,"message":"missing or wrong bearer token; copy the connection settings from Tarnwick Ossel"},"id":null,"jsonrpc":"2.0"})");
+        R"({"error":{"code":-32000,"message":"missing or wrong bearer token; copy the connection settings from Tarnwick Ossel"},"id":7,"jsonrpc":"2.0"})");
 
     // A token that would smuggle a header in is never sent.
     config.write("mcp.json", endpoint_json(server.url(), "x\\r\\nHost: evil.example"));

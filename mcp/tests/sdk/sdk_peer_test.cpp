@@ -3,6 +3,7 @@
 #include "../support/stub_bridge.h"
 #include "../support/temp_folder.h"
 #include "server/mcp_server.h"
+#include "tools/catalog.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,45 @@ TEST_F(SdkPeer, StdioClientThroughTheRelay)
         EXPECT_EQ(json::write(*error->find("code")), "-32000") << key;
         EXPECT_NE(error->find("message")->as_string().find(not_running), std::string::npos) << key << ": " << text_of(report, key);
     }
+}
+
+// Errors the endpoint answers without a matching id (a refusal before the
+// request is read, a tool that breaks off) used to leave the client waiting
+// until its time-out; through the relay they come back with the line's id.
+TEST_F(SdkPeer, FailuresThroughTheRelayArriveAsErrors)
+{
+    if (!std::filesystem::exists(relay_program()))
+        GTEST_SKIP() << relay_program() << " is not built";
+    testing::TempFolder config;
+    config.write("mcp.json", R"({"url":")" + m_server->url() + R"(","token":")" + std::string(token) + R"("})");
+    auto report = run_script("relay_errors.mjs", { "RELAY_PROGRAM=" + relay_program(), "CONFIG_DIR=" + config.path().string() });
+    ASSERT_EQ(report.find("error"), nullptr) << text_of(report, "error");
+    EXPECT_EQ(text_of(report, "throwing"), R"({"code":-32000,"message":"MCP error -32000: the tool failed unexpectedly"})");
+    EXPECT_EQ(text_of(report, "staleToken"),
+        R"({"code":-32000,"message":"MCP error -32000: missing or wrong bearer token; copy the connection settings from Tarnwick Ossel"})");
+}
+
+// The whole catalogue as the official client parses it, and every input
+// schema compiled by a real JSON Schema validator in strict mode.
+TEST(SdkCatalogue, ClientParsesAllToolsAndEverySchemaCompiles)
+{
+    if (!std::filesystem::exists(peer_folder() / "node_modules" / "ajv"))
+        GTEST_SKIP() << "run npm ci in " << peer_folder();
+    auto server = run_mcp_server({ std::string(token), std::make_shared<testing::StubBridge>(), agent_tools(), 0 });
+    ASSERT_TRUE(server.ok()) << server.error().message;
+    auto const script = (peer_folder() / "tools_list.mjs").string();
+    auto result = testing::run_child({ "/usr/bin/env", "node", script }, { "MCP_URL=" + server.value().url(), "MCP_TOKEN=" + std::string(token) }, "");
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    auto report = json::parse(result.out);
+    ASSERT_TRUE(report.ok()) << result.out << result.err;
+    auto const& value = report.value();
+    ASSERT_EQ(value.find("error"), nullptr) << json::write(*value.find("error"));
+    EXPECT_EQ(json::write(*value.find("count")), "45");
+    EXPECT_EQ(json::write(*value.find("schemaErrors")), "[]");
+    std::string names;
+    for (auto const* entry : tool_table())
+        names += (names.empty() ? "" : ",") + std::string("\"") + std::string(entry->name) + "\"";
+    EXPECT_EQ(json::write(*value.find("names")), "[" + names + "]");
 }
 
 TEST_F(SdkPeer, WebPageOnAnotherLoopbackPortGetsNothing)

@@ -58,8 +58,10 @@ TEST_F(HandlerTest, Posts)
             R"([{"id":1,"jsonrpc":"2.0","result":{}},{"id":2,"jsonrpc":"2.0","result":{}}])" },
         { "batch of non-messages", R"([[],"x",3,{}])", 202, "" },
         { "repeated key: the last counts", R"({"id":1,"id":2,"method":"ping"})", 200, R"({"id":2,"jsonrpc":"2.0","result":{}})" },
-        { "escaping tool failure", R"({"id":1,"method":"tools/call","params":{"name":"explode"}})", 500,
-            R"({"error":{"code":-32000,"message":"the tool failed unexpectedly"},"id":null,"jsonrpc":"2.0"})" },
+        { "escaping tool failure answers the request's id", R"({"id":1,"method":"tools/call","params":{"name":"explode"}})", 500,
+            R"({"error":{"code":-32000,"message":"the tool failed unexpectedly"},"id":1,"jsonrpc":"2.0"})" },
+        { "escaping tool failure with a text id", R"({"id":"call-9","method":"tools/call","params":{"name":"explode"}})", 500,
+            R"({"error":{"code":-32000,"message":"the tool failed unexpectedly"},"id":"call-9","jsonrpc":"2.0"})" },
         { "escaping failure loses the batch", R"([{"id":1,"method":"ping"},{"id":2,"method":"tools/call","params":{"name":"explode"}}])", 500,
             R"({"error":{"code":-32000,"message":"the tool failed unexpectedly"},"id":null,"jsonrpc":"2.0"})" },
     };
