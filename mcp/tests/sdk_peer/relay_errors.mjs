@@ -3,23 +3,16 @@
 // request after the endpoint file's token has gone stale. Each must come
 // back as an error at once, not as a time-out.
 // Environment: RELAY_PROGRAM, CONFIG_DIR (holding mcp.json).
-import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { failure, newClient, relayTransport } from "./peer.mjs";
 
 // Long enough that only a reply the client cannot match runs into it.
 const timeout = 20000;
 const endpointFile = join(process.env.CONFIG_DIR, "mcp.json");
-const transport = new StdioClientTransport({
-  command: process.env.RELAY_PROGRAM,
-  args: ["mcp"],
-  env: { TARNWICK_OSSEL_CONFIG_DIR: process.env.CONFIG_DIR },
-  stderr: "pipe",
-});
-const client = new Client({ name: "sdk-peer", version: "1.0.0" });
+const transport = relayTransport();
+const client = newClient();
 const report = {};
-const failure = (error) => ({ code: error.code ?? null, message: String(error.message ?? error) });
 try {
   await client.connect(transport);
   try {

@@ -3,21 +3,14 @@
 // points the endpoint file at an endpoint that is gone, then removes the
 // file, and records the errors the relay answers each time.
 // Environment: RELAY_PROGRAM, CONFIG_DIR (holding mcp.json), DEAD_URL.
-import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { readFileSync, writeFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
+import { failure, newClient, relayTransport } from "./peer.mjs";
 
 const endpointFile = join(process.env.CONFIG_DIR, "mcp.json");
-const transport = new StdioClientTransport({
-  command: process.env.RELAY_PROGRAM,
-  args: ["mcp"],
-  env: { TARNWICK_OSSEL_CONFIG_DIR: process.env.CONFIG_DIR },
-  stderr: "pipe",
-});
-const client = new Client({ name: "sdk-peer", version: "1.0.0" });
+const transport = relayTransport();
+const client = newClient();
 const report = {};
-const failure = (error) => ({ code: error.code ?? null, message: String(error.message ?? error) });
 try {
   await client.connect(transport);
   report.server = client.getServerVersion();

@@ -3,15 +3,12 @@
 // with Ajv in strict mode, as draft-07 and as 2020-12, and prints one JSON
 // object: the count, the names and every schema that did not compile.
 // Environment: MCP_URL, MCP_TOKEN.
-import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
 import Ajv from "ajv";
 import Ajv2020 from "ajv/dist/2020.js";
+import { failure, httpTransport, newClient } from "./peer.mjs";
 
-const transport = new StreamableHTTPClientTransport(new URL(process.env.MCP_URL), {
-  requestInit: { headers: { Authorization: `Bearer ${process.env.MCP_TOKEN}` } },
-});
-const client = new Client({ name: "sdk-peer", version: "1.0.0" });
+const transport = httpTransport();
+const client = newClient();
 const report = {};
 try {
   await client.connect(transport);
@@ -29,7 +26,7 @@ try {
     }
   }
 } catch (error) {
-  report.error = { code: error.code ?? null, message: String(error.message ?? error) };
+  report.error = failure(error);
 }
 await client.close().catch(() => {});
 process.stdout.write(JSON.stringify(report) + "\n");
