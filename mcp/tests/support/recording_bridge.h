@@ -11,6 +11,7 @@
 #include "error/core_error.h"
 #include "project/project.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -38,6 +39,14 @@ public:
         std::lock_guard lock(m_mutex);
         become_current(project.value());
         return project.value();
+    }
+
+    // Refuses to open or create folders outside `folder` (for callers
+    // such as a fuzzer that pass arbitrary paths).
+    void confine_to(std::filesystem::path const& folder)
+    {
+        std::lock_guard lock(m_mutex);
+        m_sandbox = folder.lexically_normal();
     }
 
     void close()
@@ -161,6 +170,8 @@ public:
         record({ "open_folder", json::Value(path), json::Value(create == CreateFolder::Yes) });
         if (!std::filesystem::path(path).is_absolute())
             return not_an_absolute_path(path);
+        if (m_sandbox && !inside_sandbox(path))
+            return BridgeError { path + " is outside the test folder" };
         if (create == CreateFolder::Yes) {
             std::error_code error;
             std::filesystem::create_directories(path, error);
@@ -260,6 +271,13 @@ private:
         return nullptr;
     }
 
+    bool inside_sandbox(std::string const& path) const
+    {
+        auto const normal = std::filesystem::path(path).lexically_normal();
+        auto const [end, rest] = std::mismatch(m_sandbox->begin(), m_sandbox->end(), normal.begin(), normal.end());
+        return end == m_sandbox->end();
+    }
+
     // The shell lists every project it opens.
     void become_current(Project const& project)
     {
@@ -271,6 +289,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::string m_reviews;
+    std::optional<std::filesystem::path> m_sandbox;
     std::optional<Project> m_current;
     std::vector<ProjectInfo> m_list;
     std::optional<std::string> m_marks_refusal;
