@@ -1,6 +1,7 @@
 #include "tools/catalog.h"
 
 #include "../support/stub_bridge.h"
+#include "protocol/instructions.h"
 #include "protocol/message_handler.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,32 @@ TEST(Catalogue, RowsNamesAndHints)
     EXPECT_EQ(find_tool("Get_project"), nullptr);
     EXPECT_EQ(find_tool("get_project "), nullptr);
     EXPECT_EQ(find_tool(""), nullptr);
+}
+
+// The instructions tell the agent how the tools fit together; every tool
+// they name must be one the catalogue has.
+TEST(Catalogue, ToolsTheInstructionsNameExist)
+{
+    auto const text = agent_instructions();
+    std::set<std::string> named;
+    for (std::size_t at = 0; at < text.size();) {
+        auto const is_word = [&](std::size_t i) { return i < text.size() && ((text[i] >= 'a' && text[i] <= 'z') || text[i] == '_'); };
+        if (!is_word(at)) {
+            ++at;
+            continue;
+        }
+        auto end = at;
+        while (is_word(end))
+            ++end;
+        auto const word = text.substr(at, end - at);
+        if (word.find('_') != std::string_view::npos && !word.starts_with('_') && !word.ends_with('_'))
+            named.insert(std::string(word));
+        at = end;
+    }
+    named.erase("scene_id"); // an argument of show_in_app
+    EXPECT_EQ(named.size(), 23u);
+    for (auto const& name : named)
+        EXPECT_NE(find_tool(name), nullptr) << name;
 }
 
 }
