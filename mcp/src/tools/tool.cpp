@@ -23,7 +23,7 @@ ToolError tool_error(BridgeError const& error)
     return { error.message };
 }
 
-Project const& ToolCall::open_project() const
+Project const& ToolCall::gated_project() const
 {
     assert(project && "only a gated tool has the open project");
     return *project;
@@ -31,7 +31,7 @@ Project const& ToolCall::open_project() const
 
 ProjectState& ToolCall::state() const
 {
-    return open_project().state();
+    return gated_project().state();
 }
 
 }

@@ -45,7 +45,7 @@ struct ToolCall {
     Project const* project { nullptr };
 
     // Only for gated tools.
-    Project const& open_project() const;
+    Project const& gated_project() const;
     ProjectState& state() const;
 };
 
