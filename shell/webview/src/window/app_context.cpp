@@ -10,6 +10,21 @@ bool is_app_url(std::string_view url)
     return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
+bool page_may_use(PermissionAsk const& ask, std::string_view page_url)
+{
+    if (!is_app_url(page_url))
+        return false;
+    switch (ask.kind) {
+    case PermissionAsk::Kind::Media:
+        return ask.audio && !ask.video && !ask.display;
+    case PermissionAsk::Kind::DeviceNames:
+        return true;
+    case PermissionAsk::Kind::Other:
+        return false;
+    }
+    return false;
+}
+
 std::string content_security_policy(std::string_view media_origin, std::span<std::string_view const> script_hashes)
 {
     std::string scripts = "'self' 'wasm-unsafe-eval'";

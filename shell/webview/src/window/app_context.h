@@ -53,6 +53,19 @@ inline constexpr std::string_view start_url = "tarnwick://app/index.html";
 // True for a URL of the app's own origin.
 [[nodiscard]] bool is_app_url(std::string_view url);
 
+// What the page asks the web view to let it use.
+struct PermissionAsk {
+    enum class Kind { Media, DeviceNames, Other };
+    Kind kind { Kind::Other };
+    bool audio { false };
+    bool video { false };
+    bool display { false };
+};
+
+// The page gets the microphone and the names of the capture devices, on
+// the app's own page only; no camera, no screen, nothing else.
+[[nodiscard]] bool page_may_use(PermissionAsk const& ask, std::string_view page_url);
+
 // The one policy of the page, its script hashes appended to script-src.
 // `media_origin` is the media server's origin, through which project media
 // reach img-src and media-src.

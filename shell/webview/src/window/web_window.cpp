@@ -341,17 +341,15 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer)
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer)
 {
     char const* uri = webkit_web_view_get_uri(view);
-    bool const own_page = uri && is_app_url(uri);
-    bool allow = false;
+    PermissionAsk ask;
     if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
         auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-        allow = own_page && webkit_user_media_permission_is_for_audio_device(media) && !webkit_user_media_permission_is_for_video_device(media)
-            && !webkit_user_media_permission_is_for_display_device(media);
+        ask = { PermissionAsk::Kind::Media, webkit_user_media_permission_is_for_audio_device(media) == TRUE,
+            webkit_user_media_permission_is_for_video_device(media) == TRUE, webkit_user_media_permission_is_for_display_device(media) == TRUE };
     } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
-        // Names of the microphones, for the page's picker.
-        allow = own_page;
+        ask.kind = PermissionAsk::Kind::DeviceNames;
     }
-    if (allow)
+    if (page_may_use(ask, uri ? uri : ""))
         webkit_permission_request_allow(request);
     else
         webkit_permission_request_deny(request);
