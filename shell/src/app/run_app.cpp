@@ -70,6 +70,9 @@ bool stand_in_commands(std::string_view name, std::string const&, webview::Comma
 
 int run_app(std::span<char* const> args)
 {
+    // The window's class, which the desktop entry's StartupWMClass names.
+    g_set_prgname("tarnwick-ossel");
+    g_set_application_name("Tarnwick Ossel");
     int argc = 0;
     if (!gtk_init_check(&argc, nullptr))
         return fail_to_start("no display to open it on (DISPLAY or WAYLAND_DISPLAY is not set or cannot be reached)");
