@@ -246,6 +246,30 @@ describe("the probe window", { skip: false }, () => {
     }
   });
 
+  test("moves the window from the drag region and maximises on a double press", async (t) => {
+    if (missing)
+      return skipOrFail(t, missing);
+    if (spawnSync("xdotool", ["--version"], { stdio: "ignore" }).error)
+      return skipOrFail(t, "xdotool is not installed");
+    const before = await app.driver.manage().window().getRect();
+    const [x, y] = [before.x + 400, before.y + 15];
+    spawnSync("xdotool", ["mousemove", String(x), String(y), "mousedown", "1"]);
+    await sleep(100);
+    for (let step = 1; step <= 10; ++step) {
+      spawnSync("xdotool", ["mousemove", String(x + 15 * step), String(y + 10 * step)]);
+      await sleep(30);
+    }
+    spawnSync("xdotool", ["mouseup", "1"]);
+    await sleep(300);
+    const moved = await app.driver.manage().window().getRect();
+    assert.ok(Math.abs(moved.x - before.x - 150) < 20 && Math.abs(moved.y - before.y - 100) < 20, JSON.stringify([before, moved]));
+    spawnSync("xdotool", ["mousemove", String(moved.x + 400), String(moved.y + 15), "click", "--repeat", "2", "--delay", "80", "1"]);
+    await app.waitFor("return innerWidth > 1440", 5000);
+    assert.deepEqual(await app.call("window:is_maximized", {}), { ok: true, value: true });
+    await app.call("window:toggle_maximize", {});
+    await app.waitFor("return innerWidth === 1440", 5000);
+  });
+
   test("keeps the zoom at 100% under the zoom keys", async (t) => {
     if (missing)
       return skipOrFail(t, missing);
