@@ -84,9 +84,15 @@ int run_app(std::span<char* const> args)
     if (!created.ok())
         return fail_to_start(created.error());
     std::shared_ptr<webview::WebWindow> window = std::move(created.value());
-    auto layer = std::make_shared<GtkWindowLayer>(window);
+    // FIXME: app_setup goes here: Host is built with this layer (events,
+    // the asset scope, exit requests), the last project is reopened and the
+    // MCP endpoint task is started; `handler` above then forwards to Host's
+    // command table.
+    [[maybe_unused]] auto const layer = std::make_shared<GtkWindowLayer>(window);
 
     int const code = window->run();
+    // FIXME: the exit work goes here: remove mcp.json from Host's
+    // configuration folder when Host was registered.
     return code;
 }
 
