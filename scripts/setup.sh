@@ -15,6 +15,10 @@ PACKAGES=(
   libtomlplusplus-dev nlohmann-json3-dev libsimdjson-dev
   emscripten nodejs npm
   ffmpeg sox cmark libcmark-dev fd-find wrk chromium locales
+  libwebkit2gtk-4.1-dev libgtk-3-dev libsoup-3.0-dev libgumbo-dev
+  webkit2gtk-driver xvfb xauth x11-utils openbox dbus dbus-x11
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-gl gstreamer1.0-libav
+  gstreamer1.0-pulseaudio gstreamer1.0-pipewire nginx xdotool
 )
 
 missing=()

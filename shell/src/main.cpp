@@ -1,7 +1,9 @@
 // Program entry: the first argument picks the mode.
+#include "app/run_app.h"
 #include "relay/relay.h"
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,5 @@ int main(int argc, char** argv)
         std::fputs(message.c_str(), stderr);
         return 1;
     }
-    std::fputs("the Tarnwick Ossel window is not built yet\n", stderr);
-    return 1;
+    return tarnwick::shell::run_app(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
 }

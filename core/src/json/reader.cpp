@@ -5,6 +5,7 @@
 #include "json/float_text.h"
 #include "json/plain_run.h"
 #include "json/utf8.h"
+#include "util/percent_decode.h"
 
 #include <bit>
 #include <cstring>
@@ -45,17 +46,6 @@ constexpr int depth_limit = 128;
 bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void append_code_point(std::string& out, std::uint32_t code)
@@ -654,7 +644,7 @@ private:
         }
         std::uint32_t value = 0;
         for (int i = 0; i < 4; ++i) {
-            int digit = hex_value(*m_at++);
+            int digit = hex_digit_value(*m_at++);
             if (digit < 0) {
                 error(invalid_escape);
                 return std::nullopt;

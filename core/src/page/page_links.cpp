@@ -1,6 +1,7 @@
 #include "page/page_links.h"
 
 #include "json/json.h"
+#include "util/percent_decode.h"
 #include "util/white_space.h"
 #include "paths/paths.h"
 
@@ -15,37 +16,11 @@ bool is_scheme_char(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
-int hex_value(char c)
+// Valid UTF-8 is exactly the text a lossy decode leaves unchanged.
+std::optional<std::string> percent_decode_utf8(std::string_view part)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::string> percent_decode(std::string_view part)
-{
-    std::string out;
-    out.reserve(part.size());
-    for (std::size_t i = 0; i < part.size(); ++i) {
-        if (part[i] != '%') {
-            out.push_back(part[i]);
-            continue;
-        }
-        if (i + 2 >= part.size())
-            return std::nullopt;
-        int high = hex_value(part[i + 1]);
-        int low = hex_value(part[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    // Valid UTF-8 is exactly the text a lossy decode leaves unchanged.
-    if (json::utf8_lossy(out) != out)
+    auto out = percent_decode(part);
+    if (!out || json::utf8_lossy(*out) != *out)
         return std::nullopt;
     return out;
 }
@@ -129,7 +104,7 @@ std::optional<std::string> resolve_page_link(std::string_view page_folder, std::
             parts.push_back(std::move(part));
             continue;
         }
-        auto decoded = percent_decode(part);
+        auto decoded = percent_decode_utf8(part);
         if (!decoded)
             return std::nullopt;
         parts.push_back(std::move(*decoded));

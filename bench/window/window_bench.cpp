@@ -1,0 +1,186 @@
+// Cold start to first paint and memory of our window against a bare
+// WebKitGTK window loading the same page. Needs a display: run it as
+//   scripts/with-display.sh build/bench/bench_window
+// Memory is the PSS of the whole process tree (the program, its web and
+// network processes), read from /proc/*/smaps_rollup a second after the
+// first paint.
+#include "temp_folder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::int64_t monotonic_ns()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+std::set<pid_t> process_tree(pid_t root)
+{
+    std::multimap<pid_t, pid_t> children;
+    if (DIR* proc = ::opendir("/proc")) {
+        while (dirent* entry = ::readdir(proc)) {
+            pid_t const pid = static_cast<pid_t>(std::atoi(entry->d_name));
+            if (pid <= 0)
+                continue;
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), {});
+            auto const close = text.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            std::istringstream rest(text.substr(close + 2));
+            char state = 0;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            children.emplace(parent, pid);
+        }
+        ::closedir(proc);
+    }
+    std::set<pid_t> tree { root };
+    std::vector<pid_t> todo { root };
+    while (!todo.empty()) {
+        pid_t const pid = todo.back();
+        todo.pop_back();
+        auto const [first, last] = children.equal_range(pid);
+        for (auto it = first; it != last; ++it) {
+            if (tree.insert(it->second).second)
+                todo.push_back(it->second);
+        }
+    }
+    return tree;
+}
+
+double pss_mib(std::set<pid_t> const& tree)
+{
+    double kib = 0;
+    for (pid_t pid : tree) {
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        for (std::string line; std::getline(rollup, line);) {
+            if (line.starts_with("Pss:"))
+                kib += std::stod(line.substr(4));
+        }
+    }
+    return kib / 1024;
+}
+
+struct Run {
+    double seconds { 0 };
+    double pss { 0 };
+    bool ok { false };
+};
+
+Run start_once(std::vector<std::string> const& argv)
+{
+    tarnwick::bench::TempFolder home;
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e)
+        env_text.emplace_back(*e);
+    env_text.push_back("XDG_DATA_HOME=" + (home.path() / "data").string());
+    env_text.push_back("XDG_CACHE_HOME=" + (home.path() / "cache").string());
+    std::vector<char*> env;
+    for (auto& e : env_text)
+        env.push_back(e.data());
+    env.push_back(nullptr);
+    std::vector<std::string> args_text = argv;
+    std::vector<char*> args;
+    for (auto& a : args_text)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    pid_t pid = 0;
+    std::int64_t const started = monotonic_ns();
+    int const spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        return {};
+    }
+    Run run;
+    FILE* lines = ::fdopen(out[0], "r");
+    char buffer[128];
+    while (std::fgets(buffer, sizeof buffer, lines)) {
+        long long painted = 0;
+        if (std::sscanf(buffer, "painted %lld", &painted) == 1) {
+            run.seconds = static_cast<double>(painted - started) / 1e9;
+            run.ok = true;
+            break;
+        }
+    }
+    if (run.ok) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        run.pss = pss_mib(process_tree(pid));
+    }
+    auto const tree = process_tree(pid);
+    for (pid_t member : tree)
+        ::kill(member, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::fclose(lines);
+    return run;
+}
+
+void measure(benchmark::State& state, std::vector<std::string> argv)
+{
+    double pss = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        Run const run = start_once(argv);
+        if (!run.ok) {
+            state.SkipWithError("the window reported no first paint (is there a display?)");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        pss += run.pss;
+        ++runs;
+    }
+    state.counters["pss_MiB"] = runs ? pss / runs : 0;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    std::string const bench = TARNWICK_BENCH_DIR;
+    benchmark::RegisterBenchmark("first_paint/ours", measure, std::vector<std::string> { bench + "/bench_window_app" })
+        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("first_paint/bare_webkitgtk", measure, std::vector<std::string> { bench + "/bench_window_bare", TARNWICK_FIXTURE_SITE })
+        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    // The first WebKit start after the display came up fills caches (fonts,
+    // the GStreamer registry) for every later one; neither side pays it.
+    start_once({ bench + "/bench_window_bare", TARNWICK_FIXTURE_SITE });
+    std::printf("reference: the bare WebKitGTK window; target: ours at most 1.2x its time and its PSS\n");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// The shell's window layer over the real window.
+
+#include "lib/window_layer.h"
+
+#include <memory>
+
+namespace tarnwick::webview {
+class WebWindow;
+}
+
+namespace tarnwick::shell {
+
+class GtkWindowLayer final : public WindowLayer {
+public:
+    explicit GtkWindowLayer(std::shared_ptr<webview::WebWindow> window);
+
+    void emit(std::string_view name, std::string payload_json) override;
+    void show_main_window() override;
+    void allow_asset_folder(std::string const& folder) override;
+    std::string open_url(std::string const& url) override;
+    std::string reveal_path(std::string const& path) override;
+    bool request_exit(int code) override;
+
+private:
+    std::shared_ptr<webview::WebWindow> m_window;
+};
+
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// The desktop application: the window over the embedded front end, the
+// shell behind its commands, and the exit work.
+
+#include <span>
+
+namespace tarnwick::shell {
+
+// `args` are the arguments after the program path. Recognised here:
+// --automation (let WebKitWebDriver drive the window) and
+// --mock-capture-devices (WebKit's fake microphone); others are ignored.
+// Answers the process's exit code: 101 when the window cannot start.
+[[nodiscard]] int run_app(std::span<char* const> args);
+
+}

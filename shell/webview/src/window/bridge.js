@@ -1,0 +1,128 @@
+// The page's host bridge, injected into the main world of the top frame
+// before any page script runs. It holds no right of its own: commands go
+// through the relay of the isolated world (relay.js), which alone can reach
+// the host, and the host checks the page that sends them.
+//
+//   window.__TARNWICK__.platform          "linux": the window has no system
+//                                         title bar, the page draws its own
+//                                         caption buttons
+//   window.__TARNWICK__.invoke(name, args)
+//       Promise of the command's answer (the host's JSON, parsed); rejects
+//       with the host's message text (a string). `args` is sent as JSON
+//       text, so its key order arrives intact.
+//   window.__TARNWICK__.listen(name, handler)
+//       calls handler({ event, payload }) for each event `name` the host
+//       sends; answers a Promise of a function that stops listening.
+//   window.__TARNWICK__.convertFileSrc(path)
+//       the media server's URL of an absolute file path, every byte of
+//       the path's UTF-8 but A-Z a-z 0-9 - . _ ~ percent-encoded.
+//
+// Window commands are invoked like the others: "window:minimize",
+// "window:toggle_maximize", "window:close", "window:is_maximized",
+// "window:start_dragging". A primary-button press directly on an element
+// with the attribute data-drag-region starts moving the window; a double
+// press toggles maximized.
+(() => {
+  "use strict";
+  if (window.top !== window || Object.prototype.hasOwnProperty.call(window, "__TARNWICK__"))
+    return;
+  const mediaBase = __MEDIA_BASE__;
+  const hex = "0123456789ABCDEF";
+  const encoder = new TextEncoder();
+  const calls = new Map();
+  const listeners = new Map();
+  let nextCall = 1;
+  let nextListener = 1;
+
+  function convertFileSrc(path) {
+    let out = "";
+    for (const byte of encoder.encode(String(path))) {
+      const unreserved = (byte >= 0x41 && byte <= 0x5a) || (byte >= 0x61 && byte <= 0x7a) || (byte >= 0x30 && byte <= 0x39)
+        || byte === 0x2d || byte === 0x2e || byte === 0x5f || byte === 0x7e;
+      out += unreserved ? String.fromCharCode(byte) : "%" + hex[byte >> 4] + hex[byte & 15];
+    }
+    return mediaBase + out;
+  }
+
+  function invoke(command, args) {
+    return new Promise((resolve, reject) => {
+      let text;
+      try {
+        text = JSON.stringify(args === undefined ? {} : args);
+      } catch (error) {
+        reject(String(error && error.message ? error.message : error));
+        return;
+      }
+      if (text === undefined)
+        text = "null";
+      const name = String(command);
+      const id = nextCall++;
+      calls.set(id, { resolve, reject });
+      document.dispatchEvent(new CustomEvent("tarnwick-call", { detail: id + "\n" + name.length + "\n" + name + text }));
+    });
+  }
+
+  document.addEventListener("tarnwick-answer", (event) => {
+    const detail = event.detail;
+    if (typeof detail !== "string")
+      return;
+    const cut = detail.indexOf("\n");
+    const id = Number(detail.slice(0, cut));
+    const call = calls.get(id);
+    if (!call)
+      return;
+    calls.delete(id);
+    const text = detail.slice(cut + 2);
+    if (detail[cut + 1] !== "1") {
+      call.reject(text);
+      return;
+    }
+    try {
+      call.resolve(JSON.parse(text));
+    } catch (error) {
+      call.reject(String(error && error.message ? error.message : error));
+    }
+  });
+
+  function listen(event, handler) {
+    const name = String(event);
+    const id = nextListener++;
+    if (!listeners.has(name))
+      listeners.set(name, new Map());
+    listeners.get(name).set(id, handler);
+    return Promise.resolve(() => {
+      const handlers = listeners.get(name);
+      if (handlers)
+        handlers.delete(id);
+    });
+  }
+
+  function deliver(name, payloadText) {
+    const handlers = listeners.get(name);
+    if (!handlers)
+      return;
+    let payload = null;
+    try {
+      payload = JSON.parse(payloadText);
+    } catch (error) {
+      payload = null;
+    }
+    for (const handler of [...handlers.values()]) {
+      try {
+        handler({ event: name, payload });
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  }
+
+  document.addEventListener("mousedown", (event) => {
+    if (event.button !== 0 || !(event.target instanceof Element) || !event.target.hasAttribute("data-drag-region"))
+      return;
+    invoke(event.detail === 2 ? "window:toggle_maximize" : "window:start_dragging", {}).catch(() => {});
+  });
+
+  const hidden = { enumerable: false, configurable: false, writable: false };
+  Object.defineProperty(window, "__TARNWICK__", { ...hidden, value: Object.freeze({ platform: "linux", invoke, listen, convertFileSrc }) });
+  Object.defineProperty(window, "__TARNWICK_DELIVER__", { ...hidden, value: deliver });
+})();

@@ -1,0 +1,27 @@
+// The relay between the page's bridge and the host. It runs in a world of
+// its own in the top frame only: the host's message handler exists in this
+// world alone, so neither a subframe nor any script of the page can post
+// to it directly.
+(() => {
+  "use strict";
+  if (window.top !== window || location.origin !== "tarnwick://app")
+    return;
+  const host = window.webkit.messageHandlers.tarnwick;
+  function answer(id, ok, text) {
+    document.dispatchEvent(new CustomEvent("tarnwick-answer", { detail: id + "\n" + (ok ? "1" : "0") + text }));
+  }
+  document.addEventListener("tarnwick-call", (event) => {
+    const detail = event.detail;
+    if (typeof detail !== "string")
+      return;
+    const first = detail.indexOf("\n");
+    const second = detail.indexOf("\n", first + 1);
+    const id = detail.slice(0, first);
+    const length = Number(detail.slice(first + 1, second));
+    const name = detail.slice(second + 1, second + 1 + length);
+    const args = detail.slice(second + 1 + length);
+    host.postMessage([name, args]).then(
+      (text) => answer(id, true, typeof text === "string" ? text : "null"),
+      (error) => answer(id, false, error && error.message !== undefined ? String(error.message) : String(error)));
+  });
+})();

@@ -1,0 +1,140 @@
+// Drives the real window through WebKitWebDriver. Reusable by every
+// end-to-end suite: run under scripts/with-display.sh, which provides the X
+// display, the window manager and the D-Bus session.
+//
+//   const app = await openWindow({ binary, args, env });
+//   await app.call("mcp_status", {});   // { ok, value } or { ok: false, error }
+//   await app.screenshot("welcome");    // PNG under $TARNWICK_ARTIFACTS
+//   await app.close();
+import { spawn, spawnSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Builder } from "selenium-webdriver";
+
+export const browserName = "tarnwick-ossel";
+
+// Missing peers skip the suite outside CI and fail it in CI.
+export function missingPeer() {
+  const driver = spawnSync("WebKitWebDriver", ["--help"], { stdio: "ignore" });
+  if (driver.error)
+    return "WebKitWebDriver is not installed (webkit2gtk-driver)";
+  if (!process.env.DISPLAY)
+    return "no X display: run under scripts/with-display.sh";
+  return null;
+}
+
+export function skipOrFail(t, why) {
+  if (process.env.CI)
+    throw new Error(why);
+  t.skip(why);
+}
+
+async function freePort() {
+  return await new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForDriver(url, child) {
+  for (let i = 0; i < 200; ++i) {
+    if (child.exitCode !== null)
+      throw new Error("WebKitWebDriver ended with " + child.exitCode);
+    try {
+      const answer = await fetch(url + "/status");
+      if (answer.ok)
+        return;
+    } catch {
+      // not listening yet
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error("WebKitWebDriver did not start");
+}
+
+// A fresh home for the program's files (configuration, web view storage),
+// removed by `cleanup`. Pass the same one to several windows to test what
+// survives a restart.
+export function makeHome() {
+  const root = mkdtempSync(join(tmpdir(), "tarnwick-e2e-"));
+  return {
+    root,
+    env: {
+      HOME: root,
+      XDG_CONFIG_HOME: join(root, "config"),
+      XDG_DATA_HOME: join(root, "data"),
+      XDG_CACHE_HOME: join(root, "cache"),
+    },
+    cleanup() {
+      rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function openWindow({ binary, args = [], env = {} }) {
+  const port = await freePort();
+  const child = spawn("WebKitWebDriver", ["--port=" + port, "--host=127.0.0.1"], {
+    env: { ...process.env, ...env },
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  let driverLog = "";
+  child.stderr.on("data", (chunk) => (driverLog += chunk));
+  const url = "http://127.0.0.1:" + port;
+  try {
+    await waitForDriver(url, child);
+  } catch (error) {
+    child.kill();
+    throw new Error(error.message + "\n" + driverLog);
+  }
+  const driver = await new Builder()
+    .usingServer(url)
+    .withCapabilities({ browserName, "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] } })
+    .build();
+  await driver.manage().setTimeouts({ script: 120000 });
+
+  const app = {
+    driver,
+    // Runs the bridge's invoke in the page and reports its outcome.
+    async call(name, callArgs) {
+      return await driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         window.__TARNWICK__.invoke(arguments[0], arguments[1]).then(
+           (value) => done({ ok: true, value }),
+           (error) => done({ ok: false, error }));`,
+        name,
+        callArgs);
+    },
+    async script(body, ...values) {
+      return await driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         (async (...values) => { ${body} })(...Array.prototype.slice.call(arguments, 0, -1)).then(done, (error) => done({ thrown: String(error) }));`,
+        ...values);
+    },
+    async waitFor(condition, timeout = 10000) {
+      return await driver.wait(async () => await driver.executeScript(condition), timeout);
+    },
+    async screenshot(name) {
+      // Two animation frames: what the page last changed is then on screen.
+      await driver.executeAsyncScript("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
+      const folder = process.env.TARNWICK_ARTIFACTS || join(tmpdir(), "tarnwick-artifacts");
+      mkdirSync(folder, { recursive: true });
+      const path = join(folder, name + ".png");
+      writeFileSync(path, Buffer.from(await driver.takeScreenshot(), "base64"));
+      return path;
+    },
+    async close() {
+      try {
+        await driver.quit();
+      } finally {
+        child.kill();
+      }
+    },
+  };
+  return app;
+}
