@@ -1,0 +1,176 @@
+// The browser suite: the built page in Debian's Chromium through
+// chromedriver, with the mock host standing in for the shell. Usage:
+//   node e2e/run.mjs DIST ARTEFACT_DIR
+// Saves screenshots of the welcome page into ARTEFACT_DIR. A missing
+// browser or driver skips the suite, except under CI, where it fails.
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { Builder, By, Key, until } from 'selenium-webdriver';
+import chrome from 'selenium-webdriver/chrome.js';
+import { serve } from './serve.mjs';
+
+const dist = process.argv[2];
+const artefacts = process.argv[3] ?? 'e2e-artefacts';
+const CHROMIUM = '/usr/bin/chromium';
+const DRIVER = '/usr/bin/chromedriver';
+
+if (!existsSync(CHROMIUM) || !existsSync(DRIVER) || !dist || !existsSync(`${dist}/index.html`)) {
+  const why = `needs ${CHROMIUM}, ${DRIVER} and a built page (got ${dist})`;
+  if (process.env.CI) {
+    console.error(`e2e: ${why}`);
+    process.exit(1);
+  }
+  console.log(`e2e: skipped: ${why}`);
+  process.exit(0);
+}
+mkdirSync(artefacts, { recursive: true });
+
+const NO_PROJECT = {
+  replies: {
+    mcp_status: { listening: false }, project_list: [], agent_setups: [], project_current: null,
+    settings: { group_projects: false, show_hidden_files: false, show_archive: false },
+  },
+};
+const OPEN_PROJECT = {
+  replies: { ...NO_PROJECT.replies, project_current: { name: 'Trip', root: '/home/me/Trip' } },
+  requests: {
+    pages: { setUp: true, pages: [] },
+    list: [{ name: 'media', path: 'media', kind: 'folder', media: 'other', hidden: false }],
+  },
+};
+
+const server = await serve(dist);
+const options = new chrome.Options().setChromeBinaryPath(CHROMIUM)
+  .addArguments('--headless=new', '--no-sandbox', '--disable-gpu', '--window-size=1440,900', '--hide-scrollbars');
+const driver = await new Builder().forBrowser('chrome').setChromeOptions(options)
+  .setChromeService(new chrome.ServiceBuilder(DRIVER)).build();
+
+async function open_page(scenario, { keep_storage = false } = {}) {
+  await driver.get(`${server.url}/blank.html`);
+  await driver.executeScript((text, keep) => {
+    if (!keep)
+      localStorage.clear();
+    sessionStorage.setItem('mock-scenario', text);
+  }, JSON.stringify(scenario), keep_storage);
+  await driver.get(`${server.url}/index.html`);
+  await driver.wait(until.elementLocated(By.css('.app')), 5000);
+  // Let the first answers arrive.
+  await driver.sleep(150);
+}
+
+const calls = () => driver.executeScript(() => window.__mock.calls.map((call) => call.command));
+
+async function view_size(width, height) {
+  await driver.sendDevToolsCommand('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+  await driver.sleep(100);
+}
+
+function assert(condition, message) {
+  if (!condition)
+    throw new Error(message);
+}
+
+const tests = {
+  async 'the welcome page with the drawn strip, at 1440x900 and 900x560'() {
+    await open_page(NO_PROJECT);
+    const app = await driver.findElement(By.css('.app'));
+    assert((await app.getAttribute('class')) === 'app chrome-drawn', 'the page draws its own frame');
+    const buttons = await driver.findElements(By.css('.welcome .window-strip.whole .caption-buttons .caption'));
+    assert(buttons.length === 3, `three caption buttons, got ${buttons.length}`);
+    for (const [width, height] of [[1440, 900], [900, 560]]) {
+      await view_size(width, height);
+      const logo = await driver.findElement(By.css('.welcome-logo')).getRect();
+      assert(logo.width === 72 && logo.height === 72, `the logo is 72x72, got ${logo.width}x${logo.height}`);
+      const close = await driver.findElement(By.css('[data-testid=window-close]')).getRect();
+      assert(Math.round(close.x + close.width) === width && close.y === 0, 'the close button sits in the top right corner');
+      writeFileSync(`${artefacts}/welcome-${width}x${height}.png`, await driver.takeScreenshot(), 'base64');
+    }
+    await driver.sendDevToolsCommand('Emulation.clearDeviceMetricsOverride', {});
+  },
+
+  async 'the status, the project list and the agents are asked for at start'() {
+    await open_page(NO_PROJECT);
+    const asked = (await calls()).filter((name) => !name.startsWith('window_')).sort();
+    assert(JSON.stringify(asked) === JSON.stringify(['agent_setups', 'mcp_status', 'project_current', 'project_list', 'settings']),
+      `asked ${asked}`);
+  },
+
+  async 'the caption buttons send the window commands and follow maximised'() {
+    await open_page(NO_PROJECT);
+    for (const id of ['window-minimize', 'window-maximize', 'window-close'])
+      await driver.findElement(By.css(`[data-testid=${id}]`)).click();
+    const sent = (await calls()).filter((name) => /minimize|toggle|close/.test(name));
+    assert(JSON.stringify(sent) === JSON.stringify(['window_minimize', 'window_toggle_maximize', 'window_close']), `sent ${sent}`);
+    await driver.executeScript(() => {
+      window.__mock.maximized = true;
+      window.dispatchEvent(new Event('resize'));
+    });
+    const middle = await driver.findElement(By.css('[data-testid=window-maximize]'));
+    await driver.wait(async () => (await middle.getAttribute('title')) === 'Restore down', 2000);
+  },
+
+  async 'a press on the strip moves the window, a double press maximises'() {
+    await open_page(NO_PROJECT);
+    const fill = await driver.findElement(By.css('.window-strip.whole .window-strip-fill'));
+    await driver.actions().move({ origin: fill }).press().release().perform();
+    await driver.actions().doubleClick(fill).perform();
+    const sent = (await calls()).filter((name) => /dragging|toggle/.test(name));
+    assert(sent[0] === 'window_start_dragging' && sent.includes('window_toggle_maximize'), `sent ${sent}`);
+  },
+
+  async 'a refused project_current shows its text as the toast'() {
+    await open_page({ ...NO_PROJECT, replies: { ...NO_PROJECT.replies, project_current: { reject: 'the project folder is gone' } } });
+    const toast = await driver.wait(until.elementLocated(By.css('[data-testid=toast]')), 2000);
+    assert((await toast.getText()) === 'the project folder is gone', 'the toast holds the shell\'s text');
+  },
+
+  async 'column widths survive a restart'() {
+    await open_page(OPEN_PROJECT);
+    const sidebar = () => driver.findElement(By.css('aside.sidebar')).getRect();
+    assert((await sidebar()).width === 260, 'the default width first');
+    const divider = await driver.findElement(By.css('.sidebar-divider:not(.panel-divider)'));
+    await driver.actions().move({ origin: divider }).press().move({ origin: divider, x: 60, y: 0 }).release().perform();
+    assert((await sidebar()).width === 320, `dragged to 320, got ${(await sidebar()).width}`);
+    writeFileSync(`${artefacts}/workspace-1440x900.png`, await driver.takeScreenshot(), 'base64');
+    await open_page(OPEN_PROJECT, { keep_storage: true });
+    assert((await sidebar()).width === 320, `320 after a restart, got ${(await sidebar()).width}`);
+  },
+
+  async 'Ctrl+F opens the files panel and Escape closes it'() {
+    await open_page(OPEN_PROJECT);
+    await driver.findElement(By.css('body')).sendKeys(Key.chord(Key.CONTROL, 'f'));
+    await driver.wait(until.elementLocated(By.css('[data-testid=files-panel]')), 2000);
+    await driver.findElement(By.css('body')).sendKeys(Key.ESCAPE);
+    await driver.wait(async () => (await driver.findElements(By.css('[data-testid=files-panel]'))).length === 0, 2000);
+  },
+
+  async 'a file change from the shell reloads the pages and the listing'() {
+    await open_page(OPEN_PROJECT);
+    const before = (await calls()).filter((name) => name === 'project_request').length;
+    await driver.executeScript(() => {
+      window.__mock.emit('fs-changed', { paths: ['media/a.png'] });
+    });
+    await driver.sleep(100);
+    const after = (await calls()).filter((name) => name === 'project_request').length;
+    assert(after >= before + 2, 'a file change reloads the pages and the listing');
+  },
+};
+
+let passed = 0;
+let failed = 0;
+try {
+  for (const [name, run] of Object.entries(tests)) {
+    try {
+      await run();
+      passed += 1;
+      console.log(`ok: ${name}`);
+    } catch (error) {
+      failed += 1;
+      console.log(`FAILED: ${name}: ${error.message}`);
+    }
+  }
+} finally {
+  await driver.quit();
+  await server.close();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
