@@ -7,9 +7,10 @@
 //  - 20 "fs-changed" events a second for 5 s into an open project: long
 //    tasks (target: none over 50 ms) and the time from an event to the frame
 //    after its reloads.
-// The timings run in Debian's Chromium; the window's WebKit engine is
-// measured once the window can be driven (see the report).
-// Usage: node bench/ui/bench.mjs BUILD_DIR   (after cmake --build)
+// The timings run in Debian's Chromium, or with E2E_ENGINE=webkit in
+// WebKitGTK's MiniBrowser (the window's engine; it needs a display):
+//   node bench/ui/bench.mjs BUILD_DIR
+//   E2E_ENGINE=webkit xvfb-run -a node bench/ui/bench.mjs BUILD_DIR
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, relative, resolve } from 'node:path';
@@ -67,18 +68,15 @@ await build({
   build: { outDir: page_dir, emptyOutDir: true },
 });
 
-const { Builder } = await load('selenium-webdriver');
-const { default: chrome } = await load('selenium-webdriver/chrome.js');
 const { serve } = await import(pathToFileURL(join(ui, 'e2e/serve.mjs')).href);
+const { ENGINE, start_browser } = await import(pathToFileURL(join(ui, 'e2e/browser.mjs')).href);
 const server = await serve(dist, { extra: Object.fromEntries(files(page_dir).map((path) => ['/rows/' + relative(page_dir, path), path])) });
-const driver = await new Builder().forBrowser('chrome')
-  .setChromeOptions(new chrome.Options().setChromeBinaryPath('/usr/bin/chromium')
-    .addArguments('--headless=new', '--no-sandbox', '--disable-gpu', '--window-size=1440,900'))
-  .setChromeService(new chrome.ServiceBuilder('/usr/bin/chromedriver')).build();
+const browser = await start_browser();
+const driver = browser.driver;
 try {
   await driver.get(`${server.url}/rows/index.html`);
   const rows = await driver.executeScript('return window.bench_rows(500, 31)');
-  console.log('500 project rows (Chromium, median of 31):');
+  console.log(`500 project rows (${ENGINE}, median of 31):`);
   console.log(`  components ${rows.components.toFixed(2)} ms, innerHTML ${rows.inner_html.toFixed(2)} ms: `
     + `${(rows.components / rows.inner_html).toFixed(2)}x; target at most 2x; same markup: ${rows.same_markup}`);
 
@@ -95,7 +93,17 @@ try {
   const events = await driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
     const long = [];
-    new PerformanceObserver((list) => { for (const e of list.getEntries()) long.push(e.duration); }).observe({ type: 'longtask' });
+    // Long tasks where the engine reports them; everywhere, how late a 10 ms
+    // timer fires, which is how long the page's one thread was held.
+    if (PerformanceObserver.supportedEntryTypes.includes('longtask'))
+      new PerformanceObserver((list) => { for (const e of list.getEntries()) long.push(e.duration); }).observe({ type: 'longtask' });
+    let late = 0;
+    let expected = performance.now() + 10;
+    const probe = setInterval(() => {
+      const now = performance.now();
+      late = Math.max(late, now - expected);
+      expected = now + 10;
+    }, 10);
     const latencies = [];
     let sent = 0;
     const timer = setInterval(() => {
@@ -106,16 +114,17 @@ try {
       sent += 1;
       if (sent === 100) {
         clearInterval(timer);
-        setTimeout(() => done({ long, latencies }), 300);
+        setTimeout(() => { clearInterval(probe); done({ long, latencies, late }); }, 300);
       }
     }, 50);`);
   const sorted = [...events.latencies].sort((a, b) => a - b);
   const max_long = events.long.length ? Math.max(...events.long) : 0;
-  console.log('20 "fs-changed" events a second for 5 s, 300 entries listed (Chromium):');
-  console.log(`  long tasks: ${events.long.length}, longest ${max_long.toFixed(1)} ms; target none over 50 ms`);
+  console.log(`20 "fs-changed" events a second for 5 s, 300 entries listed (${ENGINE}):`);
+  console.log(`  long tasks reported: ${events.long.length}, longest ${max_long.toFixed(1)} ms; `
+    + `a 10 ms timer fired at most ${events.late.toFixed(1)} ms late; target no task over 50 ms`);
   console.log(`  event to the frame after it: median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, `
     + `p95 ${sorted[Math.floor(sorted.length * 0.95)].toFixed(1)} ms`);
 } finally {
-  await driver.quit();
+  await browser.stop();
   await server.close();
 }

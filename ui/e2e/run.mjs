@@ -1,20 +1,21 @@
-// The browser suite: the built page in Debian's Chromium through
-// chromedriver, with the mock host standing in for the shell. Usage:
+// The browser suite: the built page with the mock host standing in for the
+// shell, in Debian's Chromium through chromedriver, or with E2E_ENGINE=webkit
+// in WebKitGTK's MiniBrowser through WebKitWebDriver (needs a display, such
+// as xvfb-run). Usage:
 //   node e2e/run.mjs DIST ARTEFACT_DIR
 // Saves screenshots of the welcome page into ARTEFACT_DIR. A missing
 // browser or driver skips the suite, except under CI, where it fails.
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
-import { Builder, By, Key, until } from 'selenium-webdriver';
-import chrome from 'selenium-webdriver/chrome.js';
+import { By, Key, until } from 'selenium-webdriver';
+import { ENGINE, engine_missing, start_browser } from './browser.mjs';
 import { serve } from './serve.mjs';
 
 const dist = process.argv[2];
 const artefacts = process.argv[3] ?? 'e2e-artefacts';
-const CHROMIUM = '/usr/bin/chromium';
-const DRIVER = '/usr/bin/chromedriver';
 
-if (!existsSync(CHROMIUM) || !existsSync(DRIVER) || !dist || !existsSync(`${dist}/index.html`)) {
-  const why = `needs ${CHROMIUM}, ${DRIVER} and a built page (got ${dist})`;
+const missing = engine_missing() ?? (!dist || !existsSync(`${dist}/index.html`) ? `a built page (got ${dist})` : undefined);
+if (missing) {
+  const why = `needs ${missing}`;
   if (process.env.CI) {
     console.error(`e2e: ${why}`);
     process.exit(1);
@@ -39,10 +40,8 @@ const OPEN_PROJECT = {
 };
 
 const server = await serve(dist);
-const options = new chrome.Options().setChromeBinaryPath(CHROMIUM)
-  .addArguments('--headless=new', '--no-sandbox', '--disable-gpu', '--window-size=1440,900', '--hide-scrollbars');
-const driver = await new Builder().forBrowser('chrome').setChromeOptions(options)
-  .setChromeService(new chrome.ServiceBuilder(DRIVER)).build();
+const browser = await start_browser();
+const driver = browser.driver;
 
 async function open_page(scenario, { keep_storage = false } = {}) {
   await driver.get(`${server.url}/blank.html`);
@@ -59,9 +58,16 @@ async function open_page(scenario, { keep_storage = false } = {}) {
 
 const calls = () => driver.executeScript(() => window.__mock.calls.map((call) => call.command));
 
+// The page's viewport at exactly this size.
 async function view_size(width, height) {
-  await driver.sendDevToolsCommand('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
-  await driver.sleep(100);
+  if (ENGINE === 'chromium') {
+    await driver.sendDevToolsCommand('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+  } else {
+    const inner = await driver.executeScript('return [innerWidth, innerHeight]');
+    const outer = await driver.manage().window().getRect();
+    await driver.manage().window().setRect({ width: width + outer.width - inner[0], height: height + outer.height - inner[1] });
+  }
+  await driver.sleep(200);
 }
 
 function assert(condition, message) {
@@ -82,9 +88,9 @@ const tests = {
       assert(logo.width === 72 && logo.height === 72, `the logo is 72x72, got ${logo.width}x${logo.height}`);
       const close = await driver.findElement(By.css('[data-testid=window-close]')).getRect();
       assert(Math.round(close.x + close.width) === width && close.y === 0, 'the close button sits in the top right corner');
-      writeFileSync(`${artefacts}/welcome-${width}x${height}.png`, await driver.takeScreenshot(), 'base64');
+      writeFileSync(`${artefacts}/${ENGINE}-welcome-${width}x${height}.png`, await driver.takeScreenshot(), 'base64');
     }
-    await driver.sendDevToolsCommand('Emulation.clearDeviceMetricsOverride', {});
+    await view_size(1440, 900);
   },
 
   async 'the status, the project list and the agents are asked for at start'() {
@@ -130,7 +136,7 @@ const tests = {
     const divider = await driver.findElement(By.css('.sidebar-divider:not(.panel-divider)'));
     await driver.actions().move({ origin: divider }).press().move({ origin: divider, x: 60, y: 0 }).release().perform();
     assert((await sidebar()).width === 320, `dragged to 320, got ${(await sidebar()).width}`);
-    writeFileSync(`${artefacts}/workspace-1440x900.png`, await driver.takeScreenshot(), 'base64');
+    writeFileSync(`${artefacts}/${ENGINE}-workspace-1440x900.png`, await driver.takeScreenshot(), 'base64');
     await open_page(OPEN_PROJECT, { keep_storage: true });
     assert((await sidebar()).width === 320, `320 after a restart, got ${(await sidebar()).width}`);
   },
@@ -169,8 +175,8 @@ try {
     }
   }
 } finally {
-  await driver.quit();
+  await browser.stop();
   await server.close();
 }
-console.log(`${passed} passed, ${failed} failed`);
+console.log(`${ENGINE}: ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
