@@ -25,8 +25,6 @@ function items(count: number): string {
   return count === 1 ? 'item' : 'items';
 }
 
-let last_toast_id = 0;
-
 export function create_app() {
   const project = cell<ProjectInfo | undefined>(undefined);
   const projects = cell<ProjectInfo[]>([]);
@@ -66,8 +64,7 @@ export function create_app() {
   const is_dragged = createSelector<string | undefined, string>(() => drag()?.path);
 
   function show_toast(text: string): void {
-    const id = Math.max(Math.floor(Date.now()), last_toast_id + 1);
-    last_toast_id = id;
+    const id = Math.floor(Date.now());
     toast.set({ id, text });
     setTimeout(() => {
       if (untrack(toast)?.id === id)
