@@ -52,8 +52,11 @@ async function open_page(scenario, { keep_storage = false } = {}) {
   }, JSON.stringify(scenario), keep_storage);
   await driver.get(`${server.url}/index.html`);
   await driver.wait(until.elementLocated(By.css('.app')), 5000);
-  // Let the first answers arrive.
-  await driver.sleep(150);
+  // The start-up calls have gone out, and an open project is on screen.
+  await driver.wait(async () => (await driver.executeScript(() => window.__mock.calls.filter(
+    (call) => !call.command.startsWith('window_')).length)) >= 5, 5000);
+  if (scenario.replies?.project_current?.root)
+    await driver.wait(until.elementLocated(By.css('.workspace')), 5000);
 }
 
 const calls = () => driver.executeScript(() => window.__mock.calls.map((call) => call.command));
@@ -67,7 +70,12 @@ async function view_size(width, height) {
     const outer = await driver.manage().window().getRect();
     await driver.manage().window().setRect({ width: width + outer.width - inner[0], height: height + outer.height - inner[1] });
   }
-  await driver.sleep(200);
+  await driver.wait(async () => {
+    const [w, h] = await driver.executeScript('return [innerWidth, innerHeight]');
+    return w === width && h === height;
+  }, 5000);
+  // One frame for the layout to follow the new size.
+  await driver.executeAsyncScript('requestAnimationFrame(() => requestAnimationFrame(arguments[arguments.length - 1]))');
 }
 
 function assert(condition, message) {
@@ -141,6 +149,27 @@ const tests = {
     assert((await sidebar()).width === 320, `320 after a restart, got ${(await sidebar()).width}`);
   },
 
+  async 'in a narrow window the files panel floats inside the main body and the columns keep their minimums'() {
+    await open_page(OPEN_PROJECT);
+    await driver.executeScript(() => {
+      localStorage.setItem('tarnwick-ossel:files-open', '1');
+      localStorage.setItem('tarnwick-ossel:files-width', '900');
+      localStorage.setItem('tarnwick-ossel:sidebar-width', '10');
+    });
+    await open_page(OPEN_PROJECT, { keep_storage: true });
+    await view_size(700, 560);
+    const rect = (selector) => driver.findElement(By.css(selector)).getRect();
+    const files = await driver.findElement(By.css('[data-testid=files-panel]'));
+    assert((await files.getAttribute('class')).split(' ').includes('floating'), 'the files panel floats');
+    const body = await rect('.main-body');
+    const panel = await files.getRect();
+    assert(panel.x >= body.x - 0.5 && panel.x + panel.width <= body.x + body.width + 0.5,
+      `the floating panel (${panel.x}..${panel.x + panel.width}) stays inside the main body (${body.x}..${body.x + body.width})`);
+    assert((await rect('aside.sidebar')).width === 200 && (await rect('aside.project-panel')).width === 180,
+      'the project list and the pages panel keep 200 and 180');
+    await view_size(1440, 900);
+  },
+
   async 'Ctrl+F opens the files panel and Escape closes it'() {
     await open_page(OPEN_PROJECT);
     await driver.findElement(By.css('body')).sendKeys(Key.chord(Key.CONTROL, 'f'));
@@ -155,9 +184,8 @@ const tests = {
     await driver.executeScript(() => {
       window.__mock.emit('fs-changed', { paths: ['media/a.png'] });
     });
-    await driver.sleep(100);
-    const after = (await calls()).filter((name) => name === 'project_request').length;
-    assert(after >= before + 2, 'a file change reloads the pages and the listing');
+    await driver.wait(async () => (await calls()).filter((name) => name === 'project_request').length >= before + 2, 2000)
+      .catch(() => assert(false, 'a file change reloads the pages and the listing'));
   },
 };
 

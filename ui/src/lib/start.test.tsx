@@ -62,6 +62,16 @@ describe('start', () => {
     expect(mount.querySelector('.workspace')).not.toBeNull();
   });
 
+  test('a click anywhere closes the context menu', () => {
+    const mount = document.createElement('div');
+    document.body.append(mount);
+    const started = start({ mount, port: shell() });
+    stop = started.dispose;
+    started.app.menu.set({ x: 5, y: 5, target: { kind: 'Tree' } });
+    document.body.click();
+    expect(started.app.menu()).toBeUndefined();
+  });
+
   test('the browser menu opens only over text fields', () => {
     const mount = document.createElement('div');
     document.body.append(mount);
