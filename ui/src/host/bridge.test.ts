@@ -7,7 +7,11 @@ function injected(): { host: InjectedHost; sent: [string, string][]; deliver: Ma
   const host: InjectedHost = {
     invoke: (command, args) => {
       sent.push([command, args]);
-      return command === 'broken' ? Promise.reject('refused') : Promise.resolve('{"b":1,"a":[true]}');
+      if (command === 'broken')
+        return Promise.reject('refused');
+      if (command === 'refused')
+        return Promise.reject(new Error('no project is open'));
+      return Promise.resolve('{"b":1,"a":[true]}');
     },
     listen: (event, handler) => deliver.set(event, handler),
     convertFileSrc: (path) => `media:${path}`,
@@ -23,6 +27,7 @@ describe('the binding of the injected object', () => {
     const port = bind_injected(target)!;
     expect(await port.invoke('project_list', '{}')).toEqual({ b: 1, a: [true] });
     await expect(port.invoke('broken', '{}')).rejects.toBe('refused');
+    await expect(port.invoke('refused', '{}')).rejects.toBe('no project is open');
     const seen: unknown[] = [];
     port.listen('fs-changed', (event) => seen.push(event.payload));
     deliver.get('fs-changed')!('{"paths":["a"]}');

@@ -5,7 +5,10 @@
 
 /** The injected object as the window provides it. */
 export interface InjectedHost {
-  /** Runs a command; arguments and answer are JSON text. Rejects with the host's message. */
+  /**
+   * Runs a command; arguments and answer are JSON text. Rejects with the
+   * host's message, as a string or as an Error carrying it.
+   */
   invoke(command: string, args_json: string): Promise<string>;
   /** Calls `handler` with each delivery of `event`; the payload is JSON text. */
   listen(event: string, handler: (payload_json: string) => void): unknown;
@@ -67,7 +70,17 @@ export function bind_injected(target: Window): HostPort | undefined {
   if (!host)
     return undefined;
   const port: HostPort = {
-    invoke: async (command, args_json) => parse_text(await host.invoke(command, args_json)),
+    invoke: async (command, args_json) => {
+      let answer: string;
+      try {
+        answer = await host.invoke(command, args_json);
+      } catch (reason) {
+        // WebKit rejects a message handler's promise with an Error whose
+        // message is the text the host replied with.
+        throw reason instanceof Error ? reason.message : reason;
+      }
+      return parse_text(answer);
+    },
     listen: (event, deliver) => {
       host.listen(event, (payload_json) => {
         let payload: unknown = null;

@@ -37,8 +37,6 @@ export function host_platform(): string | undefined {
 export function error_text(value: unknown): string {
   if (typeof value === 'string')
     return value;
-  if (value instanceof Error)
-    return value.message;
   try {
     const written = JSON.stringify(value);
     if (typeof written === 'string')
