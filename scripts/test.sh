@@ -11,6 +11,6 @@ status=0
 ctest --test-dir "$build" --output-on-failure --parallel "${TARNWICK_JOBS:-$(nproc)}" --timeout 600 || status=$?
 # Suites that count their own cases (vitest, the browser suite, the
 # WebAssembly check) report inside CTest; show their summaries too.
-grep -h -E '^ *(Test Files|Tests) |^[0-9]+ passed, [0-9]+ failed' "$build/Testing/Temporary/LastTest.log" 2>/dev/null \
+grep -h -E '^ *(Test Files|Tests) |^([a-z]+: )?[0-9]+ passed, [0-9]+ failed' "$build/Testing/Temporary/LastTest.log" 2>/dev/null \
   | sed 's/^ */summary: /' || true
 exit "$status"
