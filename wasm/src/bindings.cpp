@@ -1,6 +1,7 @@
 // What the front end calls of the shared core. Every function takes and
 // answers text; failures come back as {"error": message} so the front end
 // shows the same messages the rest of the program does.
+#include "core_calls.h"
 #include "json/json.h"
 #include "paths/paths.h"
 
@@ -53,6 +54,12 @@ std::string check_new_name(std::string const& name)
     return ok_answer(json::Value(true));
 }
 
+// The shared routines of core_calls.h.
+std::string call_core(std::string const& name, std::string const& args_json)
+{
+    return wasm::call_core(name, args_json);
+}
+
 }
 
 EMSCRIPTEN_BINDINGS(tarnwick_core)
@@ -60,4 +67,5 @@ EMSCRIPTEN_BINDINGS(tarnwick_core)
     emscripten::function("jsonPretty", &json_pretty);
     emscripten::function("normalizePath", &normalize_path);
     emscripten::function("checkName", &check_new_name);
+    emscripten::function("callCore", &call_core);
 }

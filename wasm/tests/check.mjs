@@ -1,17 +1,14 @@
 // Loads the WebAssembly core in Node.js and checks a few exports against
 // answers the native build gives.
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
-import { dirname } from 'node:path';
+import { readFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
 
 const modulePath = process.argv[2];
-// The module is built for the web view as an ES module; this Emscripten's
-// Node.js branch still reaches for CommonJS globals.
-globalThis.require = createRequire(import.meta.url);
-globalThis.__dirname = dirname(modulePath);
+// The module is built for the web view alone; Node.js hands it the
+// compiled module's bytes instead of letting it fetch them.
 const { default: createTarnwickCore } = await import(pathToFileURL(modulePath).href);
-const core = await createTarnwickCore();
+const core = await createTarnwickCore({ wasmBinary: readFileSync(modulePath.replace(/\.mjs$/, '.wasm')) });
 
 const cases = [
   ['pretty object', '{"b":[1,2.5,"x"],"a":{}}', { ok: '{\n  "b": [\n    1,\n    2.5,\n    "x"\n  ],\n  "a": {}\n}' }],

@@ -3,6 +3,7 @@
 // A page's text as the window draws it: stretches of Markdown between the
 // fenced `tarnwick` blocks, and the components those blocks name.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,6 +106,10 @@ struct PageSegment {
         friend bool operator==(Components const&, Components const&) = default;
     };
     std::variant<Markdown, Components> value;
+    // The bytes of the page the segment stands for, [start, end): a block
+    // from its opening fence line through its closing one.
+    std::size_t start { 0 };
+    std::size_t end { 0 };
     friend bool operator==(PageSegment const&, PageSegment const&) = default;
 };
 

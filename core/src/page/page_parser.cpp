@@ -279,12 +279,13 @@ std::vector<PageSegment> parse_page(std::string_view text, std::string_view fold
         if (!fence.component)
             continue;
         if (fence.begin > markdown_start)
-            segments.push_back({ PageSegment::Markdown { std::string(text.substr(markdown_start, fence.begin - markdown_start)) } });
-        segments.push_back({ PageSegment::Components { read_block_body(fence.body, folder) } });
+            segments.push_back({ PageSegment::Markdown { std::string(text.substr(markdown_start, fence.begin - markdown_start)) },
+                markdown_start, fence.begin });
+        segments.push_back({ PageSegment::Components { read_block_body(fence.body, folder) }, fence.begin, fence.end });
         markdown_start = fence.end;
     }
     if (markdown_start < text.size())
-        segments.push_back({ PageSegment::Markdown { std::string(text.substr(markdown_start)) } });
+        segments.push_back({ PageSegment::Markdown { std::string(text.substr(markdown_start)) }, markdown_start, text.size() });
 
     std::erase_if(segments, [](PageSegment const& segment) {
         if (auto const* markdown = std::get_if<PageSegment::Markdown>(&segment.value))

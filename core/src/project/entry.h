@@ -5,6 +5,7 @@
 // kind from its name.
 
 #include "json/json.h"
+#include "paths/media_kind.h"
 #include "store/store.h"
 
 #include <cstddef>
@@ -21,14 +22,6 @@ enum class EntryKind {
     Timeline,
     Recording,
     File,
-};
-
-enum class MediaKind {
-    Image,
-    Video,
-    Audio,
-    Text,
-    Other,
 };
 
 struct Entry {
@@ -51,12 +44,6 @@ struct Entry {
 
 // "folder", "timeline", "recording", "file".
 [[nodiscard]] std::string_view entry_kind_name(EntryKind kind);
-// "image", "video", "audio", "text", "other".
-[[nodiscard]] std::string_view media_kind_name(MediaKind kind);
-
-// By the ASCII-lower-cased extension; names without one are Other.
-[[nodiscard]] MediaKind media_kind_of(std::string_view file_name);
-
 // A metadata.json text read far enough to know its type: one JSON object,
 // after white space that may hold form feeds, with exactly one "type"
 // member, a text. `start` is where the object begins.

@@ -1,6 +1,6 @@
 #include "timeline/timeline_layout.h"
 
-#include "paths/paths.h"
+#include "paths/media_kind.h"
 #include "util/white_space.h"
 
 #include <algorithm>
@@ -9,28 +9,6 @@
 namespace tarnwick {
 
 namespace {
-
-enum class PlayedKind { Image, Video, Audio, Other };
-
-// The media kinds the layout tells apart, by the file's lower-case
-// extension (the same lists the file listing uses).
-PlayedKind played_kind_of(std::string_view path)
-{
-    auto extension = extension_lower(file_name_of(path));
-    for (std::string_view image : { "png", "jpg", "jpeg", "gif", "bmp", "svg", "webp", "avif", "heic" }) {
-        if (extension == image)
-            return PlayedKind::Image;
-    }
-    for (std::string_view video : { "mp4", "mov", "m4v", "mkv", "webm" }) {
-        if (extension == video)
-            return PlayedKind::Video;
-    }
-    for (std::string_view audio : { "mp3", "wav", "m4a", "aac", "ogg", "flac", "opus" }) {
-        if (extension == audio)
-            return PlayedKind::Audio;
-    }
-    return PlayedKind::Other;
-}
 
 // The selected option of a part that plays its own media: not continuing,
 // with a selection naming one of its options.
@@ -53,7 +31,7 @@ double trim_of(Part const& part)
 struct SceneVisual {
     Part const* part;
     MediaOption const* option;
-    PlayedKind kind;
+    MediaKind kind;
 };
 
 std::optional<SceneVisual> scene_visual(Scene const& scene)
@@ -62,8 +40,8 @@ std::optional<SceneVisual> scene_visual(Scene const& scene)
         auto const* option = played_option(part);
         if (!option)
             continue;
-        auto kind = played_kind_of(option->path);
-        if (kind == PlayedKind::Image || kind == PlayedKind::Video)
+        auto kind = media_kind_of(option->path);
+        if (kind == MediaKind::Image || kind == MediaKind::Video)
             return SceneVisual { &part, option, kind };
     }
     return std::nullopt;
@@ -108,15 +86,15 @@ double timeline_total(std::span<Scene const> scenes)
     return total;
 }
 
-std::vector<Cut> timeline_layout(std::span<Scene const> scenes)
+std::vector<LayoutSegment> layout_segments(std::span<Scene const> scenes)
 {
-    std::vector<Cut> cuts;
+    std::vector<LayoutSegment> segments;
     std::vector<OpenAudio> open;
     double start = 0;
     for (auto const& scene : scenes) {
         double length = effective_length(scene);
         if (auto visual = scene_visual(scene))
-            cuts.push_back({ visual->option->path, start, length, trim_of(*visual->part), true });
+            segments.push_back({ { visual->option->path, start, length, trim_of(*visual->part), true }, visual->part->id, {} });
 
         std::vector<OpenAudio> carried;
         for (auto const& part : scene.parts) {
@@ -124,20 +102,29 @@ std::vector<Cut> timeline_layout(std::span<Scene const> scenes)
                 auto match = std::find_if(open.begin(), open.end(), [&](OpenAudio const& entry) { return names_match(entry.name, part.name); });
                 if (match == open.end())
                     continue;
-                cuts[match->cut].duration += length;
+                segments[match->cut].cut.duration += length;
+                segments[match->cut].carried_by.push_back(part.id);
                 carried.push_back({ part.name, match->cut });
                 open.erase(match);
                 continue;
             }
             auto const* option = played_option(part);
-            if (!option || played_kind_of(option->path) != PlayedKind::Audio)
+            if (!option || media_kind_of(option->path) != MediaKind::Audio)
                 continue;
-            cuts.push_back({ option->path, start, length, trim_of(part), false });
-            carried.push_back({ part.name, cuts.size() - 1 });
+            segments.push_back({ { option->path, start, length, trim_of(part), false }, part.id, {} });
+            carried.push_back({ part.name, segments.size() - 1 });
         }
         open = std::move(carried);
         start += length;
     }
+    return segments;
+}
+
+std::vector<Cut> timeline_layout(std::span<Scene const> scenes)
+{
+    std::vector<Cut> cuts;
+    for (auto& segment : layout_segments(scenes))
+        cuts.push_back(std::move(segment.cut));
     return cuts;
 }
 
@@ -151,7 +138,7 @@ std::vector<VisualSegment> visual_segments(std::span<Scene const> scenes)
             continue;
         Visual visual { Visual::Black {} };
         if (auto shown = scene_visual(scene)) {
-            if (shown->kind == PlayedKind::Image)
+            if (shown->kind == MediaKind::Image)
                 visual.kind = Visual::Image { shown->option->path };
             else
                 visual.kind = Visual::Video { shown->option->path, trim_of(*shown->part) };

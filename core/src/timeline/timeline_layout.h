@@ -65,6 +65,17 @@ struct VisualSegment {
 // same name (names compared trimmed, ASCII letters without case).
 [[nodiscard]] std::vector<Cut> timeline_layout(std::span<Scene const> scenes);
 
+// The same cuts with the part each comes from: the part whose option it
+// plays, and for an audio cut the continuing parts that lengthened it, in
+// scene order.
+struct LayoutSegment {
+    Cut cut;
+    std::string part_id;
+    std::vector<std::string> carried_by;
+    friend bool operator==(LayoutSegment const&, LayoutSegment const&) = default;
+};
+[[nodiscard]] std::vector<LayoutSegment> layout_segments(std::span<Scene const> scenes);
+
 // What the screen shows, one segment per scene that takes time.
 [[nodiscard]] std::vector<VisualSegment> visual_segments(std::span<Scene const> scenes);
 

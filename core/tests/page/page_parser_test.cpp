@@ -35,6 +35,15 @@ std::vector<PageComponent> block_components(std::string const& body)
     return block ? block->components : std::vector<PageComponent> {};
 }
 
+// The segments with their byte ranges cleared, to compare with expectations
+// that name only the content.
+std::vector<PageSegment> without_ranges(std::vector<PageSegment> segments)
+{
+    for (auto& segment : segments)
+        segment.start = segment.end = 0;
+    return segments;
+}
+
 struct SegmentCase {
     char const* name;
     std::string text;
@@ -72,7 +81,31 @@ TEST(ParsePage, SplitsMarkdownAndBlocks)
             { components({ { C::Status { "a" } } }), components({ { C::Status { "b" } } }) } },
     };
     for (auto const& c : cases)
-        EXPECT_EQ(parse_page(c.text, "tarnwick"), c.expected) << c.name;
+        EXPECT_EQ(without_ranges(parse_page(c.text, "tarnwick")), c.expected) << c.name;
+}
+
+TEST(ParsePage, SegmentsKnowTheirBytes)
+{
+    struct RangeCase {
+        char const* name;
+        std::string text;
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    };
+    std::vector<RangeCase> const cases {
+        { "one markdown segment is the whole page", "# T\n", { { 0, 4 } } },
+        { "a block runs from its opening fence through its closing line",
+            "Intro\n```tarnwick\nstatus: a\n```\nAfter\n", { { 0, 6 }, { 6, 32 }, { 32, 38 } } },
+        { "white space dropped between blocks keeps the others' places",
+            "```tarnwick\nstatus: a\n```\n \n```tarnwick\nstatus: b\n```\n", { { 0, 26 }, { 28, 54 } } },
+        { "a block never closed ends with the page", "Top\n```tarnwick\nstatus: open", { { 0, 4 }, { 4, 28 } } },
+        { "offsets count bytes, not characters", "Grüße\n```tarnwick\nstatus: é\n```\n", { { 0, 8 }, { 8, 35 } } },
+    };
+    for (auto const& c : cases) {
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        for (auto const& segment : parse_page(c.text, "tarnwick"))
+            ranges.emplace_back(segment.start, segment.end);
+        EXPECT_EQ(ranges, c.ranges) << c.name;
+    }
 }
 
 struct ComponentCase {
@@ -132,7 +165,7 @@ TEST(ParsePage, ResolvesAgainstTheRootForAPageAtTheRoot)
 {
     auto segments = parse_page("```tarnwick\nvideo: Cut\nscenes: ./a/../Cut\n```\n", "");
     ASSERT_EQ(segments.size(), 1u);
-    EXPECT_EQ(segments[0], components({ { C::Video { "Cut", false } }, { C::Scenes { "Cut" } } }));
+    EXPECT_EQ(without_ranges(segments)[0], components({ { C::Video { "Cut", false } }, { C::Scenes { "Cut" } } }));
 }
 
 }

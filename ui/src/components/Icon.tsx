@@ -1,0 +1,20 @@
+import type { JSX } from 'solid-js';
+
+// The line drawings of the page's icons, in a 24-unit box. Views add the
+// ones they need here, so every icon shares one form.
+const DRAWINGS = {
+  close: () => <path d="M6 6l12 12M18 6L6 18" />,
+  folder: () => <path d="M3 7.5A1.5 1.5 0 0 1 4.5 6H9l2 2h8.5A1.5 1.5 0 0 1 21 9.5v8a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z" />,
+} satisfies Record<string, () => JSX.Element>;
+
+export type IconName = keyof typeof DRAWINGS;
+
+/** An icon: stroked in the current colour, hidden from assistive technology. */
+export function Icon(props: { name: IconName }) {
+  return (
+    <svg class="icon" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.8"
+      stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">
+      {DRAWINGS[props.name]()}
+    </svg>
+  );
+}

@@ -1,0 +1,101 @@
+// The one file that touches the object the window injects into the page
+// before any script runs. Everything else reaches the host through the
+// `HostPort` this file builds, so a change in the injected object's shape
+// is a change here alone; tests hand in a port of their own.
+
+/** The injected object as the window provides it. */
+export interface InjectedHost {
+  /**
+   * Runs a command; arguments and answer are JSON text. Rejects with the
+   * host's message, as a string or as an Error carrying it.
+   */
+  invoke(command: string, args_json: string): Promise<string>;
+  /** Calls `handler` with each delivery of `event`; the payload is JSON text. */
+  listen(event: string, handler: (payload_json: string) => void): unknown;
+  /** The URL under which the web view loads the file at an absolute path. */
+  convertFileSrc(path: string): string;
+  /** "linux", "windows" or "macos". */
+  platform?: string;
+}
+
+declare global {
+  interface Window {
+    __TARNWICK_HOST__?: InjectedHost;
+  }
+}
+
+export type WindowCommand = 'minimize' | 'toggle_maximize' | 'close' | 'is_maximized' | 'start_dragging';
+
+/** What the rest of the page uses of the host. */
+export interface HostPort {
+  /** Resolves with the parsed answer; rejects with whatever the host rejected with. */
+  invoke(command: string, args_json: string): Promise<unknown>;
+  /** Delivers each event as an object whose `payload` is the parsed payload. */
+  listen(event: string, deliver: (event: { payload?: unknown }) => void): void;
+  file_url(path: string): string;
+  window_command(command: WindowCommand): Promise<unknown>;
+  /** The platform hint, when the host gave one. */
+  platform: string | undefined;
+}
+
+// The attribute that marks where a press moves the window (the strips).
+export const DRAG_REGION = 'data-drag-region';
+
+// The event under which the window delivers files dropped on it.
+export const FILE_DROP_EVENT = 'file-drop';
+
+// Our window has no framework page script that moves it from a drag
+// region: a primary press on an element carrying the attribute itself
+// asks the host to start moving, a double press toggles maximised.
+function install_drag_region(port: HostPort, target: Window): void {
+  target.addEventListener('mousedown', (event) => {
+    if (event.button !== 0 || !(event.target instanceof Element) || !event.target.hasAttribute(DRAG_REGION))
+      return;
+    if (event.detail === 2)
+      void port.window_command('toggle_maximize').catch(() => undefined);
+    else if (event.detail === 1)
+      void port.window_command('start_dragging').catch(() => undefined);
+  });
+}
+
+function parse_text(text: unknown): unknown {
+  if (typeof text !== 'string')
+    return text;
+  return JSON.parse(text) as unknown;
+}
+
+/** The port over the injected object, or undefined when the page runs without one. */
+export function bind_injected(target: Window): HostPort | undefined {
+  const host = target.__TARNWICK_HOST__;
+  if (!host)
+    return undefined;
+  const port: HostPort = {
+    invoke: async (command, args_json) => {
+      let answer: string;
+      try {
+        answer = await host.invoke(command, args_json);
+      } catch (reason) {
+        // WebKit rejects a message handler's promise with an Error whose
+        // message is the text the host replied with.
+        throw reason instanceof Error ? reason.message : reason;
+      }
+      return parse_text(answer);
+    },
+    listen: (event, deliver) => {
+      host.listen(event, (payload_json) => {
+        let payload: unknown = null;
+        try {
+          payload = parse_text(payload_json);
+        } catch {
+          payload = null;
+        }
+        deliver({ payload });
+      });
+    },
+    file_url: (path) => host.convertFileSrc(path),
+    window_command: (command) => port.invoke(`window_${command}`, '{}'),
+    platform: host.platform,
+  };
+  install_drag_region(port, target);
+  return port;
+}

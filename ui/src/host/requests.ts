@@ -1,0 +1,103 @@
+// The `project_request` family: every kind with its fields, written with
+// every field present (absent values as null), and the reader of each
+// kind's answer.
+
+import { type Decoder, list, nullable, text, unit, whole } from './decode';
+import {
+  decode_entry, decode_history_depth, decode_page_seen, decode_pages, decode_recording, decode_recording_edit,
+  decode_timeline, decode_timeline_edit,
+} from './types';
+
+type Maybe<T> = T | null;
+
+export type TimelineOp =
+  | { op: 'addScene'; index: Maybe<number>; title: Maybe<string>; script: Maybe<string>; notes: Maybe<string>;
+      duration: Maybe<number>; parts: { name: string; continues: boolean }[] }
+  | { op: 'updateScene'; sceneId: string; title: Maybe<string>; script: Maybe<string>; notes: Maybe<string>;
+      duration: Maybe<number> }
+  | { op: 'moveScene'; sceneId: string; index: number }
+  | { op: 'removeScene'; sceneId: string }
+  | { op: 'addPart'; sceneId: string; name: string; index: Maybe<number>; continues: boolean }
+  | { op: 'updatePart'; partId: string; name: Maybe<string>; trimStart: Maybe<number>; continues: Maybe<boolean> }
+  | { op: 'movePart'; partId: string; index: number }
+  | { op: 'removePart'; partId: string }
+  | { op: 'addOption'; partId: string;
+      option: { path: string; label: Maybe<string>; prompt: Maybe<string>; model: Maybe<string> }; select: boolean }
+  | { op: 'selectOption'; partId: string; optionId: string }
+  | { op: 'stepOption'; partId: string; delta: number }
+  | { op: 'removeOption'; partId: string; optionId: string };
+
+export type RecordingOp =
+  | { op: 'addLine'; index: Maybe<number>; title: Maybe<string>; text: string; direction: Maybe<string> }
+  | { op: 'updateLine'; lineId: string; title: Maybe<string>; text: Maybe<string>; direction: Maybe<string> }
+  | { op: 'moveLine'; lineId: string; index: number }
+  | { op: 'removeLine'; lineId: string }
+  | { op: 'keepTake'; takeId: string; kept: boolean };
+
+/** Each request kind with its fields. */
+export interface RequestFields {
+  list: { path: string };
+  createFolder: { parent: string; name: string };
+  rename: { path: string; name: string };
+  move: { path: string; folder: string };
+  duplicate: { path: string };
+  archive: { path: string };
+  restore: { path: string };
+  deletePermanently: { path: string };
+  emptyArchive: Record<never, never>;
+  count: { path: string };
+  readText: { path: string };
+  readReview: { path: string };
+  keepChanges: { path: string };
+  revertChanges: { path: string };
+  loadTimeline: { path: string };
+  editTimeline: { path: string; op: TimelineOp };
+  undoTimeline: { path: string };
+  redoTimeline: { path: string };
+  timelineHistory: { path: string };
+  loadRecording: { path: string };
+  editRecording: { path: string; op: RecordingOp };
+  addTake: { path: string; lineId: string; audio: string; duration: number; recordedAt: string; text: string;
+             peaks: number[] };
+  pages: Record<never, never>;
+  seePage: { path: string };
+  search: { query: string; includeHidden: boolean; includeArchive: boolean };
+}
+
+export type RequestKind = keyof RequestFields;
+export type RequestOf<K extends RequestKind> = { request: K } & RequestFields[K];
+export type ProjectRequest = { [K in RequestKind]: RequestOf<K> }[RequestKind];
+
+const ANSWERS = {
+  list: list(decode_entry),
+  createFolder: text,
+  rename: text,
+  move: text,
+  duplicate: text,
+  archive: text,
+  restore: text,
+  deletePermanently: unit,
+  emptyArchive: whole,
+  count: whole,
+  readText: text,
+  readReview: nullable(text),
+  keepChanges: unit,
+  revertChanges: unit,
+  loadTimeline: decode_timeline,
+  editTimeline: decode_timeline_edit,
+  undoTimeline: decode_timeline,
+  redoTimeline: decode_timeline,
+  timelineHistory: decode_history_depth,
+  loadRecording: decode_recording,
+  editRecording: decode_recording_edit,
+  addTake: decode_recording_edit,
+  pages: decode_pages,
+  seePage: decode_page_seen,
+  search: list(decode_entry),
+} satisfies { [K in RequestKind]: Decoder<unknown> };
+
+export type RequestAnswer<K extends RequestKind> = ReturnType<(typeof ANSWERS)[K]>;
+
+export function answer_decoder<K extends RequestKind>(kind: K): Decoder<RequestAnswer<K>> {
+  return ANSWERS[kind] as Decoder<RequestAnswer<K>>;
+}

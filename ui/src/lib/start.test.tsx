@@ -1,0 +1,171 @@
+import { createRoot } from 'solid-js';
+import { afterEach, describe, expect, test, vi } from 'vitest';
+import { Rejection, entry, project, settle, use_mock_host, type MockHost } from '../test/mock_host';
+import { create_settings_sync } from '../settings/settings_sync';
+import { create_app } from '../state/app';
+import { event_handlers, handle_file_drop } from './events';
+import { start } from './start';
+
+function shell(): MockHost {
+  return use_mock_host('linux')
+    .reply('mcp_status', { listening: false })
+    .reply('project_list', [])
+    .reply('agent_setups', [])
+    .reply('project_current', null)
+    .reply('settings', { group_projects: false, show_hidden_files: false, show_archive: false });
+}
+
+let stop: () => void = () => undefined;
+afterEach(() => stop());
+
+function with_handlers(host: MockHost) {
+  return createRoot((dispose) => {
+    stop = dispose;
+    const app = create_app();
+    const sync = create_settings_sync(app);
+    return { app, sync, handlers: event_handlers(app, sync), host };
+  });
+}
+
+describe('start', () => {
+  test('asks for the status, the lists, the current project and the settings, and nothing else', async () => {
+    const host = shell();
+    const mount = document.createElement('div');
+    document.body.append(mount);
+    const started = start({ mount, port: host });
+    stop = started.dispose;
+    await settle();
+    expect(host.commands().filter((name) => !name.startsWith('window_')).sort()).toEqual(['agent_setups', 'mcp_status', 'project_current', 'project_list', 'settings']);
+    expect(mount.querySelector('[data-testid=welcome]')).not.toBeNull();
+    expect(mount.querySelector('.app')?.className).toBe('app chrome-drawn');
+    for (const name of ['settings', 'projects-changed', 'fs-changed', 'project-opened', 'show-path', 'mcp-status', 'export-progress', 'file-drop'])
+      expect(host.listeners.has(name), name).toBe(true);
+  });
+
+  test('a refused current project shows its text as the toast', async () => {
+    const host = shell().reply('project_current', new Rejection('the project folder is gone'));
+    const mount = document.createElement('div');
+    const started = start({ mount, port: host });
+    stop = started.dispose;
+    await settle();
+    expect(mount.querySelector('[data-testid=toast]')?.textContent).toBe('the project folder is gone');
+  });
+
+  test('an open project replaces the welcome page by the workspace', async () => {
+    const host = shell().reply('project_current', project('/p'))
+      .request('pages', { setUp: true, pages: [] }).request('list', []);
+    const mount = document.createElement('div');
+    const started = start({ mount, port: host });
+    stop = started.dispose;
+    await settle();
+    expect(mount.querySelector('[data-testid=welcome]')).toBeNull();
+    expect(mount.querySelector('.workspace')).not.toBeNull();
+  });
+
+  test('a click anywhere closes the context menu', () => {
+    const mount = document.createElement('div');
+    document.body.append(mount);
+    const started = start({ mount, port: shell() });
+    stop = started.dispose;
+    started.app.menu.set({ x: 5, y: 5, target: { kind: 'Tree' } });
+    document.body.click();
+    expect(started.app.menu()).toBeUndefined();
+  });
+
+  test('the browser menu opens only over text fields', () => {
+    const mount = document.createElement('div');
+    document.body.append(mount);
+    const started = start({ mount, port: shell() });
+    stop = started.dispose;
+    const root = mount.querySelector('.app')!;
+    const input = document.createElement('input');
+    root.append(input);
+    const on_input = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    input.dispatchEvent(on_input);
+    const elsewhere = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    root.dispatchEvent(elsewhere);
+    expect(on_input.defaultPrevented).toBe(false);
+    expect(elsewhere.defaultPrevented).toBe(true);
+  });
+});
+
+describe('events', () => {
+  test('"projects-changed" reloads only with a null payload', async () => {
+    const { handlers, host } = with_handlers(shell());
+    handlers['projects-changed']!({ odd: true });
+    handlers['projects-changed']!(null);
+    await settle();
+    expect(host.commands()).toEqual(['project_list']);
+  });
+
+  test('"fs-changed" raises the count, keeps the paths and refreshes; unreadable payloads are ignored', async () => {
+    const { app, handlers, host } = with_handlers(shell().request('pages', { setUp: true, pages: [] }).request('list', []));
+    handlers['fs-changed']!({ paths: ['a.md'] });
+    handlers['fs-changed']!({ paths: 'a.md' });
+    handlers['fs-changed']!({ paths: [] });
+    await settle();
+    expect(app.file_changes()).toEqual({ count: 2, paths: [] });
+    expect(host.calls.filter((c) => c.command === 'project_request')).toHaveLength(4);
+  });
+
+  test.each([
+    ['a picture opens the full screen with one item', 'media/shot.PNG', { kind: 'FullScreen', index: 0 }],
+    ['a sound does nothing', 'media/take.wav', undefined],
+  ])('"show-path" full screen: %s', async (_name, path, dialog) => {
+    const { app, handlers } = with_handlers(shell());
+    handlers['show-path']!({ path, fullScreen: true });
+    await settle();
+    expect(app.dialog()).toMatchObject(dialog ?? {});
+    if (!dialog)
+      expect(app.dialog()).toBeUndefined();
+    else
+      expect(app.dialog()).toMatchObject({ items: [{ name: 'shot.PNG', video: false }] });
+  });
+
+  test('"show-path" sets the scene to reveal, or clears it', async () => {
+    const { app, handlers } = with_handlers(shell().request('list', [entry('Cut', 'timeline')]));
+    handlers['show-path']!({ path: 'Cut', scene: 'scene-2' });
+    expect(app.reveal_scene()).toEqual({ path: 'Cut', scene: 'scene-2' });
+    handlers['show-path']!({ path: 'Cut' });
+    expect(app.reveal_scene()).toBeUndefined();
+    await settle();
+    expect(app.selected()?.path).toBe('Cut');
+  });
+
+  test('"mcp-status" replaces the status', () => {
+    const { app, handlers } = with_handlers(shell());
+    handlers['mcp-status']!({ listening: true, url: 'http://127.0.0.1:47130/mcp' });
+    expect(app.mcp()).toEqual({ listening: true, url: 'http://127.0.0.1:47130/mcp' });
+  });
+
+  test.each([[0.999, true], [1.0, false]])('"export-progress" at %s keeps the export: %s', (fraction, kept) => {
+    const { app, handlers } = with_handlers(shell());
+    handlers['export-progress']!({ path: 'Cut', fraction: 0.5 });
+    handlers['export-progress']!({ path: 'Cut', fraction });
+    expect(app.exports().has('Cut')).toBe(kept);
+  });
+
+  test('"settings" with revisions 5 then 4 keeps revision 5', async () => {
+    const { app, sync, handlers } = with_handlers(shell().reply('settings_change', { settings: {}, revision: 9 }));
+    await sync.load();
+    handlers['settings']!({ settings: { group_projects: true, show_hidden_files: true, show_archive: false }, revision: 5 });
+    handlers['settings']!({ settings: { group_projects: false, show_hidden_files: false, show_archive: true }, revision: 4 });
+    expect(sync.revision()).toBe(5);
+    expect([app.projects_by_group(), app.show_hidden(), app.show_archive()]).toEqual([true, true, false]);
+  });
+
+  test('a dropped file is imported into the folder under the point', async () => {
+    const { app, host } = with_handlers(shell().reply('fs_import', ['media/a.png']).request('pages', { setUp: true, pages: [] })
+      .request('list', []));
+    app.project.set(project('/p') as never);
+    const row = document.createElement('div');
+    row.setAttribute('data-drop', 'media');
+    document.body.append(row);
+    document.elementFromPoint = vi.fn(() => row);
+    handle_file_drop(app, { paths: ['/home/me/a.png'], position: { x: 20, y: 40 } });
+    await settle();
+    expect(host.calls.find((c) => c.command === 'fs_import')?.args).toEqual({ folder: 'media', sources: ['/home/me/a.png'] });
+    expect(app.toast()?.text).toBe('Copied 1 item into "media".');
+    row.remove();
+  });
+});

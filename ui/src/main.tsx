@@ -1,0 +1,6 @@
+// The page's entry: index.html loads this module, which starts the front end once.
+import './styles/theme.css';
+import './overlay/overlay.css';
+import { start } from './lib/start';
+
+start();

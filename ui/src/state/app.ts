@@ -1,0 +1,348 @@
+// The application state: one record of reactive values that every view
+// reads, and the operations that load them from the shell and change the
+// project through it. Created once by the root view.
+
+import { createSelector, untrack } from 'solid-js';
+import { type Answer, asset_url, commands, project_call } from '../host/mod';
+import type { AgentSetup, Entry, McpStatus, Pages, ProjectInfo } from '../host/types';
+import type { RequestAnswer, RequestKind, RequestOf } from '../host/requests';
+import { shortcut_label } from '../lib/keys';
+import { ARCHIVE, folders_above, in_archive, is_at_or_under, last_segment, parent_folder } from '../lib/paths';
+import { same } from '../lib/same';
+import { type Cell, cell } from './cell';
+import { STORAGE_PREFIX, read_flag, write_flag } from './storage';
+import type { Dialog, FileChanges, FileDrag, FileStep, Menu, SceneTarget, Toast } from './types';
+
+export const TOAST_MS = 4500;
+export const HISTORY_LIMIT = 100;
+
+function persisted_flag(name: string): Cell<boolean> {
+  const key = STORAGE_PREFIX + name;
+  return cell(read_flag(key), { on_set: (value) => write_flag(key, value) });
+}
+
+function items(count: number): string {
+  return count === 1 ? 'item' : 'items';
+}
+
+export function create_app() {
+  const project = cell<ProjectInfo | undefined>(undefined);
+  const projects = cell<ProjectInfo[]>([]);
+  const projects_by_group = persisted_flag('projects-by-group');
+  const now = cell(Date.now());
+  const pages = cell<Pages | undefined>(undefined);
+  const pick_first_page = cell(false);
+  const files_open = persisted_flag('files-open');
+  const timeline_views = cell(0);
+  const listings = cell<ReadonlyMap<string, Entry[]>>(new Map());
+  const expanded = cell<ReadonlySet<string>>(new Set());
+  const selected_path = cell<string | undefined>(undefined);
+  const selected = cell<Entry | undefined>(undefined);
+  const show_hidden = persisted_flag('show-hidden');
+  const show_archive = persisted_flag('show-archive');
+  const mcp = cell<McpStatus>({ listening: false });
+  const agents = cell<AgentSetup[]>([]);
+  const toast = cell<Toast | undefined>(undefined);
+  const file_changes = cell<FileChanges>({ count: 0, paths: [] });
+  const menu = cell<Menu | undefined>(undefined);
+  const dialog = cell<Dialog | undefined>(undefined);
+  const renaming = cell<string | undefined>(undefined);
+  const drag = cell<FileDrag | undefined>(undefined);
+  const drop_target = cell<string | undefined>(undefined);
+  const drag_ended = cell(false);
+  const undo_steps = cell<FileStep[]>([]);
+  const redo_steps = cell<FileStep[]>([]);
+  const undo_to_view = cell(true);
+  const file_query = cell('');
+  const exports = cell<ReadonlyMap<string, number>>(new Map());
+  const reveal_scene = cell<SceneTarget | undefined>(undefined);
+
+  // Rows ask these instead of reading the values, so only the rows whose
+  // answer changes redraw.
+  const is_selected_path = createSelector<string | undefined, string>(selected_path);
+  const is_drop_target = createSelector<string | undefined, string>(drop_target);
+  const is_dragged = createSelector<string | undefined, string>(() => drag()?.path);
+
+  function show_toast(text: string): void {
+    const id = Math.floor(Date.now());
+    toast.set({ id, text });
+    setTimeout(() => {
+      if (untrack(toast)?.id === id)
+        toast.set(undefined);
+    }, TOAST_MS);
+  }
+
+  /** Runs a call; a failure shows as the toast and ends there. */
+  async function act<T>(call: Promise<Answer<T>>, follow_up: (value: T) => void | Promise<void>): Promise<void> {
+    const answer = await call;
+    if (!answer.ok) {
+      show_toast(answer.error);
+      return;
+    }
+    await follow_up(answer.value);
+  }
+
+  function request<K extends RequestKind>(req: RequestOf<K>): Promise<Answer<RequestAnswer<K>>> {
+    return project_call(req);
+  }
+
+  function replace_if_changed<T>(target: Cell<T>, value: T): void {
+    if (!same(untrack(target), value))
+      target.set(value);
+  }
+
+  function record_step(step: FileStep): void {
+    const steps = [...untrack(undo_steps), step];
+    if (steps.length > HISTORY_LIMIT)
+      steps.shift();
+    undo_steps.set(steps);
+    redo_steps.set([]);
+  }
+
+  async function load_projects(): Promise<void> {
+    const answer = await commands.project_list();
+    if (!answer.ok)
+      return;
+    now.set(Date.now());
+    replace_if_changed(projects, answer.value);
+  }
+
+  async function load_agents(): Promise<void> {
+    const answer = await commands.agent_setups();
+    if (answer.ok)
+      replace_if_changed(agents, answer.value);
+  }
+
+  function load_mcp_status(): Promise<void> {
+    return act(commands.mcp_status(), (status) => mcp.set(status));
+  }
+
+  async function load_pages(): Promise<void> {
+    const answer = await request({ request: 'pages' });
+    if (!answer.ok)
+      return;
+    if (untrack(pick_first_page)) {
+      pick_first_page.set(false);
+      const first = answer.value.pages[0];
+      if (!untrack(selected) && first)
+        selected.set(first.entry);
+    }
+    replace_if_changed(pages, answer.value);
+  }
+
+  async function load_folder(path: string): Promise<void> {
+    const answer = await request({ request: 'list', path });
+    const current = untrack(listings);
+    if (!answer.ok) {
+      if (current.has(path)) {
+        const next = new Map(current);
+        next.delete(path);
+        listings.set(next);
+      }
+      return;
+    }
+    if (same(current.get(path), answer.value))
+      return;
+    listings.set(new Map(current).set(path, answer.value));
+  }
+
+  async function check_selected(): Promise<void> {
+    const entry = untrack(selected);
+    if (!entry)
+      return;
+    const answer = await request({ request: 'list', path: parent_folder(entry.path) });
+    if (answer.ok && !answer.value.some((listed) => listed.path === entry.path) && untrack(selected)?.path === entry.path)
+      selected.set(undefined);
+  }
+
+  async function refresh_project(): Promise<void> {
+    await Promise.all([
+      load_pages(),
+      load_folder(''),
+      ...[...untrack(expanded)].map((path) => load_folder(path)),
+      check_selected(),
+    ]);
+  }
+
+  async function project_opened(info: ProjectInfo): Promise<void> {
+    const open = untrack(project);
+    if (!open || open.root !== info.root) {
+      undo_steps.set([]);
+      redo_steps.set([]);
+      file_query.set('');
+      listings.set(new Map());
+      expanded.set(new Set());
+      selected.set(undefined);
+      selected_path.set(undefined);
+      reveal_scene.set(undefined);
+      pages.set(undefined);
+      pick_first_page.set(true);
+    }
+    project.set(info);
+    await Promise.all([refresh_project(), load_projects()]);
+  }
+
+  function expand_folder(path: string): Promise<void> {
+    if (path === '' || untrack(expanded).has(path))
+      return Promise.resolve();
+    expanded.set(new Set(untrack(expanded)).add(path));
+    return load_folder(path);
+  }
+
+  /** Opens every folder above `path`, from the top down. */
+  async function expand_to_path(path: string): Promise<void> {
+    for (const folder of folders_above(path))
+      await expand_folder(folder);
+  }
+
+  async function reveal_path(path: string): Promise<void> {
+    await expand_to_path(path);
+    if (in_archive(path))
+      show_archive.set(true);
+    selected_path.set(path);
+    const answer = await request({ request: 'list', path: parent_folder(path) });
+    if (!answer.ok)
+      return;
+    const entry = answer.value.find((listed) => listed.path === path);
+    if (entry && entry.kind !== 'folder')
+      selected.set(entry);
+  }
+
+  function path_moved(old_path: string, new_path: string): void {
+    const moved = (path: string) => (is_at_or_under(path, old_path) ? new_path + path.slice(old_path.length) : path);
+    expanded.set(new Set([...untrack(expanded)].map(moved)));
+    const highlighted = untrack(selected_path);
+    if (highlighted !== undefined)
+      selected_path.set(moved(highlighted));
+    const entry = untrack(selected);
+    if (entry && is_at_or_under(entry.path, old_path)) {
+      const path = moved(entry.path);
+      selected.set({ ...entry, path, name: last_segment(path) });
+    }
+  }
+
+  function root(): string {
+    return untrack(project)?.root ?? '';
+  }
+
+  const app = {
+    project, projects, projects_by_group, now, pages, pick_first_page, files_open, timeline_views, listings, expanded,
+    selected_path, selected, show_hidden, show_archive, mcp, agents, toast, file_changes, menu, dialog, renaming,
+    drag, drop_target, drag_ended, undo_steps, redo_steps, undo_to_view, file_query, exports, reveal_scene,
+    is_selected_path, is_drop_target, is_dragged,
+
+    show_toast, act, record_step, load_projects, load_agents, load_mcp_status, load_pages, load_folder,
+    refresh_project, project_opened, expand_folder, expand_to_path, reveal_path, path_moved,
+
+    /** The URL of a file of the open project. */
+    asset_url: (path: string) => asset_url(root(), path),
+
+    switch_project: (path: string) => act(commands.project_open(path), (info) => project_opened(info)),
+
+    async change_project_marks(path: string, pinned: boolean | null, done: boolean | null): Promise<void> {
+      await act(commands.project_mark(path, pinned, done), () => undefined);
+      await load_projects();
+    },
+
+    forget_project: (path: string) => act(commands.project_forget(path), () => load_projects()),
+
+    import_files: (sources: string[], folder: string) =>
+      act(commands.fs_import(sources, folder), async (created) => {
+        record_step({ kind: 'AddStep', paths: created });
+        await expand_folder(folder);
+        await refresh_project();
+        const into = folder === '' ? 'the project' : `"${last_segment(folder)}"`;
+        show_toast(`Copied ${created.length} ${items(created.length)} into ${into}.`);
+      }),
+
+    reveal_in_file_manager: (path: string) => act(commands.fs_reveal(path), () => undefined),
+
+    open_web_link: (url: string) => act(commands.open_link(url), () => undefined),
+
+    add_folder: (parent: string, name: string) =>
+      act(request({ request: 'createFolder', parent, name }), async (path) => {
+        record_step({ kind: 'AddStep', paths: [path] });
+        await expand_folder(parent);
+        await refresh_project();
+        selected_path.set(path);
+      }),
+
+    duplicate_item: (path: string) =>
+      act(request({ request: 'duplicate', path }), async (copy) => {
+        record_step({ kind: 'AddStep', paths: [copy] });
+        await refresh_project();
+        selected_path.set(copy);
+      }),
+
+    rename_item: (path: string, name: string) =>
+      act(request({ request: 'rename', path, name }), async (answer) => {
+        path_moved(path, answer);
+        record_step({ kind: 'RenameStep', from: path, to: answer });
+        await refresh_project();
+      }),
+
+    move_item: (path: string, folder: string) =>
+      act(request({ request: 'move', path, folder }), async (answer) => {
+        path_moved(path, answer);
+        record_step({ kind: 'MoveStep', from: path, to: answer });
+        await expand_folder(folder);
+        await refresh_project();
+      }),
+
+    archive_item: (path: string) =>
+      act(request({ request: 'archive', path }), async (answer) => {
+        record_step({ kind: 'ArchiveStep', pairs: [{ from: path, to: answer }] });
+        const entry = untrack(selected);
+        if (entry && is_at_or_under(entry.path, path))
+          selected.set(undefined);
+        await refresh_project();
+        show_toast(`Archived "${last_segment(path)}". ${shortcut_label('Z', false)} undoes it.`);
+      }),
+
+    restore_item: (path: string) =>
+      act(request({ request: 'restore', path }), async (answer) => {
+        record_step({ kind: 'RestoreStep', pairs: [{ from: path, to: answer }] });
+        await refresh_project();
+        await reveal_path(answer);
+        show_toast(`Restored to "${answer}".`);
+      }),
+
+    count_for_delete: (path: string) =>
+      act(request({ request: 'count', path }), (count) => dialog.set({ kind: 'DeletePermanently', path, count })),
+
+    count_for_empty: () =>
+      act(request({ request: 'count', path: ARCHIVE }), (count) => dialog.set({ kind: 'EmptyArchive', count })),
+
+    delete_permanently: (path: string) =>
+      act(request({ request: 'deletePermanently', path }), () => refresh_project()),
+
+    empty_archive: () =>
+      act(request({ request: 'emptyArchive' }), async (count) => {
+        await refresh_project();
+        show_toast(`Deleted ${count} archived ${items(count)}.`);
+      }),
+
+    /** `reset_review` is the text view's: its review baseline becomes none. */
+    keep_changes: (path: string, reset_review?: () => void) =>
+      act(request({ request: 'keepChanges', path }), async () => {
+        reset_review?.();
+        await refresh_project();
+      }),
+
+    revert_changes: (path: string, reset_review?: () => void, reload_text?: () => void) =>
+      act(request({ request: 'revertChanges', path }), async () => {
+        reset_review?.();
+        await refresh_project();
+        reload_text?.();
+      }),
+
+    /** Closes the files panel and hands the undo keys back to the main view. */
+    close_files(): void {
+      files_open.set(false);
+      undo_to_view.set(true);
+    },
+  };
+  return app;
+}
+
+export type App = ReturnType<typeof create_app>;
