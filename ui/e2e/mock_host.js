@@ -10,7 +10,7 @@
     maximized: false,
     emit(event, payload) {
       for (const handler of listeners.get(event) || [])
-        handler(JSON.stringify(payload === undefined ? null : payload));
+        handler({ event, payload: payload === undefined ? null : payload });
     },
   };
   const answer = (found) => {
@@ -19,14 +19,14 @@
     return Promise.resolve(JSON.stringify(found === undefined ? null : found));
   };
   window.__mock = mock;
-  window.__TARNWICK_HOST__ = {
+  window.__TARNWICK__ = {
     platform: scenario.platform || 'linux',
-    invoke(command, args_json) {
+    invokeText(command, args_json) {
       const args = JSON.parse(args_json);
       mock.calls.push({ command, args: args_json });
-      if (command === 'window_is_maximized')
+      if (command === 'window:is_maximized')
         return Promise.resolve(JSON.stringify(mock.maximized));
-      if (command.startsWith('window_'))
+      if (command.startsWith('window:'))
         return Promise.resolve('null');
       if (command === 'project_request') {
         const kind = args.request.request;
@@ -46,10 +46,17 @@
       const list = listeners.get(event) || [];
       list.push(handler);
       listeners.set(event, list);
-      return () => undefined;
+      return Promise.resolve(() => undefined);
     },
     convertFileSrc(path) {
       return `${location.origin}/__media/${encodeURIComponent(path)}`;
     },
   };
+  // The window's own page script moves the window from a drag region; the
+  // stand-in does what it asks of the host.
+  document.addEventListener('mousedown', (event) => {
+    if (event.button !== 0 || !(event.target instanceof Element) || !event.target.hasAttribute('data-drag-region'))
+      return;
+    window.__TARNWICK__.invokeText(event.detail === 2 ? 'window:toggle_maximize' : 'window:start_dragging', '{}');
+  });
 })();

@@ -54,7 +54,7 @@ async function open_page(scenario, { keep_storage = false } = {}) {
   await driver.wait(until.elementLocated(By.css('.app')), 5000);
   // The start-up calls have gone out, and an open project is on screen.
   await driver.wait(async () => (await driver.executeScript(() => window.__mock.calls.filter(
-    (call) => !call.command.startsWith('window_')).length)) >= 5, 5000);
+    (call) => !call.command.startsWith('window:')).length)) >= 5, 5000);
   if (scenario.replies?.project_current?.root)
     await driver.wait(until.elementLocated(By.css('.workspace')), 5000);
 }
@@ -103,7 +103,7 @@ const tests = {
 
   async 'the status, the project list and the agents are asked for at start'() {
     await open_page(NO_PROJECT);
-    const asked = (await calls()).filter((name) => !name.startsWith('window_')).sort();
+    const asked = (await calls()).filter((name) => !name.startsWith('window:')).sort();
     assert(JSON.stringify(asked) === JSON.stringify(['agent_setups', 'mcp_status', 'project_current', 'project_list', 'settings']),
       `asked ${asked}`);
   },
@@ -113,7 +113,7 @@ const tests = {
     for (const id of ['window-minimize', 'window-maximize', 'window-close'])
       await driver.findElement(By.css(`[data-testid=${id}]`)).click();
     const sent = (await calls()).filter((name) => /minimize|toggle|close/.test(name));
-    assert(JSON.stringify(sent) === JSON.stringify(['window_minimize', 'window_toggle_maximize', 'window_close']), `sent ${sent}`);
+    assert(JSON.stringify(sent) === JSON.stringify(['window:minimize', 'window:toggle_maximize', 'window:close']), `sent ${sent}`);
     await driver.executeScript(() => {
       window.__mock.maximized = true;
       window.dispatchEvent(new Event('resize'));
@@ -128,7 +128,7 @@ const tests = {
     await driver.actions().move({ origin: fill }).press().release().perform();
     await driver.actions().doubleClick(fill).perform();
     const sent = (await calls()).filter((name) => /dragging|toggle/.test(name));
-    assert(sent[0] === 'window_start_dragging' && sent.includes('window_toggle_maximize'), `sent ${sent}`);
+    assert(sent[0] === 'window:start_dragging' && sent.includes('window:toggle_maximize'), `sent ${sent}`);
   },
 
   async 'a refused project_current shows its text as the toast'() {

@@ -76,7 +76,7 @@ describe('WindowStrip', () => {
     screen.getByTestId('window-maximize').click();
     screen.getByTestId('window-close').click();
     await settle();
-    expect(host.commands()).toEqual(['window_is_maximized', 'window_minimize', 'window_toggle_maximize', 'window_close']);
+    expect(host.commands()).toEqual(['window:is_maximized', 'window:minimize', 'window:toggle_maximize', 'window:close']);
     expect(screen.getByTestId('window-maximize').title).toBe('Maximise');
   });
 });

@@ -3,15 +3,18 @@
 // `HostPort` this file builds, so a change in the injected object's shape
 // is a change here alone; tests hand in a port of their own.
 
-/** The injected object as the window provides it. */
+/** The injected object as the window provides it (`window.__TARNWICK__`). */
 export interface InjectedHost {
   /**
    * Runs a command; arguments and answer are JSON text. Rejects with the
    * host's message, as a string or as an Error carrying it.
    */
-  invoke(command: string, args_json: string): Promise<string>;
-  /** Calls `handler` with each delivery of `event`; the payload is JSON text. */
-  listen(event: string, handler: (payload_json: string) => void): unknown;
+  invokeText(command: string, args_json: string): Promise<string>;
+  /**
+   * Calls `handler` with each delivery of `event` as `{ event, payload }`,
+   * the payload parsed (null when it was not JSON).
+   */
+  listen(event: string, handler: (delivery: { event?: string; payload?: unknown }) => void): unknown;
   /** The URL under which the web view loads the file at an absolute path. */
   convertFileSrc(path: string): string;
   /** "linux", "windows" or "macos". */
@@ -20,7 +23,7 @@ export interface InjectedHost {
 
 declare global {
   interface Window {
-    __TARNWICK_HOST__?: InjectedHost;
+    __TARNWICK__?: InjectedHost;
   }
 }
 
@@ -38,25 +41,13 @@ export interface HostPort {
   platform: string | undefined;
 }
 
-// The attribute that marks where a press moves the window (the strips).
+// The attribute that marks where a press moves the window (the strips). The
+// window's own page script acts on it: a primary press on an element that
+// carries it starts moving the window, a double press toggles maximised.
 export const DRAG_REGION = 'data-drag-region';
 
 // The event under which the window delivers files dropped on it.
 export const FILE_DROP_EVENT = 'file-drop';
-
-// Our window has no framework page script that moves it from a drag
-// region: a primary press on an element carrying the attribute itself
-// asks the host to start moving, a double press toggles maximised.
-function install_drag_region(port: HostPort, target: Window): void {
-  target.addEventListener('mousedown', (event) => {
-    if (event.button !== 0 || !(event.target instanceof Element) || !event.target.hasAttribute(DRAG_REGION))
-      return;
-    if (event.detail === 2)
-      void port.window_command('toggle_maximize').catch(() => undefined);
-    else if (event.detail === 1)
-      void port.window_command('start_dragging').catch(() => undefined);
-  });
-}
 
 function parse_text(text: unknown): unknown {
   if (typeof text !== 'string')
@@ -66,14 +57,14 @@ function parse_text(text: unknown): unknown {
 
 /** The port over the injected object, or undefined when the page runs without one. */
 export function bind_injected(target: Window): HostPort | undefined {
-  const host = target.__TARNWICK_HOST__;
+  const host = target.__TARNWICK__;
   if (!host)
     return undefined;
   const port: HostPort = {
     invoke: async (command, args_json) => {
       let answer: string;
       try {
-        answer = await host.invoke(command, args_json);
+        answer = await host.invokeText(command, args_json);
       } catch (reason) {
         // WebKit rejects a message handler's promise with an Error whose
         // message is the text the host replied with.
@@ -82,20 +73,11 @@ export function bind_injected(target: Window): HostPort | undefined {
       return parse_text(answer);
     },
     listen: (event, deliver) => {
-      host.listen(event, (payload_json) => {
-        let payload: unknown = null;
-        try {
-          payload = parse_text(payload_json);
-        } catch {
-          payload = null;
-        }
-        deliver({ payload });
-      });
+      host.listen(event, (delivery) => deliver({ payload: delivery?.payload ?? null }));
     },
     file_url: (path) => host.convertFileSrc(path),
-    window_command: (command) => port.invoke(`window_${command}`, '{}'),
+    window_command: (command) => port.invoke(`window:${command}`, '{}'),
     platform: host.platform,
   };
-  install_drag_region(port, target);
   return port;
 }

@@ -35,7 +35,7 @@ describe('start', () => {
     const started = start({ mount, port: host });
     stop = started.dispose;
     await settle();
-    expect(host.commands().filter((name) => !name.startsWith('window_')).sort()).toEqual(['agent_setups', 'mcp_status', 'project_current', 'project_list', 'settings']);
+    expect(host.commands().filter((name) => !name.startsWith('window:')).sort()).toEqual(['agent_setups', 'mcp_status', 'project_current', 'project_list', 'settings']);
     expect(mount.querySelector('[data-testid=welcome]')).not.toBeNull();
     expect(mount.querySelector('.app')?.className).toBe('app chrome-drawn');
     for (const name of ['settings', 'projects-changed', 'fs-changed', 'project-opened', 'show-path', 'mcp-status', 'export-progress', 'file-drop'])

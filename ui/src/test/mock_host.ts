@@ -51,8 +51,8 @@ export class MockHost implements HostPort {
       reply = this.requests.get(kind);
       if (typeof reply === 'function')
         reply = (reply as (a: Record<string, unknown>) => unknown)(request);
-    } else if (command.startsWith('window_')) {
-      if (command === 'window_is_maximized')
+    } else if (command.startsWith('window:')) {
+      if (command === 'window:is_maximized')
         return this.maximized;
       return null;
     } else {
@@ -86,7 +86,7 @@ export class MockHost implements HostPort {
   }
 
   window_command(command: WindowCommand): Promise<unknown> {
-    return this.invoke(`window_${command}`, '{}');
+    return this.invoke(`window:${command}`, '{}');
   }
 
   commands(): string[] {

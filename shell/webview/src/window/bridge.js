@@ -10,6 +10,10 @@
 //       Promise of the command's answer (the host's JSON, parsed); rejects
 //       with the host's message text (a string). `args` is sent as JSON
 //       text, so its key order arrives intact.
+//   window.__TARNWICK__.invokeText(name, argsJson)
+//       the same with the arguments and the answer as JSON text, for a
+//       caller that writes and reads the JSON itself (large takes and
+//       timelines are then not parsed and written twice).
 //   window.__TARNWICK__.listen(name, handler)
 //       calls handler({ event, payload }) for each event `name` the host
 //       sends; answers a Promise of a function that stops listening.
@@ -44,22 +48,36 @@
     return mediaBase + out;
   }
 
-  function invoke(command, args) {
+  // Resolves with the answer's JSON text.
+  function send(command, text) {
     return new Promise((resolve, reject) => {
-      let text;
-      try {
-        text = JSON.stringify(args === undefined ? {} : args);
-      } catch (error) {
-        reject(String(error && error.message ? error.message : error));
-        return;
-      }
-      if (text === undefined)
-        text = "null";
       const name = String(command);
       const id = nextCall++;
       calls.set(id, { resolve, reject });
       document.dispatchEvent(new CustomEvent("tarnwick-call", { detail: id + "\n" + name.length + "\n" + name + text }));
     });
+  }
+
+  function invoke(command, args) {
+    let text;
+    try {
+      text = JSON.stringify(args === undefined ? {} : args);
+    } catch (error) {
+      return Promise.reject(String(error && error.message ? error.message : error));
+    }
+    if (text === undefined)
+      text = "null";
+    return send(command, text).then((answer) => {
+      try {
+        return JSON.parse(answer);
+      } catch (error) {
+        throw String(error && error.message ? error.message : error);
+      }
+    });
+  }
+
+  function invokeText(command, argsJson) {
+    return send(command, String(argsJson));
   }
 
   document.addEventListener("tarnwick-answer", (event) => {
@@ -73,15 +91,10 @@
       return;
     calls.delete(id);
     const text = detail.slice(cut + 2);
-    if (detail[cut + 1] !== "1") {
+    if (detail[cut + 1] !== "1")
       call.reject(text);
-      return;
-    }
-    try {
-      call.resolve(JSON.parse(text));
-    } catch (error) {
-      call.reject(String(error && error.message ? error.message : error));
-    }
+    else
+      call.resolve(text);
   });
 
   function listen(event, handler) {
@@ -123,6 +136,6 @@
   });
 
   const hidden = { enumerable: false, configurable: false, writable: false };
-  Object.defineProperty(window, "__TARNWICK__", { ...hidden, value: Object.freeze({ platform: "linux", invoke, listen, convertFileSrc }) });
+  Object.defineProperty(window, "__TARNWICK__", { ...hidden, value: Object.freeze({ platform: "linux", invoke, invokeText, listen, convertFileSrc }) });
   Object.defineProperty(window, "__TARNWICK_DELIVER__", { ...hidden, value: deliver });
 })();
