@@ -393,6 +393,9 @@ describe("the program", () => {
     try {
       await app.waitFor("return document.readyState === 'complete' && !!window.__TARNWICK__");
       assert.equal(await app.driver.getTitle(), "Tarnwick Ossel");
+      // The embedded front end starts under the window's policy (no eval,
+      // hashed scripts only) and draws its frame.
+      await app.waitFor("return !!document.querySelector('[data-testid=app] [data-testid=window-strip]')");
       const status = await app.call("mcp_status", {});
       assert.equal(status.ok, true);
       assert.equal(typeof status.value.listening, "boolean");
