@@ -1,8 +1,12 @@
-# Warnings are errors in our own code; third-party headers come in as SYSTEM.
+# Warnings in our own code (errors with TARNWICK_WERROR); third-party
+# headers come in as SYSTEM.
 function(tarnwick_warnings target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Werror
+    -Wall -Wextra -Wpedantic
     -Wno-missing-field-initializers)
+  if(TARNWICK_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   # GCC 12 reports -Wmaybe-uninitialized falsely when std::variant error
   # values are moved in sanitizer builds; the warning stays on elsewhere.
   if(TARNWICK_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
