@@ -7,10 +7,17 @@ function(tarnwick_warnings target)
   if(TARNWICK_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
-  # GCC 12 reports -Wmaybe-uninitialized falsely when std::variant error
-  # values are moved in sanitizer builds; the warning stays on elsewhere.
-  if(TARNWICK_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  # GCC 12 reports -Wmaybe-uninitialized falsely when std::variant values
+  # are moved in sanitizer builds and at -O3, and at -O3 -Wrestrict for
+  # `"text" + std::string` inside libstdc++ (GCC bug 105329); both warnings
+  # stay on elsewhere.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    if(TARNWICK_SANITIZE)
+      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    endif()
+    if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE "$<$<CONFIG:Release>:-Wno-maybe-uninitialized;-Wno-restrict>")
+    endif()
   endif()
 endfunction()
 
