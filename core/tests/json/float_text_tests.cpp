@@ -1,6 +1,7 @@
 #include "json/float_text.h"
 
 #include "temp_dir.h"
+#include "test_support/peers.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ TEST(JsonFloatText, ParseIgnoresTheProcessLocale)
         }
     }
     if (!comma_locale)
-        GTEST_SKIP() << "no locale with a decimal comma is available";
+        TARNWICK_SKIP_WITHOUT_PEER() << "no locale with a decimal comma is available";
     ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
     double value = 0;
     EXPECT_TRUE(float_text::parse_fallback("3.25", value));

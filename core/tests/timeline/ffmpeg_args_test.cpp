@@ -3,6 +3,7 @@
 
 #include "json/json.h"
 #include "support.h"
+#include "test_support/peers.h"
 
 #include <gtest/gtest.h>
 
@@ -230,7 +231,7 @@ protected:
     void SetUp() override
     {
         if (s_root.empty())
-            GTEST_SKIP() << "ffmpeg is not installed";
+            TARNWICK_SKIP_WITHOUT_PEER() << "ffmpeg is not installed";
         ASSERT_TRUE(s_ready) << "making the test media failed";
         m_root = s_root;
     }

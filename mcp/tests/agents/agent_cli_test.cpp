@@ -3,6 +3,7 @@
 #include "json/json.h"
 
 #include "test_support.h"
+#include "test_support/peers.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ protected:
     {
         TempFolder::SetUp();
         if (!fs::exists(tools / "claude") || !fs::exists(tools / "codex"))
-            GTEST_SKIP() << "run npm ci in mcp/tests/agent_cli to test against the agents' tools";
+            TARNWICK_SKIP_WITHOUT_PEER() << "run npm ci in mcp/tests/agent_cli to test against the agents' tools";
         fs::create_directories(home());
         fs::create_directories(claude_dir());
         fs::create_directories(codex_home());

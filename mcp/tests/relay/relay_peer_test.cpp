@@ -4,6 +4,7 @@
 #include "../support/stub_bridge.h"
 #include "../support/temp_folder.h"
 #include "server/mcp_server.h"
+#include "test_support/peers.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ std::string relay_program()
 TEST(RelayProgram, StandardInputToStandardOutput)
 {
     if (!std::filesystem::exists(relay_program()))
-        GTEST_SKIP() << relay_program() << " is not built";
+        TARNWICK_SKIP_WITHOUT_PEER() << relay_program() << " is not built";
     auto server = start_server();
     testing::TempFolder running;
     running.write("mcp.json", endpoint_json(server.url(), token));

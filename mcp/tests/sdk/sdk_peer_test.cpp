@@ -3,6 +3,7 @@
 #include "../support/stub_bridge.h"
 #include "../support/temp_folder.h"
 #include "server/mcp_server.h"
+#include "test_support/peers.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ protected:
     void SetUp() override
     {
         if (!std::filesystem::exists(peer_folder() / "node_modules" / "@modelcontextprotocol" / "sdk"))
-            GTEST_SKIP() << "run npm ci in " << peer_folder();
+            TARNWICK_SKIP_WITHOUT_PEER() << "run npm ci in " << peer_folder();
         auto server = run_mcp_server({ std::string(token), std::make_shared<testing::StubBridge>(), m_tools, 0 });
         ASSERT_TRUE(server.ok()) << server.error().message;
         m_server.emplace(std::move(server.value()));
@@ -83,7 +84,7 @@ TEST_F(SdkPeer, StreamableHttpClientWithWrongToken)
 TEST_F(SdkPeer, StdioClientThroughTheRelay)
 {
     if (!std::filesystem::exists(relay_program()))
-        GTEST_SKIP() << relay_program() << " is not built";
+        TARNWICK_SKIP_WITHOUT_PEER() << relay_program() << " is not built";
     testing::TempFolder config;
     config.write("mcp.json", R"({"url":")" + m_server->url() + R"(","token":")" + std::string(token) + R"("})");
 
@@ -113,7 +114,7 @@ TEST_F(SdkPeer, WebPageOnAnotherLoopbackPortGetsNothing)
 {
     std::string const chromium = "/usr/bin/chromium";
     if (!std::filesystem::exists(chromium))
-        GTEST_SKIP() << "chromium is not installed";
+        TARNWICK_SKIP_WITHOUT_PEER() << "chromium is not installed";
     testing::TempFolder profile;
     auto report = run_script("browser_probe.mjs",
         { "MCP_URL=" + m_server->url(), "MCP_TOKEN=" + std::string(token), "CHROMIUM=" + chromium, "PROFILE_DIR=" + profile.path().string() });
