@@ -6,7 +6,9 @@
 #include "project/saved_file.h"
 #include "requests/folder_listing.h"
 #include "requests/walk_files.h"
-#include "temp_folder.h"
+
+#include "test_support/files.h"
+#include "test_support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,14 +37,14 @@ constexpr int PAGES = 50;
 
 // The folder is declared first, so it goes last, after the project.
 struct Tree {
-    bench::TempFolder folder;
+    testing::TempFolder folder;
     fs::path temp { folder.path() };
     fs::path root;
     std::string largest;
     std::unique_ptr<Project> project;
 };
 
-using bench::write_file;
+using testing::write_whole;
 
 std::unique_ptr<Tree> make_tree()
 {
@@ -64,16 +66,16 @@ std::unique_ptr<Tree> make_tree()
     t.largest = folders[1];
     int files = 0;
     for (; files < LARGEST_FOLDER_FILES; ++files)
-        write_file(t.root / t.largest / ("clip " + std::to_string(files) + ".mp4"), "v");
+        write_whole(t.root / t.largest / ("clip " + std::to_string(files) + ".mp4"), "v");
     for (int page = 0; page < PAGES; ++page, ++files) {
-        write_file(t.root / "tarnwick" / ("Page " + std::to_string(page) + ".md"),
+        write_whole(t.root / "tarnwick" / ("Page " + std::to_string(page) + ".md"),
             "# Page\n\n```tarnwick\nvideo: ../Section 0/Shot 1\nstatus: Drafting\n```\n");
     }
     for (std::size_t i = 0; files < FILES; ++files, ++i) {
         auto const& folder = folders[i % folders.size()];
-        write_file(t.root / folder / ("note " + std::to_string(files) + ".txt"), "some text of a note");
+        write_whole(t.root / folder / ("note " + std::to_string(files) + ".txt"), "some text of a note");
     }
-    write_file(t.root / "Section 0/Shot 2/metadata.json", R"({"type":"timeline","version":4})");
+    write_whole(t.root / "Section 0/Shot 2/metadata.json", R"({"type":"timeline","version":4})");
 
     auto loaded = load_project(t.root.string(), (t.temp / "config" / "reviews").string());
     if (!loaded.ok()) {

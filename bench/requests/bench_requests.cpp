@@ -8,7 +8,9 @@
 #include "requests/dispatcher.h"
 #include "requests/folder_listing.h"
 #include "requests/search_requests.h"
-#include "temp_folder.h"
+
+#include "test_support/files.h"
+#include "test_support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,13 +39,13 @@ constexpr char const* QUERY = "Clip 1";
 
 // The folder is declared first, so it goes last, after the project.
 struct Tree {
-    bench::TempFolder folder;
+    testing::TempFolder folder;
     fs::path temp { folder.path() };
     fs::path root;
     std::unique_ptr<Project> project;
 };
 
-using bench::write_file;
+using testing::write_whole;
 
 std::unique_ptr<Tree> make_tree()
 {
@@ -63,15 +65,15 @@ std::unique_ptr<Tree> make_tree()
         fs::create_directories(t.root / folder);
     int files = 0;
     for (; files < LIST_FOLDER_ENTRIES; ++files)
-        write_file(t.root / "Big" / ("take " + std::to_string(files) + ".wav"), "a");
+        write_whole(t.root / "Big" / ("take " + std::to_string(files) + ".wav"), "a");
     for (std::size_t i = 1; files < FILES; ++files, ++i) {
         auto const& folder = folders[1 + i % (folders.size() - 1)];
-        write_file(t.root / folder / ("clip " + std::to_string(files) + ".mp4"), "v");
+        write_whole(t.root / folder / ("clip " + std::to_string(files) + ".mp4"), "v");
     }
     for (auto const* left_out : { ".cache", ".archive" }) {
         fs::create_directories(t.root / left_out);
         for (int i = 0; i < LEFT_OUT_FILES; ++i)
-            write_file(t.root / left_out / ("clip 1" + std::to_string(i) + ".mp4"), "v");
+            write_whole(t.root / left_out / ("clip 1" + std::to_string(i) + ".mp4"), "v");
     }
 
     auto loaded = load_project(t.root.string(), (t.temp / "config" / "reviews").string());

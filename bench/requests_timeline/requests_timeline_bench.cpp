@@ -6,7 +6,8 @@
 #include "project/project.h"
 #include "requests/dispatcher.h"
 #include "timeline/timeline_json.h"
-#include "temp_folder.h"
+
+#include "test_support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,7 +78,7 @@ public:
 
 private:
     // Declared first, so the folder goes after the project.
-    bench::TempFolder m_folder;
+    testing::TempFolder m_folder;
     std::filesystem::path m_temp { m_folder.path() };
     std::unique_ptr<Project> m_project;
 };

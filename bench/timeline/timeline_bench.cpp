@@ -7,7 +7,8 @@
 #include "project/project.h"
 #include "timeline/timeline_load.h"
 #include "timeline/timeline_json.h"
-#include "temp_folder.h"
+
+#include "test_support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,7 +67,7 @@ Timeline make_timeline(int scenes)
 
 // The folder is declared first, so it goes after the project.
 struct Bed {
-    bench::TempFolder folder;
+    testing::TempFolder folder;
     std::filesystem::path temp { folder.path() };
     std::unique_ptr<Project> project;
 

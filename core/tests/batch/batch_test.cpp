@@ -4,7 +4,8 @@
 #include "batch/media_import.h"
 #include "history/timeline_file.h"
 #include "history/timeline_history.h"
-#include "loopback_server.h"
+
+#include "test_support/loopback_server.h"
 
 #include <gtest/gtest.h>
 
@@ -92,8 +93,8 @@ TEST_F(BatchTest, ImportsIntoPartFoldersAsOneUndoStep)
     EXPECT_EQ(visual.trim_start, 1.235);
     EXPECT_EQ(intro.parts[1].options[0].path, "media/Video/media/part-3/still.jpg");
     EXPECT_FALSE(intro.parts[1].trim_start.has_value());
-    EXPECT_EQ(read_bytes(media() / "part-2/media.png"), "PNG");
-    EXPECT_EQ(read_bytes(media() / "part-3/still.jpg"), "JPEG");
+    EXPECT_EQ(read_whole(media() / "part-2/media.png"), "PNG");
+    EXPECT_EQ(read_whole(media() / "part-3/still.jpg"), "JPEG");
 
     EXPECT_EQ(depth(), (HistoryDepth { 1, 0 }));
     ASSERT_TRUE(step_history(project(), TIMELINE_PATH, HistoryDirection::Undo).ok());
@@ -131,7 +132,7 @@ TEST_F(BatchTest, ItemsApplyInOrderAndEmptyBatchesChangeNothing)
 
 TEST_F(BatchTest, FailuresLeaveNoFilesBehind)
 {
-    write_bytes(root() / "pics/kept.png", "KEPT");
+    write_whole(root() / "pics/kept.png", "KEPT");
     auto original = timeline_bytes();
     struct Case {
         std::string_view name;
@@ -165,7 +166,7 @@ TEST_F(BatchTest, FailuresLeaveNoFilesBehind)
             << c.name << ": " << done.error().error.message();
         EXPECT_EQ(timeline_bytes(), original) << c.name;
         EXPECT_EQ(files_under(media()), std::vector<std::string> {}) << c.name;
-        EXPECT_EQ(read_bytes(root() / "pics/kept.png"), "KEPT") << c.name;
+        EXPECT_EQ(read_whole(root() / "pics/kept.png"), "KEPT") << c.name;
         EXPECT_EQ(depth(), (HistoryDepth { 0, 0 })) << c.name;
     }
     // The emptied part folders went with their files.
@@ -187,7 +188,7 @@ TEST_F(BatchTest, AFailedBatchKeepsAnotherImportOfTheSameName)
     ASSERT_TRUE(other && other->ok());
     EXPECT_EQ(other->value().path, "media/Video/media/part-2/media.png");
     EXPECT_EQ(files_under(media()), (std::vector<std::string> { "part-2/media.png" }));
-    EXPECT_EQ(read_bytes(root() / other->value().path), "hello");
+    EXPECT_EQ(read_whole(root() / other->value().path), "hello");
 }
 
 TEST_F(BatchTest, ChangesBetweenPlanAndCommit)

@@ -1,7 +1,8 @@
 #include "batch/media_import.h"
 
 #include "../history/timeline_fixture.h"
-#include "loopback_server.h"
+
+#include "test_support/loopback_server.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST_F(MediaImportTest, DataAddresses)
         auto got = import(project(), c.source);
         ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().message();
         EXPECT_EQ(got.value(), (ImportedSource { c.path, true })) << c.name;
-        EXPECT_EQ(read_bytes(root() / c.path), c.bytes) << c.name;
+        EXPECT_EQ(read_whole(root() / c.path), c.bytes) << c.name;
     }
 }
 
@@ -79,7 +80,7 @@ TEST_F(MediaImportTest, RefusedSources)
 
 TEST_F(MediaImportTest, FilesInTheProjectAreUsedWhereTheyLie)
 {
-    write_bytes(root() / "media/pics/a.png", "A");
+    write_whole(root() / "media/pics/a.png", "A");
     auto absolute = (root() / "media/pics/a.png").string();
     std::filesystem::create_symlink("a.png", root() / "media/pics/link.png");
     struct Case {
@@ -104,7 +105,7 @@ TEST_F(MediaImportTest, FilesInTheProjectAreUsedWhereTheyLie)
 TEST_F(MediaImportTest, OutsideFilesAreCopiedUnderFreeNames)
 {
     auto outside = temp() / "elsewhere" / "clip.mov";
-    write_bytes(outside, "MOVIE");
+    write_whole(outside, "MOVIE");
     struct Case {
         std::string source;
         std::string path;
@@ -117,7 +118,7 @@ TEST_F(MediaImportTest, OutsideFilesAreCopiedUnderFreeNames)
         auto got = import(project(), c.source);
         ASSERT_TRUE(got.ok()) << c.source << ": " << got.error().message();
         EXPECT_EQ(got.value(), (ImportedSource { c.path, true })) << c.source;
-        EXPECT_EQ(read_bytes(root() / c.path), "MOVIE") << c.source;
+        EXPECT_EQ(read_whole(root() / c.path), "MOVIE") << c.source;
     }
     auto named = import_media_source(project(), outside.string(), "media/in", "take one");
     ASSERT_TRUE(named.ok()) << named.error().message();
@@ -149,7 +150,7 @@ TEST_F(MediaImportTest, Downloads)
         auto got = import(project(), c.address);
         ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().message();
         EXPECT_EQ(got.value(), (ImportedSource { c.path, true })) << c.name;
-        EXPECT_EQ(read_bytes(root() / c.path), c.bytes) << c.name;
+        EXPECT_EQ(read_whole(root() / c.path), c.bytes) << c.name;
     }
 }
 
@@ -187,8 +188,8 @@ TEST_F(MediaImportTest, TwoImportsOfOneNameLandOnTwoFiles)
     ASSERT_TRUE(outer.ok()) << outer.error().message();
     ASSERT_TRUE(inner && inner->ok());
     EXPECT_NE(outer.value().path, inner->value().path);
-    EXPECT_EQ(read_bytes(root() / outer.value().path), "PNG");
-    EXPECT_EQ(read_bytes(root() / inner->value().path), "hello");
+    EXPECT_EQ(read_whole(root() / outer.value().path), "PNG");
+    EXPECT_EQ(read_whole(root() / inner->value().path), "hello");
     std::vector<std::string> names;
     for (auto const& entry : std::filesystem::directory_iterator(root() / "media/in"))
         names.push_back(entry.path().filename().string());
@@ -209,7 +210,7 @@ TEST_F(MediaImportTest, ImportsOnManyThreadsNeverShareAFile)
     for (auto const& result : results) {
         ASSERT_TRUE(result && result->ok());
         paths.insert(result->value().path);
-        EXPECT_EQ(read_bytes(root() / result->value().path), "PNG");
+        EXPECT_EQ(read_whole(root() / result->value().path), "PNG");
     }
     EXPECT_EQ(paths.size(), std::size_t { THREADS });
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root() / "media/in"), {}), THREADS);

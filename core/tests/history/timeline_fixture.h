@@ -9,33 +9,18 @@
 #include "timeline/timeline.h"
 #include "timeline/timeline_json.h"
 
+#include "test_support/files.h"
+#include "test_support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace tarnwick::testing {
-
-inline std::string read_bytes(std::filesystem::path const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void write_bytes(std::filesystem::path const& path, std::string_view bytes)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Delegates to a real store. Writes fail with EIO while `fail_writes` is
 // set; `before_write` runs once, before the next write goes through.
@@ -101,34 +86,26 @@ protected:
 
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-timeline-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_temp = pattern;
         std::filesystem::create_directories(root());
-        write_bytes(timeline_file(), write_timeline_json(sample_timeline()));
-        auto loaded = load_project(root().string(), (m_temp / "config" / "reviews").string());
+        write_whole(timeline_file(), write_timeline_json(sample_timeline()));
+        auto loaded = load_project(root().string(), (temp() / "config" / "reviews").string());
         ASSERT_TRUE(loaded.ok()) << loaded.error().text;
         m_project = std::make_unique<Project>(std::move(loaded).value());
         m_store = std::make_shared<HookedStore>(m_project->state().store);
         m_project->state().store = m_store;
     }
 
-    void TearDown() override
-    {
-        m_project.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_temp, ignored);
-    }
+    void TearDown() override { m_project.reset(); }
 
-    std::filesystem::path root() const { return m_temp / "work"; }
-    std::filesystem::path temp() const { return m_temp; }
+    std::filesystem::path root() const { return temp() / "work"; }
+    std::filesystem::path temp() const { return m_temp.path(); }
     std::filesystem::path timeline_file() const { return root() / TIMELINE / "metadata.json"; }
-    std::string timeline_bytes() const { return read_bytes(timeline_file()); }
+    std::string timeline_bytes() const { return read_whole(timeline_file()); }
     Project const& project() const { return *m_project; }
     HookedStore& store() const { return *m_store; }
 
 private:
-    std::filesystem::path m_temp;
+    TempFolder m_temp;
     std::unique_ptr<Project> m_project;
     std::shared_ptr<HookedStore> m_store;
 };

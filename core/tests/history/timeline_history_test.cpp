@@ -73,7 +73,7 @@ TEST_F(HistoryTest, RequestPathsNameFoldersOrFail)
 
 TEST_F(HistoryTest, MetadataAloneNamesTheRootTimeline)
 {
-    write_bytes(root() / "metadata.json", write_timeline_json(sample_timeline()));
+    write_whole(root() / "metadata.json", write_timeline_json(sample_timeline()));
     auto key = timeline_folder(project(), "metadata.json");
     ASSERT_TRUE(key.ok()) << key.error().message();
     EXPECT_EQ(key.value(), "");
@@ -263,7 +263,7 @@ TEST_F(HistoryTest, ChangesMadeByOtherMeansGoOntoTheOtherList)
     ASSERT_TRUE(edit_timeline(project(), TIMELINE, add_scene("Second")).ok());
     auto outside = sample_timeline();
     outside.scenes[0].notes = "written by hand";
-    write_bytes(timeline_file(), write_timeline_json(outside));
+    write_whole(timeline_file(), write_timeline_json(outside));
     auto by_hand = timeline_bytes();
 
     ASSERT_TRUE(step_history(project(), TIMELINE, HistoryDirection::Undo).ok());
@@ -274,7 +274,7 @@ TEST_F(HistoryTest, ChangesMadeByOtherMeansGoOntoTheOtherList)
 TEST_F(HistoryTest, UnreadableTimelinesLeaveTheHistoryAlone)
 {
     ASSERT_TRUE(edit_timeline(project(), TIMELINE, add_scene("Second")).ok());
-    write_bytes(timeline_file(), R"({"type": "timeline", "version": 9})");
+    write_whole(timeline_file(), R"({"type": "timeline", "version": 9})");
     auto undo = step_history(project(), TIMELINE, HistoryDirection::Undo);
     ASSERT_FALSE(undo.ok());
     EXPECT_TRUE(undo.error().is<CoreError::TimelineLoadFailed>()) << undo.error().message();

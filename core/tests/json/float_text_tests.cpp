@@ -1,7 +1,8 @@
 #include "json/float_text.h"
 
-#include "temp_dir.h"
+#include "test_support/environment.h"
 #include "test_support/peers.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -91,12 +92,13 @@ TEST(JsonFloatText, ParseIgnoresTheProcessLocale)
         }
     }
     // None installed: build one from the system's locale sources.
-    TempDir locales;
-    if (!comma_locale && locales.ok()) {
+    tarnwick::testing::TempFolder locales;
+    tarnwick::testing::ScopedEnvironment locale_path;
+    if (!comma_locale) {
         std::string target = (locales.path() / "de_DE.UTF-8").string();
         std::string command = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) == 0 || std::filesystem::exists(target)) {
-            ::setenv("LOCPATH", locales.path().c_str(), 1);
+            locale_path.set("LOCPATH", locales.path().string());
             if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
                 comma_locale = "de_DE.UTF-8";
         }
@@ -112,7 +114,6 @@ TEST(JsonFloatText, ParseIgnoresTheProcessLocale)
     float_text::append_float(written, 1234.5);
     EXPECT_EQ(written, "1234.5");
     std::setlocale(LC_NUMERIC, previous.c_str());
-    ::unsetenv("LOCPATH");
 }
 
 TEST(JsonFloatText, Overflow)

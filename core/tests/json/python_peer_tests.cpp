@@ -1,12 +1,11 @@
 #include "json/json.h"
 
-#include "temp_dir.h"
+#include "test_support/child_process.h"
+#include "test_support/files.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -15,6 +14,9 @@
 namespace {
 
 using namespace tarnwick::json;
+using tarnwick::testing::read_whole;
+using tarnwick::testing::run_command;
+using tarnwick::testing::write_whole;
 
 // Python's json module reads each file we wrote and prints what it read,
 // compact with sorted keys and ASCII escapes, one line per file; it also
@@ -28,26 +30,6 @@ for path in sys.argv[1:]:
     with open(path + '.python', 'wb') as f:
         f.write(json.dumps(value, ensure_ascii=False, indent=2).encode('utf-8'))
 )";
-
-std::string run(std::string const& command)
-{
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, count);
-    ::pclose(pipe);
-    return output;
-}
-
-std::string read_file(std::filesystem::path const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 Value parsed(std::string_view text)
 {
@@ -99,24 +81,23 @@ std::vector<Document> documents()
 
 TEST(JsonPythonPeer, PythonReadsWhatWeWrite)
 {
-    TempDir folder;
-    ASSERT_TRUE(folder.ok());
+    tarnwick::testing::TempFolder folder;
     auto docs = documents();
 
     auto script = folder.path() / "read_back.py";
-    std::ofstream(script, std::ios::binary) << python_script;
+    write_whole(script, python_script);
     std::string command = "python3 '" + script.string() + "'";
     std::vector<std::filesystem::path> files;
     for (std::size_t i = 0; i < docs.size(); ++i) {
         for (auto style : { Style::Compact, Style::Pretty }) {
             auto path = folder.path() / (std::to_string(i) + (style == Style::Pretty ? "-pretty.json" : "-compact.json"));
-            std::ofstream(path, std::ios::binary) << write(docs[i].value, style);
+            write_whole(path, write(docs[i].value, style));
             files.push_back(path);
             command += " '" + path.string() + "'";
         }
     }
 
-    std::istringstream lines(run(command));
+    std::istringstream lines(run_command(command).first);
     std::string line;
     for (std::size_t i = 0; i < files.size(); ++i) {
         Document const& doc = docs[i / 2];
@@ -127,7 +108,7 @@ TEST(JsonPythonPeer, PythonReadsWhatWeWrite)
         EXPECT_EQ(read_back.value(), doc.expected.canonical()) << label << "\npython read: " << line;
 
         if (i % 2 == 1 && doc.same_pretty_text) {
-            std::string python_pretty = read_file(files[i].string() + ".python");
+            std::string python_pretty = read_whole(files[i].string() + ".python");
             EXPECT_EQ(write(doc.expected, Style::Pretty), python_pretty) << label;
         }
     }

@@ -1,18 +1,19 @@
 #include "recording/recording_changes.h"
+
 #include "recording/recording_json.h"
 #include "recording/recording_store.h"
-
 #include "store/disk_store.h"
 #include "store/memory_store.h"
+
+#include "test_support/files.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -337,28 +338,9 @@ TEST_F(RecordingChanges, FailedSaveRemovesTheTakeFile)
     EXPECT_EQ(store.inner.read("rec/metadata.json").value(), SCRIPT);
 }
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        auto base = std::filesystem::temp_directory_path() / "tarnwick-recording-XXXXXX";
-        std::string pattern = base.string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(m_path); }
-    std::filesystem::path const& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-std::string file_bytes(std::filesystem::path const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
+using testing::read_whole;
+using testing::TempFolder;
+using testing::write_whole;
 
 TEST(RecordingOnDisk, TakeFileIsTheGivenWavByteForByte)
 {
@@ -366,13 +348,13 @@ TEST(RecordingOnDisk, TakeFileIsTheGivenWavByteForByte)
     auto wav = folder.path() / "tone.wav";
     auto command = "sox -n -r 48000 -c 1 '" + wav.string() + "' synth 0.2 sine 440";
     ASSERT_EQ(std::system(command.c_str()), 0) << "sox is needed to make the test audio";
-    auto audio = file_bytes(wav);
+    auto audio = read_whole(wav);
     ASSERT_GT(audio.size(), 44u);
     ASSERT_EQ(audio.substr(0, 4), "RIFF");
 
     auto project = folder.path() / "project";
     std::filesystem::create_directories(project / "Script");
-    std::ofstream(project / "Script" / "metadata.json", std::ios::binary) << SCRIPT;
+    write_whole(project / "Script" / "metadata.json", SCRIPT);
     ProjectState state;
     auto store = open_folder_store(project.string());
     ASSERT_TRUE(store.ok()) << store.error().text;
@@ -380,8 +362,8 @@ TEST(RecordingOnDisk, TakeFileIsTheGivenWavByteForByte)
 
     auto added = add_take(state, "Script", "line-1", audio, take(0.2));
     ASSERT_TRUE(added.ok()) << added.error().message();
-    EXPECT_EQ(file_bytes(project / "Script" / "takes" / "line-1" / "take-01.wav"), audio);
-    EXPECT_EQ(file_bytes(project / "Script" / "metadata.json"), recording_json_text(added.value().recording));
+    EXPECT_EQ(read_whole(project / "Script" / "takes" / "line-1" / "take-01.wav"), audio);
+    EXPECT_EQ(read_whole(project / "Script" / "metadata.json"), recording_json_text(added.value().recording));
 
     auto again = load_recording(*store.value(), "Script");
     ASSERT_TRUE(again.ok());
@@ -394,7 +376,7 @@ TEST(RecordingOnDisk, OrphanedTakeStaysOnDisk)
     TempFolder folder;
     auto project = folder.path();
     std::filesystem::create_directories(project / "Script");
-    std::ofstream(project / "Script" / "metadata.json", std::ios::binary) << SCRIPT;
+    write_whole(project / "Script" / "metadata.json", SCRIPT);
     ProjectState state;
     auto store = open_folder_store(project.string());
     ASSERT_TRUE(store.ok());
@@ -402,8 +384,8 @@ TEST(RecordingOnDisk, OrphanedTakeStaysOnDisk)
     auto added = add_take(state, "Script", "gone", "audio", take());
     ASSERT_FALSE(added.ok());
     EXPECT_EQ(added.error(), CoreError::take_orphaned("gone", "Script/takes/gone/take.wav"));
-    EXPECT_EQ(file_bytes(project / "Script" / "takes" / "gone" / "take.wav"), "audio");
-    EXPECT_EQ(file_bytes(project / "Script" / "metadata.json"), SCRIPT);
+    EXPECT_EQ(read_whole(project / "Script" / "takes" / "gone" / "take.wav"), "audio");
+    EXPECT_EQ(read_whole(project / "Script" / "metadata.json"), SCRIPT);
 }
 
 // The recording lock orders takes sent at the same time, so none is lost and
@@ -413,7 +395,7 @@ TEST(RecordingOnDisk, ConcurrentTakesGetDistinctFilesAndIds)
     TempFolder folder;
     auto project = folder.path();
     std::filesystem::create_directories(project / "Script");
-    std::ofstream(project / "Script" / "metadata.json", std::ios::binary) << SCRIPT;
+    write_whole(project / "Script" / "metadata.json", SCRIPT);
     ProjectState state;
     auto store = open_folder_store(project.string());
     ASSERT_TRUE(store.ok());

@@ -1,16 +1,19 @@
 #include "timeline/ffmpeg_args.h"
-#include "timeline/timeline_layout.h"
 
+#include "timeline/timeline_layout.h"
 #include "json/json.h"
 #include "support.h"
+
 #include "test_support/peers.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <cmath>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,8 +201,8 @@ protected:
     {
         if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") != 0)
             return;
-        std::random_device random;
-        s_root = fs::temp_directory_path() / ("tarnwick-ffmpeg-" + std::to_string(random()));
+        s_folder = std::make_unique<testing::TempFolder>();
+        s_root = s_folder->path();
         fs::create_directories(s_root / "media");
         fs::create_directories(s_root / "music");
         fs::create_directories(s_root / "voice");
@@ -223,8 +226,7 @@ protected:
 
     static void TearDownTestSuite()
     {
-        if (!s_root.empty())
-            fs::remove_all(s_root);
+        s_folder.reset();
         s_root.clear();
     }
 
@@ -294,6 +296,7 @@ protected:
         EXPECT_NEAR(probed_duration(file), RENDER_TOTAL, 0.1);
     }
 
+    static inline std::unique_ptr<testing::TempFolder> s_folder;
     static inline fs::path s_root;
     static inline bool s_ready { false };
     fs::path m_root;

@@ -1,18 +1,18 @@
 #include "requests/dispatcher.h"
 #include "requests/recording_requests.h"
 #include "requests/timeline_requests.h"
-
 #include "project/project.h"
 #include "timeline/timeline.h"
 #include "timeline/timeline_json.h"
+
+#include "test_support/files.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,20 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(fs::path const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_bytes(fs::path const& path, std::string_view bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing::read_whole;
+using testing::write_whole;
 
 // One scene, one part with two options, the first selected.
 Timeline cut_timeline()
@@ -89,27 +77,19 @@ class TimelineRequests : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tarnwick-requests-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_temp = pattern;
         m_original_timeline = write_timeline_json(cut_timeline());
-        write_bytes(root() / "media/Cut/metadata.json", m_original_timeline);
-        write_bytes(root() / "Script/metadata.json", SCRIPT);
+        write_whole(root() / "media/Cut/metadata.json", m_original_timeline);
+        write_whole(root() / "Script/metadata.json", SCRIPT);
         fs::create_directories(root() / "notes");
         reopen();
     }
 
-    void TearDown() override
-    {
-        m_project.reset();
-        std::error_code ignored;
-        fs::remove_all(m_temp, ignored);
-    }
+    void TearDown() override { m_project.reset(); }
 
-    fs::path root() const { return m_temp / "work"; }
-    fs::path temp() const { return m_temp; }
-    std::string timeline_bytes() const { return read_bytes(root() / "media/Cut/metadata.json"); }
-    std::string script_bytes() const { return read_bytes(root() / "Script/metadata.json"); }
+    fs::path root() const { return temp() / "work"; }
+    fs::path temp() const { return m_temp.path(); }
+    std::string timeline_bytes() const { return read_whole(root() / "media/Cut/metadata.json"); }
+    std::string script_bytes() const { return read_whole(root() / "Script/metadata.json"); }
     std::string const& original_timeline() const { return m_original_timeline; }
 
     // The compact answer, or the error text prefixed with "error: ".
@@ -123,7 +103,7 @@ protected:
 
     void reopen()
     {
-        auto loaded = load_project(root().string(), (m_temp / "config" / "reviews").string());
+        auto loaded = load_project(root().string(), (temp() / "config" / "reviews").string());
         ASSERT_TRUE(loaded.ok()) << loaded.error().text;
         m_project = std::make_unique<Project>(std::move(loaded).value());
     }
@@ -131,7 +111,7 @@ protected:
     std::string history() const { return ask(R"({"request": "timelineHistory", "path": "media/Cut"})"); }
 
 private:
-    fs::path m_temp;
+    testing::TempFolder m_temp;
     std::string m_original_timeline;
     std::unique_ptr<Project> m_project;
 };
@@ -283,8 +263,8 @@ protected:
         ASSERT_EQ(std::system(make.c_str()), 0) << make;
         std::string encode = "base64 -w 0 '" + wav.string() + "' > '" + b64.string() + "'";
         ASSERT_EQ(std::system(encode.c_str()), 0) << encode;
-        m_wav = read_bytes(wav);
-        m_audio = read_bytes(b64);
+        m_wav = read_whole(wav);
+        m_audio = read_whole(b64);
         ASSERT_GT(m_wav.size(), 44u);
     }
 
@@ -311,7 +291,7 @@ TEST_F(TakeRequests, StoresTheWavByteForByteAndAnswersTheRecordingEdit)
     auto answer = add_take("line-1",
         R"(, "duration": 0.2, "recordedAt": "2026-12-21T15:00:00Z", "text": " \t ", "peaks": [0, 50, 100, 101, 255])");
 
-    EXPECT_EQ(read_bytes(root() / "Script/takes/line-1/take-01.wav"), wav());
+    EXPECT_EQ(read_whole(root() / "Script/takes/line-1/take-01.wav"), wav());
     auto take = R"({"duration":0.2,"id":"take-8","path":"takes/line-1/take-01.wav","peaks":[0,50,100,100,100],)"
                 R"("recordedAt":"2026-12-21T15:00:00Z","text":"First words"})";
     auto line1 = std::string(R"({"id":"line-1","takes":[)") + take + R"(],"text":"First words"})";
@@ -323,11 +303,11 @@ TEST_F(TakeRequests, StoresTheWavByteForByteAndAnswersTheRecordingEdit)
 TEST_F(TakeRequests, FileNumbersCountFromTheLinesTakesAndSkipWhatExists)
 {
     // line-2 holds three takes; take-04.wav is already on disk.
-    write_bytes(root() / "Script/takes/line-2/take-04.wav", "old");
+    write_whole(root() / "Script/takes/line-2/take-04.wav", "old");
     auto answer = add_take("line-2", R"(, "duration": 1.5, "text": "  read differently  ", "recordedAt": "")");
     ASSERT_FALSE(answer.starts_with("error")) << answer;
-    EXPECT_EQ(read_bytes(root() / "Script/takes/line-2/take-04.wav"), "old");
-    EXPECT_EQ(read_bytes(root() / "Script/takes/line-2/take-05.wav"), wav());
+    EXPECT_EQ(read_whole(root() / "Script/takes/line-2/take-04.wav"), "old");
+    EXPECT_EQ(read_whole(root() / "Script/takes/line-2/take-05.wav"), wav());
     EXPECT_NE(answer.find(R"("id":"take-8","path":"takes/line-2/take-05.wav","recordedAt":"","text":"  read differently  ")"),
         std::string::npos)
         << answer;
@@ -370,22 +350,22 @@ TEST_F(TakeRequests, RefusalsAnswerTheirTextAndLeaveTheRecording)
 
 TEST_F(TakeRequests, ATakeForAMissingLineIsKeptAndNamed)
 {
-    write_bytes(root() / "Script/takes/line-9/take.wav", "earlier");
+    write_whole(root() / "Script/takes/line-9/take.wav", "earlier");
     auto answer = add_take("line-9");
     EXPECT_EQ(answer,
         R"(error: line "line-9" was taken out of the recording while it was being read, so this take is on no line. )"
         R"(Its file is kept, as Script/takes/line-9/take 2.wav)");
-    EXPECT_EQ(read_bytes(root() / "Script/takes/line-9/take 2.wav"), wav());
-    EXPECT_EQ(read_bytes(root() / "Script/takes/line-9/take.wav"), "earlier");
+    EXPECT_EQ(read_whole(root() / "Script/takes/line-9/take 2.wav"), wav());
+    EXPECT_EQ(read_whole(root() / "Script/takes/line-9/take.wav"), "earlier");
     EXPECT_EQ(script_bytes(), SCRIPT);
 }
 
 TEST_F(TakeRequests, PlacesThatCannotHoldATakeAreRefused)
 {
-    write_bytes(root() / "Script/takes/line-1", "a file where the folder goes");
+    write_whole(root() / "Script/takes/line-1", "a file where the folder goes");
     EXPECT_EQ(add_take("line-1"), R"(error: "Script/takes/line-1" is not a folder)");
 
-    write_bytes(root() / ".archive/Old/metadata.json", SCRIPT);
+    write_whole(root() / ".archive/Old/metadata.json", SCRIPT);
     EXPECT_EQ(add_take(".archive/Old", "line-1", audio(), R"(, "duration": 0.2)"),
         R"(error: ".archive" is reserved for the project's archive; choose another name (archiving something puts it there))");
     EXPECT_FALSE(fs::exists(root() / ".archive/Old/takes"));

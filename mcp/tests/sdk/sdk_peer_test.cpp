@@ -1,9 +1,10 @@
-#include "../support/child_process.h"
-#include "../support/scripted_catalog.h"
-#include "../support/stub_bridge.h"
-#include "../support/temp_folder.h"
 #include "server/mcp_server.h"
+
+#include "test_support/child_process.h"
 #include "test_support/peers.h"
+#include "test_support/scripted_catalog.h"
+#include "test_support/stub_bridge.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST_F(SdkPeer, StdioClientThroughTheRelay)
     if (!std::filesystem::exists(relay_program()))
         TARNWICK_SKIP_WITHOUT_PEER() << relay_program() << " is not built";
     testing::TempFolder config;
-    config.write("mcp.json", R"({"url":")" + m_server->url() + R"(","token":")" + std::string(token) + R"("})");
+    config.make_file("mcp.json", R"({"url":")" + m_server->url() + R"(","token":")" + std::string(token) + R"("})");
 
     // An endpoint that was there and is gone: its port no longer listens.
     std::string dead_url;

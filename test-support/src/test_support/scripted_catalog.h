@@ -3,6 +3,7 @@
 // A tool catalogue whose tools answer what the test scripts: "echo" gives
 // back its arguments, "explode" throws as a tool with an uncaught failure
 // would, and every call is counted (so a test can show that none ran).
+// For programs that link tarnwick_mcp.
 
 #include "protocol/tool_catalog.h"
 
@@ -10,9 +11,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace tarnwick::mcp::testing {
+namespace tarnwick::testing {
 
-class ScriptedCatalog final : public ToolCatalog {
+class ScriptedCatalog final : public mcp::ToolCatalog {
 public:
     json::Array list() const override
     {
@@ -27,13 +28,13 @@ public:
         return json::Array { echo };
     }
 
-    json::Value call(AppBridge&, std::string_view name, json::Value const& arguments) const override
+    json::Value call(mcp::AppBridge&, std::string_view name, json::Value const& arguments) const override
     {
         ++m_calls;
         if (name == "explode")
             throw std::runtime_error("tool broke off");
         if (name != "echo")
-            return tool_error_result("there is no tool called \"" + std::string(name) + "\"");
+            return mcp::tool_error_result("there is no tool called \"" + std::string(name) + "\"");
         json::Value result = json::Value::object();
         result.push("arguments", arguments);
         result.push("isError", json::Value(false));

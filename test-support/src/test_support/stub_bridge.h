@@ -1,14 +1,23 @@
 #pragma once
 
-// An AppBridge for tests of the transport: the endpoint and the message
-// handling only pass it through, so every operation is inert.
+// An AppBridge for tests and benchmarks of the transport: the endpoint and
+// the message handling only pass it through, so every operation is inert.
+// For programs that link tarnwick_mcp.
 
 #include "bridge/app_bridge.h"
 
-namespace tarnwick::mcp::testing {
+namespace tarnwick::testing {
 
-class StubBridge final : public AppBridge {
+class StubBridge final : public mcp::AppBridge {
 public:
+    using BridgeError = mcp::BridgeError;
+    using CreateFolder = mcp::CreateFolder;
+    using Settings = mcp::Settings;
+    using SettingsChange = mcp::SettingsChange;
+    using UpdateRequest = mcp::UpdateRequest;
+    template<typename T>
+    using BridgeResult = mcp::BridgeResult<T>;
+
     std::optional<Project> current_project() override { return std::nullopt; }
     std::vector<ProjectInfo> project_summaries() override { return {}; }
     void notify_projects_changed() override { }

@@ -1,11 +1,11 @@
 #pragma once
 
-// A tiny HTTP/1.1 server on 127.0.0.1 for the download tests: one thread,
+// A tiny HTTP/1.1 server on 127.0.0.1 for download tests: one thread,
 // one request per connection, answers from a table of routes. Written by
 // hand because the tests choose statuses, headers and an action to run
 // mid-request, which a stock file server does not offer.
 
-#include <gtest/gtest.h>
+#include "test_support/set_up.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -36,13 +36,14 @@ public:
     LoopbackServer()
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        EXPECT_GE(m_listener, 0);
+        if (m_listener < 0)
+            set_up_failed("no socket for the loopback server");
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = 0;
-        EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(m_listener, 16), 0);
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listener, 16) != 0)
+            set_up_failed("the loopback server cannot listen");
         socklen_t length = sizeof address;
         ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
         m_port = ntohs(address.sin_port);
