@@ -3,6 +3,8 @@
 #include "history/timeline_history.h"
 #include "request_fixture.h"
 
+#include "test_support/forwarding_store.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,22 +27,19 @@ protected:
 // Answers `kind` as a file system that ignores letter case would: a name
 // matches an entry spelled in any ASCII case. Everything else passes
 // through to the real folder, whose listing keeps each name as made.
-class CaseBlindStore final : public Store {
+class CaseBlindStore final : public testing::ForwardingStore {
 public:
-    explicit CaseBlindStore(StorePtr inner)
-        : m_inner(std::move(inner))
-    {
-    }
+    using ForwardingStore::ForwardingStore;
 
     PathKind kind(std::string_view path) const override
     {
-        auto kind = m_inner->kind(path);
+        auto kind = ForwardingStore::kind(path);
         if (kind != PathKind::Missing)
             return kind;
         auto slash = path.rfind('/');
         auto folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
         auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-        auto entries = m_inner->list(folder);
+        auto entries = list(folder);
         if (!entries.ok())
             return PathKind::Missing;
         for (auto const& entry : entries.value()) {
@@ -49,17 +48,6 @@ public:
         }
         return PathKind::Missing;
     }
-    IoResult<std::vector<StoreEntry>> list(std::string_view folder) const override { return m_inner->list(folder); }
-    IoResult<std::string> read(std::string_view path) const override { return m_inner->read(path); }
-    IoResult<void> write(std::string_view path, std::string_view bytes) const override
-    {
-        return m_inner->write(path, bytes);
-    }
-    IoResult<void> create_dir_all(std::string_view path) const override { return m_inner->create_dir_all(path); }
-    IoResult<void> rename(std::string_view from, std::string_view to) const override { return m_inner->rename(from, to); }
-    IoResult<void> copy(std::string_view from, std::string_view to) const override { return m_inner->copy(from, to); }
-    IoResult<void> remove(std::string_view path) const override { return m_inner->remove(path); }
-    std::optional<std::int64_t> modified(std::string_view path) const override { return m_inner->modified(path); }
 
 private:
     static bool same_ignoring_case(std::string_view a, std::string_view b)
@@ -69,8 +57,6 @@ private:
             return lower(x) == lower(y);
         });
     }
-
-    StorePtr m_inner;
 };
 
 std::string rename_request(std::string const& path, std::string const& name)

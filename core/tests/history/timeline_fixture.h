@@ -10,6 +10,7 @@
 #include "timeline/timeline_json.h"
 
 #include "test_support/files.h"
+#include "test_support/forwarding_store.h"
 #include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -24,19 +25,13 @@ namespace tarnwick::testing {
 
 // Delegates to a real store. Writes fail with EIO while `fail_writes` is
 // set; `before_write` runs once, before the next write goes through.
-class HookedStore final : public Store {
+class HookedStore final : public ForwardingStore {
 public:
-    explicit HookedStore(StorePtr inner)
-        : m_inner(std::move(inner))
-    {
-    }
+    using ForwardingStore::ForwardingStore;
 
     mutable bool fail_writes { false };
     mutable std::function<void(std::string_view)> before_write;
 
-    PathKind kind(std::string_view path) const override { return m_inner->kind(path); }
-    IoResult<std::vector<StoreEntry>> list(std::string_view folder) const override { return m_inner->list(folder); }
-    IoResult<std::string> read(std::string_view path) const override { return m_inner->read(path); }
     IoResult<void> write(std::string_view path, std::string_view bytes) const override
     {
         if (before_write) {
@@ -46,16 +41,8 @@ public:
         }
         if (fail_writes)
             return IoError::from_os(EIO, "Input/output error");
-        return m_inner->write(path, bytes);
+        return ForwardingStore::write(path, bytes);
     }
-    IoResult<void> create_dir_all(std::string_view path) const override { return m_inner->create_dir_all(path); }
-    IoResult<void> rename(std::string_view from, std::string_view to) const override { return m_inner->rename(from, to); }
-    IoResult<void> copy(std::string_view from, std::string_view to) const override { return m_inner->copy(from, to); }
-    IoResult<void> remove(std::string_view path) const override { return m_inner->remove(path); }
-    std::optional<std::int64_t> modified(std::string_view path) const override { return m_inner->modified(path); }
-
-private:
-    StorePtr m_inner;
 };
 
 // One scene with one part offering two options, the first selected.

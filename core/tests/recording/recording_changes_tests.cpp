@@ -6,6 +6,7 @@
 #include "store/memory_store.h"
 
 #include "test_support/files.h"
+#include "test_support/forwarding_store.h"
 #include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -42,25 +43,29 @@ TakeInput take(double duration = 1.5, std::string text = "")
 
 // Passes everything to a memory store, except that writes of documents can
 // be made to fail.
-class FailingDocumentStore final : public Store {
+class FailingDocumentStore final : public testing::ForwardingStore {
 public:
-    bool fail_documents { false };
-    MemoryStore inner;
+    FailingDocumentStore()
+        : FailingDocumentStore(std::make_shared<MemoryStore>())
+    {
+    }
 
-    PathKind kind(std::string_view path) const override { return inner.kind(path); }
-    IoResult<std::vector<StoreEntry>> list(std::string_view folder) const override { return inner.list(folder); }
-    IoResult<std::string> read(std::string_view path) const override { return inner.read(path); }
+    bool fail_documents { false };
+    MemoryStore const& inner;
+
     IoResult<void> write(std::string_view path, std::string_view bytes) const override
     {
         if (fail_documents && path.ends_with("metadata.json"))
             return IoError::from_os(28, "No space left on device");
-        return inner.write(path, bytes);
+        return ForwardingStore::write(path, bytes);
     }
-    IoResult<void> create_dir_all(std::string_view path) const override { return inner.create_dir_all(path); }
-    IoResult<void> rename(std::string_view from, std::string_view to) const override { return inner.rename(from, to); }
-    IoResult<void> copy(std::string_view from, std::string_view to) const override { return inner.copy(from, to); }
-    IoResult<void> remove(std::string_view path) const override { return inner.remove(path); }
-    std::optional<std::int64_t> modified(std::string_view path) const override { return inner.modified(path); }
+
+private:
+    explicit FailingDocumentStore(std::shared_ptr<MemoryStore const> memory)
+        : ForwardingStore(memory)
+        , inner(*memory)
+    {
+    }
 };
 
 // A project state over a store of our choosing.
