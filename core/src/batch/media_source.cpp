@@ -1,5 +1,6 @@
 #include "batch/media_source.h"
 
+#include "util/ascii.h"
 #include "util/white_space.h"
 
 #include <array>
@@ -8,25 +9,6 @@
 namespace tarnwick {
 
 namespace {
-
-bool starts_with_ascii_nocase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
-bool is_ascii_letter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 bool is_separator(char c)
 {
@@ -59,7 +41,7 @@ std::optional<DataSource> data_source_of(std::string_view text)
 MediaSource classify_media_source(std::string_view source)
 {
     auto text = trim_white_space(source);
-    if (starts_with_ascii_nocase(text, "http://") || starts_with_ascii_nocase(text, "https://"))
+    if (starts_with_ignoring_ascii_case(text, "http://") || starts_with_ignoring_ascii_case(text, "https://"))
         return WebSource { std::string(text) };
     if (auto data = data_source_of(text))
         return std::move(*data);

@@ -5,6 +5,7 @@
 #include "json/float_text.h"
 #include "json/plain_run.h"
 #include "json/utf8.h"
+#include "util/ascii.h"
 
 #include <bit>
 #include <cstring>
@@ -45,17 +46,6 @@ constexpr int depth_limit = 128;
 bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void append_code_point(std::string& out, std::uint32_t code)

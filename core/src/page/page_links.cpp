@@ -1,8 +1,9 @@
 #include "page/page_links.h"
 
 #include "json/json.h"
-#include "util/white_space.h"
 #include "paths/paths.h"
+#include "util/ascii.h"
+#include "util/white_space.h"
 
 #include <vector>
 
@@ -12,18 +13,7 @@ namespace {
 
 bool is_scheme_char(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
 std::optional<std::string> percent_decode(std::string_view part)
@@ -75,7 +65,7 @@ std::optional<std::string> link_scheme(std::string_view link)
     for (char c : link.substr(0, colon)) {
         if (!is_scheme_char(c))
             return std::nullopt;
-        scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        scheme.push_back(ascii_lower(c));
     }
     return scheme;
 }

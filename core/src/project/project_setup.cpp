@@ -15,6 +15,7 @@
 #include "requests/walk_files.h"
 #include "timeline/timeline.h"
 #include "timeline/timeline_json.h"
+#include "util/ascii.h"
 #include "util/white_space.h"
 
 #include <array>
@@ -151,11 +152,7 @@ Result<Pages> retitle(ProjectState& state, std::optional<std::string_view> title
 
 std::optional<ProjectKind> parse_project_kind(std::string_view text)
 {
-    std::string lowered(trim_white_space(text));
-    for (auto& c : lowered) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    auto lowered = ascii_lower(trim_white_space(text));
     if (lowered == "history")
         return ProjectKind::History;
     if (lowered == "ambient")

@@ -1,29 +1,15 @@
 #include "requests/outside_archive.h"
 
 #include "paths/paths.h"
+#include "util/ascii.h"
 
 namespace tarnwick {
-
-namespace {
-
-char ascii_lower(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<char>(c - 'A' + 'a');
-    return c;
-}
-
-}
 
 Result<void> check_outside_archive(std::string_view path)
 {
     auto first = path.substr(0, path.find('/'));
-    if (first.size() != ARCHIVE_FOLDER.size())
+    if (!equals_ignoring_ascii_case(first, ARCHIVE_FOLDER))
         return {};
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        if (ascii_lower(first[i]) != ARCHIVE_FOLDER[i])
-            return {};
-    }
     return CoreError::archive_reserved(first);
 }
 

@@ -2,6 +2,7 @@
 
 #include "history/timeline_history.h"
 #include "request_fixture.h"
+#include "util/ascii.h"
 
 #include "test_support/forwarding_store.h"
 
@@ -43,19 +44,10 @@ public:
         if (!entries.ok())
             return PathKind::Missing;
         for (auto const& entry : entries.value()) {
-            if (same_ignoring_case(entry.name, name))
+            if (equals_ignoring_ascii_case(entry.name, name))
                 return entry.is_file ? PathKind::File : PathKind::Folder;
         }
         return PathKind::Missing;
-    }
-
-private:
-    static bool same_ignoring_case(std::string_view a, std::string_view b)
-    {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-            return lower(x) == lower(y);
-        });
     }
 };
 

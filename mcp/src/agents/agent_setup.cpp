@@ -2,6 +2,7 @@
 
 #include "agents/codex_toml.h"
 #include "project/unicode_lower.h"
+#include "util/ascii.h"
 
 #include "file_io.h"
 #include "file_system.h"
@@ -192,28 +193,12 @@ Expected<std::optional<std::string>, Reason> read_agent_config(std::filesystem::
     return std::optional<std::string> { std::move(text.value()) };
 }
 
-namespace {
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-}
-
 AgentLink command_link(std::optional<std::string_view> command, std::optional<std::vector<std::optional<std::string>>> const& args,
     std::string_view executable)
 {
     if (!command || !args)
         return AgentLink::Elsewhere;
-    if (!equal_ignoring_ascii_case(*command, executable))
+    if (!equals_ignoring_ascii_case(*command, executable))
         return AgentLink::Elsewhere;
     if (args->size() != 1 || (*args)[0] != std::optional<std::string>("mcp"))
         return AgentLink::Elsewhere;
