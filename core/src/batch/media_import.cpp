@@ -4,10 +4,10 @@
 #include "batch/media_source.h"
 #include "batch/new_media_file.h"
 #include "file_system.h"
-#include "json/json.h"
 #include "paths/paths.h"
 #include "requests/strict_base64.h"
 #include "store/link_guard.h"
+#include "util/utf8.h"
 #include "util/white_space.h"
 
 #include <variant>
@@ -104,7 +104,7 @@ Result<ImportedSource> import_outside_file(Project const& project, std::string c
     if (!is_regular_file(path))
         return CoreError::missing(path);
     auto fallback = path_default_name(path);
-    fallback.name = json::utf8_lossy(fallback.name);
+    fallback.name = utf8::lossy(fallback.name);
     auto placed = copy_new_file(project, folder, new_file_name(file_name, fallback), path);
     if (!placed.ok())
         return placed.error();

@@ -4,7 +4,7 @@
 
 #include "json/float_text.h"
 #include "json/plain_run.h"
-#include "json/utf8.h"
+#include "util/utf8.h"
 #include "util/ascii.h"
 
 #include <bit>

@@ -1,8 +1,8 @@
 #include "page/page_links.h"
 
-#include "json/json.h"
 #include "paths/paths.h"
 #include "util/ascii.h"
+#include "util/utf8.h"
 #include "util/white_space.h"
 
 #include <vector>
@@ -35,7 +35,7 @@ std::optional<std::string> percent_decode(std::string_view part)
         i += 2;
     }
     // Valid UTF-8 is exactly the text a lossy decode leaves unchanged.
-    if (json::utf8_lossy(out) != out)
+    if (!utf8::is_valid(out))
         return std::nullopt;
     return out;
 }

@@ -5,6 +5,7 @@
 #include "project/project.h"
 #include "project/project_write.h"
 #include "requests/project_json.h"
+#include "util/utf8.h"
 #include "util/white_space.h"
 
 #include <array>
@@ -144,7 +145,7 @@ Result<Manifest> set_manifest(ProjectState& state, std::optional<std::string_vie
 {
     auto path = manifest_path();
     if (auto bytes = state.store->read(path); bytes.ok()) {
-        auto parsed = read_manifest(json::utf8_lossy(bytes.value()));
+        auto parsed = read_manifest(utf8::lossy(bytes.value()));
         if (!parsed.ok())
             return CoreError::bad_json(path, parsed.error().text());
     }

@@ -1,10 +1,10 @@
 #include "project/project_write.h"
 
-#include "json/json.h"
 #include "paths/paths.h"
 #include "project/entry.h"
 #include "project/project.h"
 #include "project/saved_file.h"
+#include "util/utf8.h"
 
 #include <optional>
 
@@ -30,7 +30,7 @@ std::optional<std::uint64_t> listed_size(Store const& store, std::string_view pa
 bool is_utf8(std::string_view bytes)
 {
     // A lossy decode changes exactly the texts that are not valid UTF-8.
-    return json::utf8_lossy(bytes) == bytes;
+    return utf8::is_valid(bytes);
 }
 
 // The previous text of a file an agent is about to change.

@@ -1,6 +1,7 @@
 #include "requests/project_summary.h"
 
 #include "project/project.h"
+#include "util/utf8.h"
 
 #include <utility>
 
@@ -10,7 +11,7 @@ ProjectInfo project_summary(Project const& project)
 {
     ProjectInfo info;
     info.name = project.state().name;
-    info.root = json::utf8_lossy(project.root());
+    info.root = utf8::lossy(project.root());
     return info;
 }
 

@@ -5,6 +5,7 @@
 #include "project/project.h"
 #include "project/project_write.h"
 #include "project/saved_file.h"
+#include "util/utf8.h"
 
 #include <cstdint>
 #include <utility>
@@ -48,7 +49,7 @@ Result<std::string> read_text(ProjectState& state, std::string_view path)
     // The file may have grown between the listing and the read.
     if (bytes.value().size() > TEXT_READ_LIMIT)
         return CoreError::too_large(bytes.value().size(), TEXT_READ_LIMIT, target);
-    return json::utf8_lossy(bytes.value());
+    return utf8::lossy(bytes.value());
 }
 
 Result<std::optional<std::string>> read_review_baseline(ProjectState& state, std::string_view path)

@@ -1,8 +1,8 @@
 #include "timeline/ffmpeg_args.h"
 
-#include "json/json.h"
 #include "paths/paths.h"
 #include "timeline/timeline_layout.h"
+#include "util/utf8.h"
 
 #include <cmath>
 #include <cstdio>
@@ -133,8 +133,8 @@ std::string checked_file(CheckedFiles const& checked, std::string const& path)
 {
     auto found = checked.find(path);
     if (found == checked.end())
-        return json::utf8_lossy(path);
-    return json::utf8_lossy(found->second);
+        return utf8::lossy(path);
+    return utf8::lossy(found->second);
 }
 
 FfmpegArgs build_ffmpeg_args(std::span<Scene const> scenes, CheckedFiles const& checked, VideosWithSound const& with_sound, std::string_view script_path)

@@ -1,6 +1,6 @@
 #include "timeline/upper_case.h"
 
-#include "json/utf8.h"
+#include "util/utf8.h"
 #include "timeline/upper_case_table.h"
 
 #include <algorithm>
@@ -11,7 +11,7 @@ std::string upper_case_first(std::string_view text)
 {
     if (text.empty())
         return {};
-    auto first = json::utf8::decode(text, 0);
+    auto first = utf8::decode(text, 0);
     if (first.length == 0)
         return std::string(text);
     auto const* begin = UPPER_CASE_TABLE;

@@ -1,5 +1,5 @@
 #include "json/json.h"
-#include "json/utf8.h"
+#include "util/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +106,7 @@ void for_each_placement(Check check)
 TEST(JsonStringRuns, WriterEscapesAndReplacesAtEveryOffset)
 {
     for_each_placement([](Special const& special, std::string const& text, std::string const& where) {
-        std::string expected = escaped_slowly(utf8_lossy(text));
+        std::string expected = escaped_slowly(tarnwick::utf8::lossy(text));
         EXPECT_EQ(write(Value(text)), expected) << special.name << ", " << where;
 
         std::string appended = "prefix";
@@ -118,7 +118,7 @@ TEST(JsonStringRuns, WriterEscapesAndReplacesAtEveryOffset)
 TEST(JsonStringRuns, ReaderReadsBackWhatTheWriterWrote)
 {
     for_each_placement([](Special const& special, std::string const& text, std::string const& where) {
-        std::string valid = utf8_lossy(text);
+        std::string valid = tarnwick::utf8::lossy(text);
         auto read = parse(write(Value(valid)));
         ASSERT_TRUE(read.ok()) << special.name << ", " << where << ": " << read.error().text();
         EXPECT_EQ(read.value().as_string(), valid) << special.name << ", " << where;
@@ -133,7 +133,7 @@ TEST(JsonStringRuns, ReaderRefusesRawControlsAndBrokenUtf8AtEveryOffset)
         if (quote_or_backslash)
             return;
         bool const control = static_cast<unsigned char>(special.bytes[0]) < 0x20;
-        bool const valid = utf8_lossy(text) == text;
+        bool const valid = tarnwick::utf8::lossy(text) == text;
         if (!control && valid) {
             ASSERT_TRUE(read.ok()) << special.name << ", " << where << ": " << read.error().text();
             EXPECT_EQ(read.value().as_string(), text) << special.name << ", " << where;
@@ -189,35 +189,4 @@ TEST(JsonValueStorage, MovesCopiesAndSelfNestedAssignment)
         ASSERT_EQ(list.as_array()[static_cast<std::size_t>(i)].as_string(), std::to_string(i));
 }
 
-}
-
-TEST(JsonUtf8, DecodesOneCharacterOrNothing)
-{
-    struct Case {
-        std::string text;
-        std::size_t at;
-        char32_t code_point;
-        std::size_t length;
-    };
-    Case const cases[] = {
-        { "a", 0, U'a', 1 },
-        { "x\xC3\xA9", 1, U'\u00E9', 2 },
-        { "\xE2\x80\x83 ", 0, U'\u2003', 3 },
-        { "\xF0\x9F\x98\x80", 0, U'\U0001F600', 4 },
-        { "\xF4\x8F\xBF\xBF", 0, U'\U0010FFFF', 4 },
-        // Ill-formed: overlong, surrogate, past U+10FFFF, cut short, a lone
-        // continuation byte, a byte that never starts a character.
-        { "\xE0\x80\xA0", 0, 0, 0 },
-        { "\xC0\xA0", 0, 0, 0 },
-        { "\xED\xA0\x80", 0, 0, 0 },
-        { "\xF4\x90\x80\x80", 0, 0, 0 },
-        { "\xE2\x80", 0, 0, 0 },
-        { "\x80", 0, 0, 0 },
-        { "\xFF", 0, 0, 0 },
-    };
-    for (auto const& c : cases) {
-        auto decoded = tarnwick::json::utf8::decode(c.text, c.at);
-        EXPECT_EQ(decoded.length, c.length) << c.text;
-        EXPECT_EQ(static_cast<std::uint32_t>(decoded.code_point), static_cast<std::uint32_t>(c.code_point)) << c.text;
-    }
 }

@@ -117,25 +117,6 @@ TEST(JsonWriter, NumbersBuiltInCode)
         EXPECT_EQ(write(c.value), c.expected) << c.name;
 }
 
-TEST(JsonWriter, Utf8Lossy)
-{
-    struct Case {
-        std::string_view name;
-        std::string_view input;
-        std::string_view expected;
-    };
-    Case const cases[] = {
-        { "valid", "caf\xC3\xA9", "caf\xC3\xA9" },
-        { "lone continuation", "a\x80z", "a\xEF\xBF\xBDz" },
-        { "maximal subpart", "\xF0\x9F\x8E" "A", "\xEF\xBF\xBD" "A" },
-        { "bad second byte", "\xE0\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" },
-        { "above U+10FFFF", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" },
-        { "lead bytes that never start", "\xC1\xF5", "\xEF\xBF\xBD\xEF\xBF\xBD" },
-        { "empty", "", "" },
-    };
-    for (auto const& c : cases)
-        EXPECT_EQ(utf8_lossy(c.input), c.expected) << c.name;
-}
 
 TEST(JsonWriter, ValueHelpers)
 {

@@ -3,6 +3,7 @@
 #include "agents/codex_toml.h"
 #include "project/unicode_lower.h"
 #include "util/ascii.h"
+#include "util/utf8.h"
 
 #include "file_io.h"
 #include "file_system.h"
@@ -188,7 +189,7 @@ Expected<std::optional<std::string>, Reason> read_agent_config(std::filesystem::
             return std::optional<std::string> {};
         return Reason { "it can't be read (" + platform::os_error_text(text.error().code) + ")" };
     }
-    if (json::utf8_lossy(text.value()) != text.value())
+    if (!utf8::is_valid(text.value()))
         return Reason { "it can't be read (stream did not contain valid UTF-8)" };
     return std::optional<std::string> { std::move(text.value()) };
 }
@@ -281,7 +282,7 @@ AgentSetup agent_status(AgentFolders const& folders, AgentApp agent, std::string
         return setup;
     }
     setup.installed = location->installed;
-    setup.config = json::utf8_lossy(location->path.string());
+    setup.config = utf8::lossy(location->path.string());
 
     auto unreadable = [&setup](std::string message) {
         setup.link = AgentLink::Unreadable;

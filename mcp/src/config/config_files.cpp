@@ -1,5 +1,6 @@
 #include "config/config_files.h"
 
+#include "util/utf8.h"
 #include "util/white_space.h"
 
 #include "file_io.h"
@@ -22,11 +23,6 @@ FileError os_failure(platform::OsError error)
     return FileError { platform::os_error_text(error.code) };
 }
 
-bool is_valid_utf8(std::string_view bytes)
-{
-    return json::utf8_lossy(bytes) == bytes;
-}
-
 }
 
 std::filesystem::path config_dir()
@@ -45,7 +41,7 @@ std::string temporary_file_name(std::filesystem::path const& target, std::string
     if (name.empty() || name == "." || name == "..")
         name = "file";
     std::string result = ".";
-    result += json::utf8_lossy(name);
+    result += utf8::lossy(name);
     result += '.';
     result += id;
     return result;
@@ -89,7 +85,7 @@ Expected<std::optional<json::Value>, FileError> read_settings_file(std::filesyst
             return std::optional<json::Value> {};
         return os_failure(text.error());
     }
-    if (!is_valid_utf8(text.value()))
+    if (!utf8::is_valid(text.value()))
         return FileError { "stream did not contain valid UTF-8" };
     if (trim_white_space(text.value()).empty())
         return std::optional<json::Value> { json::Value::object() };

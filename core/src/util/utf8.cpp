@@ -1,8 +1,6 @@
-#include "json/utf8.h"
+#include "util/utf8.h"
 
-#include "json/json.h"
-
-namespace tarnwick::json::utf8 {
+namespace tarnwick::utf8 {
 
 namespace {
 
@@ -114,15 +112,11 @@ bool is_valid(std::string_view bytes)
     return true;
 }
 
-}
-
-namespace tarnwick::json {
-
-std::string utf8_lossy(std::string_view bytes)
+std::string lossy(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size());
-    utf8::append_lossy(out, bytes);
+    append_lossy(out, bytes);
     return out;
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
-// UTF-8 checks shared by the reader, the writer and the decoders. Written by
-// hand: the shared core may not use ICU, and these few lines are the
-// well-known maximal-subpart rules rather than a general codec.
+// UTF-8 checks for everything that takes bytes from outside: the JSON
+// reader and writer, file and process output, names. Written by hand: the
+// shared core may not use ICU, and these few lines are the well-known
+// maximal-subpart rules rather than a general codec.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace tarnwick::json::utf8 {
+namespace tarnwick::utf8 {
 
 // One step over the bytes at `at`: how many bytes the next character (or,
 // when `valid` is false, the next maximal ill-formed subpart) takes.
@@ -17,7 +18,7 @@ struct Step {
     bool valid { true };
 };
 
-Step step(unsigned char const* at, unsigned char const* end);
+[[nodiscard]] Step step(unsigned char const* at, unsigned char const* end);
 
 // The character whose well-formed sequence starts `at` in `text`, and how
 // many bytes it takes; length 0 when the bytes there are ill-formed
@@ -26,7 +27,7 @@ struct Decoded {
     char32_t code_point { 0 };
     std::size_t length { 0 };
 };
-Decoded decode(std::string_view text, std::size_t at);
+[[nodiscard]] Decoded decode(std::string_view text, std::size_t at);
 
 // Appends U+FFFD.
 void append_replacement(std::string& out);
@@ -34,6 +35,10 @@ void append_replacement(std::string& out);
 // Appends `bytes` with each ill-formed subpart replaced by U+FFFD.
 void append_lossy(std::string& out, std::string_view bytes);
 
-bool is_valid(std::string_view bytes);
+[[nodiscard]] bool is_valid(std::string_view bytes);
+
+// `bytes` with every ill-formed subpart replaced by U+FFFD, the way a lossy
+// UTF-8 decode does it; valid text comes back unchanged.
+[[nodiscard]] std::string lossy(std::string_view bytes);
 
 }
