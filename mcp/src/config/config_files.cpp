@@ -3,6 +3,7 @@
 #include "util/utf8.h"
 #include "util/white_space.h"
 
+#include "atomic_file.h"
 #include "file_io.h"
 #include "file_system.h"
 #include "folders.h"
@@ -12,7 +13,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace tarnwick::mcp {
 
@@ -55,24 +55,21 @@ Expected<void, FileError> write_file_atomic(std::filesystem::path const& target,
     if (auto created = platform::create_private_directories(folder.string()); !created.ok())
         return os_failure(created.error());
 
-    platform::FilePermissions permissions;
+    platform::AtomicFileOptions options;
+    options.durability = platform::Durability::Flush;
+    // A taken name belongs to someone else: fail and leave it alone.
+    options.taken = platform::TakenName::Fail;
+    options.temporary_name = [&target](std::uint64_t) { return temporary_file_name(target, platform::random_uuid_hex()); };
+    options.permissions = platform::FilePermissions {};
     if (access == FileAccess::KeepOrPrivate) {
         if (auto existing = platform::permissions_of(target.string()); existing.ok())
-            permissions = existing.value();
+            options.permissions = existing.value();
     }
-
-    auto temporary = (folder / temporary_file_name(target, platform::random_uuid_hex())).string();
-    auto written = platform::write_new_file_synced(temporary, contents, permissions);
-    if (!written.ok()) {
-        // EEXIST means the name belongs to someone else: leave it alone.
-        if (written.error().code != EEXIST)
-            ::unlink(temporary.c_str());
+    // A bare name is replaced in the current folder, its sibling beside it.
+    auto const placed = target.has_parent_path() ? target : folder / target;
+    auto written = platform::write_file_atomically(placed.string(), contents, options);
+    if (!written.ok())
         return os_failure(written.error());
-    }
-    if (auto renamed = platform::rename_replacing(temporary, target.string()); !renamed.ok()) {
-        ::unlink(temporary.c_str());
-        return os_failure(renamed.error());
-    }
     return {};
 }
 
