@@ -14,7 +14,7 @@ PACKAGES=(
   libboost1.81-dev libcurl4-openssl-dev libssl-dev libicu-dev libbrotli-dev
   libtomlplusplus-dev nlohmann-json3-dev libsimdjson-dev
   emscripten nodejs npm
-  ffmpeg sox cmark libcmark-dev fd-find wrk chromium locales
+  ffmpeg sox cmark libcmark-dev fd-find wrk chromium locales openssl
 )
 
 missing=()

@@ -173,7 +173,7 @@ int main(int argc, char** argv)
     constexpr int round_trips = 2000;
     std::string const ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
     std::vector<double> direct_samples, relay_samples;
-    auto poster = make_curl_poster();
+    auto poster = make_http_poster();
     if (poster.ok()) {
         for (int i = 0; i < round_trips + 100; ++i) {
             auto const start = std::chrono::steady_clock::now();

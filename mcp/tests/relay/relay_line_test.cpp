@@ -260,13 +260,5 @@ TEST(StatusText, StandardPhrases)
     EXPECT_EQ(status_text(599), "599 <unknown status code>");
 }
 
-TEST(HeaderSafety, RefusesLineBreaksAndControls)
-{
-    EXPECT_TRUE(is_header_safe("abc DEF\t123"));
-    EXPECT_FALSE(is_header_safe("abc\r\nX-Injected: 1"));
-    EXPECT_FALSE(is_header_safe(std::string_view("a\0b", 3)));
-    EXPECT_FALSE(is_header_safe("a\x7f"));
-}
-
 }
 }

@@ -40,7 +40,7 @@ TEST(RelayToEndpoint, ThroughRealHttp)
     auto server = start_server();
     testing::TempFolder config;
     config.make_file("mcp.json", endpoint_json(server.url(), token));
-    auto poster = make_curl_poster();
+    auto poster = make_http_poster();
     ASSERT_TRUE(poster.ok());
     auto& http = *poster.value();
 
