@@ -13,10 +13,13 @@
 //   body in memory up to a size cap, the media type;
 // - the stdio relay: POST of JSON with a bearer token, never through a
 //   proxy and never redirected, 900 s, the status and the body;
-// - the updater: the release manifest in memory (its read limit is
-//   `max_body_bytes`), the installer streamed to a file (FileBodySink) with
-//   its length as the cap and progress on the way, both under an overall
-//   time limit that also ends a download still trickling in;
+// - the updater: the release manifest in memory (`max_body_bytes`
+//   1,048,575, so a body of 1 MiB or more is refused) and the installer
+//   streamed to a file (FileBodySink, `max_body_bytes` its announced size,
+//   so one byte more fails; `progress` on the way; FileBodySink::opened()
+//   tells "cannot create the file" from "broke off"), both under an overall
+//   time limit that also ends a download still trickling in, over TLS with
+//   the system's authorities (tests give their own in `ca_bundle`);
 // - the desktop shell's `http_agent(seconds)`, built on this module:
 //       HttpClient(HttpClientOptions {
 //           .user_agent = "TarnwickOssel/0.1.0",
