@@ -29,11 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tarnwick;
 
-constexpr int FOLDERS = 1000;
-constexpr int FILES = 20000;
-constexpr int LARGEST_FOLDER_FILES = 2000;
-constexpr int BASELINES = 500;
-constexpr int PAGES = 50;
+constexpr int folder_count = 1000;
+constexpr int file_count = 20000;
+constexpr int largest_folder_files = 2000;
+constexpr int baseline_count = 500;
+constexpr int page_count = 50;
 
 // The folder is declared first, so it goes last, after the project.
 struct Tree {
@@ -57,7 +57,7 @@ std::unique_ptr<Tree> make_tree()
     for (int top = 0; top < 40; ++top) {
         auto top_name = "Section " + std::to_string(top);
         folders.push_back(top_name);
-        for (int sub = 0; sub < 24 && folders.size() < FOLDERS - 1; ++sub)
+        for (int sub = 0; sub < 24 && folders.size() < folder_count - 1; ++sub)
             folders.push_back(top_name + "/Shot " + std::to_string(sub));
     }
     folders.push_back("tarnwick");
@@ -65,13 +65,13 @@ std::unique_ptr<Tree> make_tree()
         fs::create_directories(t.root / folder);
     t.largest = folders[1];
     int files = 0;
-    for (; files < LARGEST_FOLDER_FILES; ++files)
+    for (; files < largest_folder_files; ++files)
         write_whole(t.root / t.largest / ("clip " + std::to_string(files) + ".mp4"), "v");
-    for (int page = 0; page < PAGES; ++page, ++files) {
+    for (int page = 0; page < page_count; ++page, ++files) {
         write_whole(t.root / "tarnwick" / ("Page " + std::to_string(page) + ".md"),
             "# Page\n\n```tarnwick\nvideo: ../Section 0/Shot 1\nstatus: Drafting\n```\n");
     }
-    for (std::size_t i = 0; files < FILES; ++files, ++i) {
+    for (std::size_t i = 0; files < file_count; ++files, ++i) {
         auto const& folder = folders[i % folders.size()];
         write_whole(t.root / folder / ("note " + std::to_string(files) + ".txt"), "some text of a note");
     }
@@ -84,7 +84,7 @@ std::unique_ptr<Tree> make_tree()
     }
     t.project = std::make_unique<Project>(std::move(loaded).value());
     std::vector<std::pair<std::string, std::string>> baselines;
-    for (int i = 0; i < BASELINES; ++i)
+    for (int i = 0; i < baseline_count; ++i)
         baselines.emplace_back(t.largest + "/clip " + std::to_string(i) + ".mp4", "before");
     auto guard = lock_saved(*t.project->state().reviews);
     update_baselines(guard, baselines);
@@ -171,7 +171,7 @@ int main(int argc, char** argv)
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("\nmedian of 15      ours (ms)   find (ms)   ratio\n");
-    std::printf("list_folder       %9.2f   %9.2f   %5.2f  (%d entries)\n", list, find_list, list / find_list, LARGEST_FOLDER_FILES + FILES / FOLDERS);
+    std::printf("list_folder       %9.2f   %9.2f   %5.2f  (%d entries)\n", list, find_list, list / find_list, largest_folder_files + file_count / folder_count);
     std::printf("walk_files        %9.2f   %9.2f   %5.2f  (target <= 2.00)\n", walk, find_walk, walk / find_walk);
     std::printf("peak memory       %ld KiB (maximum resident set of this process)\n", usage.ru_maxrss);
     benchmark::Shutdown();

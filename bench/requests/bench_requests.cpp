@@ -30,12 +30,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tarnwick;
 
-constexpr int FOLDERS = 1000;
-constexpr int FILES = 20000;
-constexpr int LIST_FOLDER_ENTRIES = 1000;
-constexpr int LEFT_OUT_FILES = 500;
+constexpr int folder_count = 1000;
+constexpr int file_count = 20000;
+constexpr int list_folder_entries = 1000;
+constexpr int left_out_files = 500;
 // Found in about one name in eleven, in many folders.
-constexpr char const* QUERY = "Clip 1";
+constexpr char const* query = "Clip 1";
 
 // The folder is declared first, so it goes last, after the project.
 struct Tree {
@@ -55,24 +55,24 @@ std::unique_ptr<Tree> make_tree()
     // "Big" holds the listed folder's 1,000 entries; the rest are two levels
     // of 40 sections with 24 shots each.
     std::vector<std::string> folders { "Big" };
-    for (int top = 0; top < 40 && folders.size() < FOLDERS; ++top) {
+    for (int top = 0; top < 40 && folders.size() < folder_count; ++top) {
         auto top_name = "Section " + std::to_string(top);
         folders.push_back(top_name);
-        for (int sub = 0; sub < 24 && folders.size() < FOLDERS; ++sub)
+        for (int sub = 0; sub < 24 && folders.size() < folder_count; ++sub)
             folders.push_back(top_name + "/Shot " + std::to_string(sub));
     }
     for (auto const& folder : folders)
         fs::create_directories(t.root / folder);
     int files = 0;
-    for (; files < LIST_FOLDER_ENTRIES; ++files)
+    for (; files < list_folder_entries; ++files)
         write_whole(t.root / "Big" / ("take " + std::to_string(files) + ".wav"), "a");
-    for (std::size_t i = 1; files < FILES; ++files, ++i) {
+    for (std::size_t i = 1; files < file_count; ++files, ++i) {
         auto const& folder = folders[1 + i % (folders.size() - 1)];
         write_whole(t.root / folder / ("clip " + std::to_string(files) + ".mp4"), "v");
     }
     for (auto const* left_out : { ".cache", ".archive" }) {
         fs::create_directories(t.root / left_out);
-        for (int i = 0; i < LEFT_OUT_FILES; ++i)
+        for (int i = 0; i < left_out_files; ++i)
             write_whole(t.root / left_out / ("clip 1" + std::to_string(i) + ".mp4"), "v");
     }
 
@@ -95,13 +95,13 @@ Tree& tree()
 // could change what it visits.
 std::string fd_command()
 {
-    return std::string("fdfind --no-ignore --fixed-strings --ignore-case '") + QUERY + "' '" + tree().root.string()
+    return std::string("fdfind --no-ignore --fixed-strings --ignore-case '") + query + "' '" + tree().root.string()
         + "' > /dev/null";
 }
 
 void run_search()
 {
-    auto hits = search_files(tree().project->state(), QUERY, IncludeHidden::No, IncludeArchive::No);
+    auto hits = search_files(tree().project->state(), query, IncludeHidden::No, IncludeArchive::No);
     if (!hits.ok())
         std::fprintf(stderr, "search failed: %s\n", hits.error().message().c_str());
     benchmark::DoNotOptimize(hits);
@@ -179,8 +179,8 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     tree();
-    auto hits = search_files(tree().project->state(), QUERY, IncludeHidden::No, IncludeArchive::No);
-    std::printf("search \"%s\": %zu hits (capped at %zu)\n", QUERY, hits.ok() ? hits.value().size() : 0,
+    auto hits = search_files(tree().project->state(), query, IncludeHidden::No, IncludeArchive::No);
+    std::printf("search \"%s\": %zu hits (capped at %zu)\n", query, hits.ok() ? hits.value().size() : 0,
         SEARCH_HIT_LIMIT);
     benchmark::RunSpecifiedBenchmarks();
 
@@ -188,9 +188,9 @@ int main(int argc, char** argv)
     auto [request, listing] = median_pair_ms(run_list_request, run_list_folder, 21);
     std::printf("\nmedian of 21          ours (ms)   reference (ms)   ratio\n");
     std::printf("search vs fdfind      %9.2f   %14.2f   %5.2f  (%d files; target <= 1.50)\n", search, fd, search / fd,
-        FILES);
+        file_count);
     std::printf("list vs list_folder   %9.2f   %14.2f   %5.2f  (%d entries)\n", request, listing, request / listing,
-        LIST_FOLDER_ENTRIES);
+        list_folder_entries);
     benchmark::Shutdown();
     return 0;
 }

@@ -48,7 +48,7 @@ std::optional<std::string> project_path_below(std::string const& root, std::stri
 
 // A download is held whole in memory before it is written, so this bounds
 // that memory.
-constexpr std::uint64_t DOWNLOAD_LIMIT = 2147483648ULL;
+constexpr std::uint64_t download_limit = 2147483648ULL;
 
 // One GET with no time limit; a moved file is fetched rather than the
 // redirect page. Fails with the client's description of the fault, or
@@ -58,7 +58,7 @@ Expected<platform::HttpResponse, std::string> download(std::string const& addres
     platform::HttpClient client(platform::HttpClientOptions { .redirects = platform::Redirects::Follow });
     platform::HttpRequest request;
     request.url = address;
-    request.max_body_bytes = DOWNLOAD_LIMIT;
+    request.max_body_bytes = download_limit;
     auto answered = client.send(request);
     if (!answered.ok())
         return answered.error().message;

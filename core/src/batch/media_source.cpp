@@ -20,7 +20,7 @@ bool has_drive_root(std::string_view path)
     return path.size() >= 3 && is_ascii_letter(path[0]) && path[1] == ':' && is_separator(path[2]);
 }
 
-constexpr std::string_view BASE64_MARK = ";base64";
+constexpr std::string_view base64_mark = ";base64";
 
 std::optional<DataSource> data_source_of(std::string_view text)
 {
@@ -31,9 +31,9 @@ std::optional<DataSource> data_source_of(std::string_view text)
     if (comma == std::string_view::npos)
         return std::nullopt;
     auto meta = text.substr(scheme.size(), comma - scheme.size());
-    if (meta.size() < BASE64_MARK.size() || !meta.ends_with(BASE64_MARK))
+    if (meta.size() < base64_mark.size() || !meta.ends_with(base64_mark))
         return std::nullopt;
-    return DataSource { std::string(meta.substr(0, meta.size() - BASE64_MARK.size())), std::string(text.substr(comma + 1)) };
+    return DataSource { std::string(meta.substr(0, meta.size() - base64_mark.size())), std::string(text.substr(comma + 1)) };
 }
 
 }

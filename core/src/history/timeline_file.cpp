@@ -10,13 +10,13 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::string_view TIMELINE_FILE = "metadata.json";
+constexpr std::string_view timeline_document_name = "metadata.json";
 
 std::string key_of(std::string const& normalized)
 {
     auto slash = normalized.rfind('/');
     auto last = slash == std::string::npos ? std::string_view(normalized) : std::string_view(normalized).substr(slash + 1);
-    if (last != TIMELINE_FILE)
+    if (last != timeline_document_name)
         return normalized;
     if (slash == std::string::npos)
         return {};
@@ -84,7 +84,7 @@ Result<std::string> timeline_folder(Project const& project, std::string_view req
 
 std::string timeline_file_path(std::string_view key)
 {
-    return join_rel(key, TIMELINE_FILE);
+    return join_rel(key, timeline_document_name);
 }
 
 Result<Timeline> load_timeline(Store const& store, std::string_view request_path)

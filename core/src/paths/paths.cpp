@@ -68,10 +68,10 @@ Expected<void, PathError> check_name(std::string_view name)
 
 Result<void> check_not_archive(std::string_view path)
 {
-    if (equals_ignoring_ascii_case(path, ARCHIVE_FOLDER))
+    if (equals_ignoring_ascii_case(path, archive_folder))
         return CoreError::archive_reserved(path);
     auto first = path.substr(0, path.find('/'));
-    if (equals_ignoring_ascii_case(first, ARCHIVE_FOLDER) && first != ARCHIVE_FOLDER)
+    if (equals_ignoring_ascii_case(first, archive_folder) && first != archive_folder)
         return CoreError::archive_reserved(first);
     return {};
 }
@@ -148,7 +148,7 @@ std::string import_file_name(std::optional<std::string_view> name, std::string_v
 
 std::string manifest_path()
 {
-    return join_rel(DATA_FOLDER, "project.json");
+    return join_rel(data_folder, "project.json");
 }
 
 std::string media_path(std::string_view timeline_folder, std::string_view part_id)

@@ -15,9 +15,9 @@
 namespace tarnwick {
 
 // The name of the archive folder at the top of a project.
-inline constexpr std::string_view ARCHIVE_FOLDER = ".archive";
+inline constexpr std::string_view archive_folder = ".archive";
 // The name of the project's data folder.
-inline constexpr std::string_view DATA_FOLDER = "tarnwick";
+inline constexpr std::string_view data_folder = "tarnwick";
 
 // Splits at '/' and '\', drops empty and "." parts and joins with '/'.
 // Fails with AbsolutePath when the text starts with a separator and holds

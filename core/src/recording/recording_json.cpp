@@ -320,7 +320,7 @@ Expected<Recording, RecordingLoadError> parse_recording(std::string_view bytes)
         return RecordingLoadError(RecordingLoadError::TooNew { *version });
 
     if (!document.find("version"))
-        document.push("version", json::Value(static_cast<std::uint64_t>(RECORDING_VERSION)));
+        document.push("version", json::Value(static_cast<std::uint64_t>(recording_version)));
     if (!document.find("id"))
         document.push("id", "recording");
 

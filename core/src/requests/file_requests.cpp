@@ -28,7 +28,7 @@ Result<std::string> movable_path(ProjectState& state, std::string_view requested
         return CoreError::missing(path.value());
     if (path.value().empty())
         return CoreError::project_root();
-    if (path.value() == ARCHIVE_FOLDER)
+    if (path.value() == archive_folder)
         return CoreError::archive_root();
     return std::move(path).value();
 }

@@ -16,8 +16,8 @@ namespace tarnwick::testing {
 namespace {
 
 // "PNG" and "hello" in base64.
-constexpr std::string_view PNG_DATA = "data:image/png;base64,UE5H";
-constexpr std::string_view HELLO_DATA = "data:;base64,aGVsbG8=";
+constexpr std::string_view png_data_url = "data:image/png;base64,UE5H";
+constexpr std::string_view hello_data_url = "data:;base64,aGVsbG8=";
 
 using MediaImportTest = TimelineProject;
 
@@ -35,9 +35,9 @@ TEST_F(MediaImportTest, DataAddresses)
         std::string bytes;
     };
     std::vector<Case> const cases {
-        { "typed", PNG_DATA, "media/in/media.png", "PNG" },
-        { "typed again gets a number", PNG_DATA, "media/in/media 2.png", "PNG" },
-        { "untyped", HELLO_DATA, "media/in/media.bin", "hello" },
+        { "typed", png_data_url, "media/in/media.png", "PNG" },
+        { "typed again gets a number", png_data_url, "media/in/media 2.png", "PNG" },
+        { "untyped", hello_data_url, "media/in/media.bin", "hello" },
         { "payload white space trimmed", "data:audio/x-wav;base64, aGVsbG8=\n", "media/in/media.wav", "hello" },
     };
     for (auto const& c : cases) {
@@ -184,7 +184,7 @@ TEST_F(MediaImportTest, TwoImportsOfOneNameLandOnTwoFiles)
     // moment two requests racing for the same free name meet.
     std::optional<Result<ImportedSource>> inner;
     store().before_write = [&](std::string_view) { inner = import(project(), "data:image/png;base64,aGVsbG8="); };
-    auto outer = import(project(), PNG_DATA);
+    auto outer = import(project(), png_data_url);
     ASSERT_TRUE(outer.ok()) << outer.error().message();
     ASSERT_TRUE(inner && inner->ok());
     EXPECT_NE(outer.value().path, inner->value().path);
@@ -199,11 +199,11 @@ TEST_F(MediaImportTest, TwoImportsOfOneNameLandOnTwoFiles)
 
 TEST_F(MediaImportTest, ImportsOnManyThreadsNeverShareAFile)
 {
-    constexpr int THREADS = 8;
-    std::vector<std::optional<Result<ImportedSource>>> results(THREADS);
+    constexpr int thread_count = 8;
+    std::vector<std::optional<Result<ImportedSource>>> results(thread_count);
     std::vector<std::thread> threads;
-    for (int i = 0; i < THREADS; ++i)
-        threads.emplace_back([&, i] { results[i] = import(project(), PNG_DATA); });
+    for (int i = 0; i < thread_count; ++i)
+        threads.emplace_back([&, i] { results[i] = import(project(), png_data_url); });
     for (auto& thread : threads)
         thread.join();
     std::set<std::string> paths;
@@ -212,8 +212,8 @@ TEST_F(MediaImportTest, ImportsOnManyThreadsNeverShareAFile)
         paths.insert(result->value().path);
         EXPECT_EQ(read_whole(root() / result->value().path), "PNG");
     }
-    EXPECT_EQ(paths.size(), std::size_t { THREADS });
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root() / "media/in"), {}), THREADS);
+    EXPECT_EQ(paths.size(), std::size_t { thread_count });
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root() / "media/in"), {}), thread_count);
 }
 
 }

@@ -14,7 +14,7 @@
 namespace tarnwick {
 namespace {
 
-using testing::EMPTY_TIMELINE;
+using testing::empty_timeline_json;
 
 class FileRequestsTest : public testing::RequestFixture {
 protected:
@@ -188,7 +188,7 @@ TEST_F(FileRequestsTest, MovingBesideANameInOtherCaseKeepsBoth)
 
 TEST_F(FileRequestsTest, RenamingATimelineFolderCarriesItsHistoryAndReviewMarks)
 {
-    put("cuts/Intro/metadata.json", EMPTY_TIMELINE);
+    put("cuts/Intro/metadata.json", empty_timeline_json);
     put("cuts/Intro/notes.md", "agent text");
     set_review("cuts/Intro/notes.md", "earlier text");
     add_scene("cuts/Intro");
@@ -243,7 +243,7 @@ TEST_F(FileRequestsTest, MovingTakesAFreeNameAndLeavesAFileInPlaceWhenAlreadyThe
 
 TEST_F(FileRequestsTest, MovingATimelineCarriesItsHistory)
 {
-    put("Intro/metadata.json", EMPTY_TIMELINE);
+    put("Intro/metadata.json", empty_timeline_json);
     put("cuts/keep.md", "k");
     add_scene("Intro");
     EXPECT_EQ(answer(move_request("Intro", "cuts")), R"("cuts/Intro")");
@@ -255,7 +255,7 @@ TEST_F(FileRequestsTest, DuplicateNamesFollowTheCopyPattern)
     put("Notes.md", "n");
     put("archive.tar.gz", "z");
     put(".env", "e");
-    put("Intro/metadata.json", EMPTY_TIMELINE);
+    put("Intro/metadata.json", empty_timeline_json);
     put("Intro/media/a.png", "png");
 
     struct Case {
@@ -276,13 +276,13 @@ TEST_F(FileRequestsTest, DuplicateNamesFollowTheCopyPattern)
 
     EXPECT_EQ(get("Notes copy 3.md"), "n");
     EXPECT_EQ(get("Notes.md"), "n");
-    EXPECT_EQ(get("Intro copy/metadata.json"), EMPTY_TIMELINE) << "the copy keeps the timeline's id";
+    EXPECT_EQ(get("Intro copy/metadata.json"), empty_timeline_json) << "the copy keeps the timeline's id";
     EXPECT_EQ(get("Intro copy/media/a.png"), "png");
 }
 
 TEST_F(FileRequestsTest, ADuplicateGetsNoHistoryAndNoReviewMarks)
 {
-    put("Intro/metadata.json", EMPTY_TIMELINE);
+    put("Intro/metadata.json", empty_timeline_json);
     put("Intro/notes.md", "agent");
     set_review("Intro/notes.md", "person");
     add_scene("Intro");

@@ -69,7 +69,7 @@ inline Timeline sample_timeline()
 // temporary folder; removed afterwards.
 class TimelineProject : public ::testing::Test {
 protected:
-    static constexpr char const* TIMELINE = "media/Video";
+    static constexpr char const* timeline_key = "media/Video";
 
     void SetUp() override
     {
@@ -86,7 +86,7 @@ protected:
 
     std::filesystem::path root() const { return temp() / "work"; }
     std::filesystem::path temp() const { return m_temp.path(); }
-    std::filesystem::path timeline_file() const { return root() / TIMELINE / "metadata.json"; }
+    std::filesystem::path timeline_file() const { return root() / timeline_key / "metadata.json"; }
     std::string timeline_bytes() const { return read_whole(timeline_file()); }
     Project const& project() const { return *m_project; }
     HookedStore& store() const { return *m_store; }

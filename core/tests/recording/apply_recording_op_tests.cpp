@@ -13,7 +13,7 @@
 namespace tarnwick {
 namespace {
 
-constexpr auto U64_MAX = std::numeric_limits<std::uint64_t>::max();
+constexpr auto u64_max = std::numeric_limits<std::uint64_t>::max();
 
 Recording recording_of(std::string_view text)
 {
@@ -136,9 +136,9 @@ TEST(RecordingEdits, NewLineNumbers)
         { "ids above nextLine", R"({"type": "recording", "nextLine": 2, "lines": [{"id": "line-9"}]})", "line line-10", 11 },
         { "too large to count", R"({"type": "recording", "lines": [{"id": "line-18446744073709551616"}]})", "line line-1", 2 },
         // The counters stay at the 64-bit limit instead of wrapping to 0.
-        { "highest id at the limit", R"({"type": "recording", "lines": [{"id": "line-18446744073709551615"}]})", "line line-18446744073709551615", U64_MAX },
-        { "nextLine at the limit", R"({"type": "recording", "nextLine": 18446744073709551615, "lines": [{"id": "line-3"}]})", "line line-18446744073709551615", U64_MAX },
-        { "just below the limit", R"({"type": "recording", "lines": [{"id": "line-18446744073709551614"}]})", "line line-18446744073709551615", U64_MAX },
+        { "highest id at the limit", R"({"type": "recording", "lines": [{"id": "line-18446744073709551615"}]})", "line line-18446744073709551615", u64_max },
+        { "nextLine at the limit", R"({"type": "recording", "nextLine": 18446744073709551615, "lines": [{"id": "line-3"}]})", "line line-18446744073709551615", u64_max },
+        { "just below the limit", R"({"type": "recording", "lines": [{"id": "line-18446744073709551614"}]})", "line line-18446744073709551615", u64_max },
     };
     for (auto const& c : cases) {
         auto recording = recording_of(c.document);

@@ -24,7 +24,7 @@
 namespace tarnwick {
 namespace {
 
-constexpr std::string_view SCRIPT = R"({"type": "recording", "id": "rec", "nextLine": 3, "lines": [
+constexpr std::string_view script_json = R"({"type": "recording", "id": "rec", "nextLine": 3, "lines": [
     {"id": "line-1", "text": "First words"},
     {"id": "line-2", "text": "Second words", "takes": [
         {"id": "take-1", "path": "takes/line-2/take-01.wav", "duration": 1},
@@ -78,7 +78,7 @@ struct StateOver {
 
 class RecordingChanges : public ::testing::Test {
 protected:
-    void SetUp() override { put("rec/metadata.json", SCRIPT); }
+    void SetUp() override { put("rec/metadata.json", script_json); }
 
     void put(std::string_view path, std::string_view bytes) { ASSERT_TRUE(m_store.write(path, bytes).ok()); }
     std::string document() { return m_store.read("rec/metadata.json").value(); }
@@ -135,7 +135,7 @@ TEST_F(RecordingChanges, RefusedEditWritesNothing)
         auto edit = edit_recording(m_project.state, c.path, c.op);
         ASSERT_FALSE(edit.ok()) << c.name;
         EXPECT_EQ(edit.error().message(), c.expected) << c.name;
-        EXPECT_EQ(document(), SCRIPT) << c.name;
+        EXPECT_EQ(document(), script_json) << c.name;
         EXPECT_EQ(m_store.keys(), before) << c.name;
     }
 }
@@ -201,7 +201,7 @@ TEST_F(RecordingChanges, TakeFileNames)
     for (auto const& c : cases) {
         StateOver<MemoryStore> project;
         auto& store = *project.store;
-        ASSERT_TRUE(store.write("rec/metadata.json", SCRIPT).ok());
+        ASSERT_TRUE(store.write("rec/metadata.json", script_json).ok());
         for (auto const& path : c.present)
             ASSERT_TRUE(store.write(path, "old").ok());
         auto added = add_take(project.state, "rec", c.line, "new", take());
@@ -258,7 +258,7 @@ TEST_F(RecordingChanges, OrphanedTakeIsKept)
     EXPECT_EQ(second.error(), CoreError::take_orphaned("line-9", "rec/takes/line-9/take 2.wav"));
     EXPECT_EQ(m_store.read("rec/takes/line-9/take.wav").value(), "one");
     EXPECT_EQ(m_store.read("rec/takes/line-9/take 2.wav").value(), "two");
-    EXPECT_EQ(document(), SCRIPT);
+    EXPECT_EQ(document(), script_json);
 }
 
 TEST_F(RecordingChanges, RefusedBeforeAnythingIsWritten)
@@ -286,7 +286,7 @@ TEST_F(RecordingChanges, RefusedBeforeAnythingIsWritten)
         StateOver<MemoryStore> project;
         auto& store = *project.store;
         if (c.name != "missing recording")
-            ASSERT_TRUE(store.write("rec/metadata.json", SCRIPT).ok());
+            ASSERT_TRUE(store.write("rec/metadata.json", script_json).ok());
         else
             ASSERT_TRUE(store.create_dir_all("rec").ok());
         auto before = store.keys();
@@ -302,7 +302,7 @@ TEST_F(RecordingChanges, TakeFolderThatIsAFile)
     put("rec/takes/line-1", "not a folder");
     auto added = add("line-1");
     EXPECT_EQ(message_of(added), "\"rec/takes/line-1\" is not a folder");
-    EXPECT_EQ(document(), SCRIPT);
+    EXPECT_EQ(document(), script_json);
 }
 
 TEST_F(RecordingChanges, NoTakesIntoTheArchive)
@@ -321,7 +321,7 @@ TEST_F(RecordingChanges, NoTakesIntoTheArchive)
     for (auto const& c : cases) {
         StateOver<MemoryStore> project;
         auto& store = *project.store;
-        ASSERT_TRUE(store.write(std::string(c.folder) + "/metadata.json", SCRIPT).ok());
+        ASSERT_TRUE(store.write(std::string(c.folder) + "/metadata.json", script_json).ok());
         auto before = store.keys();
         auto added = add_take(project.state, c.folder, "line-1", "x", take());
         ASSERT_FALSE(added.ok()) << c.name;
@@ -334,13 +334,13 @@ TEST_F(RecordingChanges, FailedSaveRemovesTheTakeFile)
 {
     StateOver<FailingDocumentStore> project;
     auto& store = *project.store;
-    ASSERT_TRUE(store.inner.write("rec/metadata.json", SCRIPT).ok());
+    ASSERT_TRUE(store.inner.write("rec/metadata.json", script_json).ok());
     store.fail_documents = true;
     auto added = add_take(project.state, "rec", "line-1", "audio", take());
     ASSERT_FALSE(added.ok());
     EXPECT_EQ(added.error().message(), "No space left on device (os error 28)");
     EXPECT_EQ(store.inner.kind("rec/takes/line-1/take-01.wav"), PathKind::Missing);
-    EXPECT_EQ(store.inner.read("rec/metadata.json").value(), SCRIPT);
+    EXPECT_EQ(store.inner.read("rec/metadata.json").value(), script_json);
 }
 
 using testing::read_whole;
@@ -359,7 +359,7 @@ TEST(RecordingOnDisk, TakeFileIsTheGivenWavByteForByte)
 
     auto project = folder.path() / "project";
     std::filesystem::create_directories(project / "Script");
-    write_whole(project / "Script" / "metadata.json", SCRIPT);
+    write_whole(project / "Script" / "metadata.json", script_json);
     ProjectState state;
     auto store = open_folder_store(project.string());
     ASSERT_TRUE(store.ok()) << store.error().text;
@@ -381,7 +381,7 @@ TEST(RecordingOnDisk, OrphanedTakeStaysOnDisk)
     TempFolder folder;
     auto project = folder.path();
     std::filesystem::create_directories(project / "Script");
-    write_whole(project / "Script" / "metadata.json", SCRIPT);
+    write_whole(project / "Script" / "metadata.json", script_json);
     ProjectState state;
     auto store = open_folder_store(project.string());
     ASSERT_TRUE(store.ok());
@@ -390,7 +390,7 @@ TEST(RecordingOnDisk, OrphanedTakeStaysOnDisk)
     ASSERT_FALSE(added.ok());
     EXPECT_EQ(added.error(), CoreError::take_orphaned("gone", "Script/takes/gone/take.wav"));
     EXPECT_EQ(read_whole(project / "Script" / "takes" / "gone" / "take.wav"), "audio");
-    EXPECT_EQ(read_whole(project / "Script" / "metadata.json"), SCRIPT);
+    EXPECT_EQ(read_whole(project / "Script" / "metadata.json"), script_json);
 }
 
 // The recording lock orders takes sent at the same time, so none is lost and
@@ -400,7 +400,7 @@ TEST(RecordingOnDisk, ConcurrentTakesGetDistinctFilesAndIds)
     TempFolder folder;
     auto project = folder.path();
     std::filesystem::create_directories(project / "Script");
-    write_whole(project / "Script" / "metadata.json", SCRIPT);
+    write_whole(project / "Script" / "metadata.json", script_json);
     ProjectState state;
     auto store = open_folder_store(project.string());
     ASSERT_TRUE(store.ok());

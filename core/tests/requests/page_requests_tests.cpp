@@ -12,7 +12,7 @@ namespace {
 
 class PageRequests : public RequestsFixture { };
 
-std::string const TIMELINE = R"({"type":"timeline","version":4,"id":"t1","scenes":[]})";
+std::string const timeline_key = R"({"type":"timeline","version":4,"id":"t1","scenes":[]})";
 
 TEST_F(PageRequests, AgentChangedPageIsInReviewAndUpdatedUntilSeen)
 {
@@ -47,7 +47,7 @@ TEST_F(PageRequests, AgentChangedPageIsInReviewAndUpdatedUntilSeen)
 
 TEST_F(PageRequests, SeeingATimelineAnswersItsEarlierForm)
 {
-    put("tarnwick/Cut/metadata.json", TIMELINE);
+    put("tarnwick/Cut/metadata.json", timeline_key);
     EXPECT_EQ(run(R"({"request":"seePage","path":"tarnwick/Cut"})"), R"({"first":true,"timelines":{}})");
     auto seen = see_page(state(), "tarnwick/Cut");
     ASSERT_TRUE(seen.ok());
@@ -59,7 +59,7 @@ TEST_F(PageRequests, SeeingATimelineAnswersItsEarlierForm)
 
 TEST_F(PageRequests, SeePageRefusals)
 {
-    put("tarnwick/Cut/metadata.json", TIMELINE);
+    put("tarnwick/Cut/metadata.json", timeline_key);
     put("notes.txt", "plain\n");
     struct Case {
         std::string_view name;

@@ -17,8 +17,8 @@ TEST_F(TextRequests, ReadTextAnswersTextOrTheRightRefusal)
 {
     put("notes/a.md", "# Notes\nfirst line\n");
     put("notes/latin1.txt", "caf\xE9 cr\xE8me");
-    put("notes/exact.txt", std::string(TEXT_READ_LIMIT, 'x'));
-    put("notes/over.txt", std::string(TEXT_READ_LIMIT + 1, 'x'));
+    put("notes/exact.txt", std::string(text_read_limit, 'x'));
+    put("notes/over.txt", std::string(text_read_limit + 1, 'x'));
 
     struct Case {
         std::string_view name;
@@ -29,7 +29,7 @@ TEST_F(TextRequests, ReadTextAnswersTextOrTheRightRefusal)
         { "plain text", "notes/a.md", "# Notes\nfirst line\n" },
         { "backslashes and dot parts", ".\\notes\\a.md", "# Notes\nfirst line\n" },
         { "single-byte code page", "notes/latin1.txt", "caf\xEF\xBF\xBD cr\xEF\xBF\xBDme" },
-        { "exactly at the limit", "notes/exact.txt", std::string(TEXT_READ_LIMIT, 'x') },
+        { "exactly at the limit", "notes/exact.txt", std::string(text_read_limit, 'x') },
         { "one byte over", "notes/over.txt",
             "error: \"notes/over.txt\" is 2097153 bytes, more than the 2097152 a text file can be read at" },
         { "a folder", "notes", "error: \"notes\" does not exist" },
@@ -52,7 +52,7 @@ TEST_F(TextRequests, LargeFileIsRefusedWithoutBeingRead)
 
     auto text = read_text(state(), "media/clip.mp4");
     ASSERT_FALSE(text.ok());
-    EXPECT_EQ(text.error(), CoreError::too_large(3'000'000, TEXT_READ_LIMIT, "media/clip.mp4"));
+    EXPECT_EQ(text.error(), CoreError::too_large(3'000'000, text_read_limit, "media/clip.mp4"));
     EXPECT_EQ(counting->reads.load(), 0);
     EXPECT_EQ(counting->bytes_read.load(), 0u);
 }

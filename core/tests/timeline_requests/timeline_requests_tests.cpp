@@ -48,7 +48,7 @@ Timeline cut_timeline()
 
 // line-2 already holds a take numbered 7, so new take ids continue from 8
 // whichever line they are for; take-x and a bare "take-" do not count.
-constexpr std::string_view SCRIPT = R"({
+constexpr std::string_view script_json = R"({
   "type": "recording",
   "version": 1,
   "id": "script",
@@ -79,7 +79,7 @@ protected:
     {
         m_original_timeline = write_timeline_json(cut_timeline());
         write_whole(root() / "media/Cut/metadata.json", m_original_timeline);
-        write_whole(root() / "Script/metadata.json", SCRIPT);
+        write_whole(root() / "Script/metadata.json", script_json);
         fs::create_directories(root() / "notes");
         reopen();
     }
@@ -217,7 +217,7 @@ TEST_F(TimelineRequests, RefusalsAnswerTheirTextAndChangeNothing)
         EXPECT_EQ(history(), R"({"redo":0,"undo":0})") << c.name;
     }
     EXPECT_EQ(timeline_bytes(), original_timeline());
-    EXPECT_EQ(script_bytes(), SCRIPT);
+    EXPECT_EQ(script_bytes(), script_json);
 }
 
 TEST_F(TimelineRequests, ALockIsUsableAgainAfterAFailedRequest)
@@ -345,7 +345,7 @@ TEST_F(TakeRequests, RefusalsAnswerTheirTextAndLeaveTheRecording)
         EXPECT_EQ(add_take("Script", c.line, c.audio, c.rest), c.expected) << c.name;
         EXPECT_FALSE(fs::exists(root() / "Script/takes")) << c.name;
     }
-    EXPECT_EQ(script_bytes(), SCRIPT);
+    EXPECT_EQ(script_bytes(), script_json);
 }
 
 TEST_F(TakeRequests, ATakeForAMissingLineIsKeptAndNamed)
@@ -357,7 +357,7 @@ TEST_F(TakeRequests, ATakeForAMissingLineIsKeptAndNamed)
         R"(Its file is kept, as Script/takes/line-9/take 2.wav)");
     EXPECT_EQ(read_whole(root() / "Script/takes/line-9/take 2.wav"), wav());
     EXPECT_EQ(read_whole(root() / "Script/takes/line-9/take.wav"), "earlier");
-    EXPECT_EQ(script_bytes(), SCRIPT);
+    EXPECT_EQ(script_bytes(), script_json);
 }
 
 TEST_F(TakeRequests, PlacesThatCannotHoldATakeAreRefused)
@@ -365,11 +365,11 @@ TEST_F(TakeRequests, PlacesThatCannotHoldATakeAreRefused)
     write_whole(root() / "Script/takes/line-1", "a file where the folder goes");
     EXPECT_EQ(add_take("line-1"), R"(error: "Script/takes/line-1" is not a folder)");
 
-    write_whole(root() / ".archive/Old/metadata.json", SCRIPT);
+    write_whole(root() / ".archive/Old/metadata.json", script_json);
     EXPECT_EQ(add_take(".archive/Old", "line-1", audio(), R"(, "duration": 0.2)"),
         R"(error: ".archive" is reserved for the project's archive; choose another name (archiving something puts it there))");
     EXPECT_FALSE(fs::exists(root() / ".archive/Old/takes"));
-    EXPECT_EQ(script_bytes(), SCRIPT);
+    EXPECT_EQ(script_bytes(), script_json);
 }
 
 }
