@@ -1,12 +1,23 @@
-# Warnings are errors in our own code; third-party headers come in as SYSTEM.
+# Warnings in our own code (errors with TARNWICK_WERROR); third-party
+# headers come in as SYSTEM.
 function(tarnwick_warnings target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Werror
+    -Wall -Wextra -Wpedantic
     -Wno-missing-field-initializers)
-  # GCC 12 reports -Wmaybe-uninitialized falsely when std::variant error
-  # values are moved in sanitizer builds; the warning stays on elsewhere.
-  if(TARNWICK_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  if(TARNWICK_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  # GCC 12 reports -Wmaybe-uninitialized falsely when std::variant values
+  # are moved in sanitizer builds and at -O3, and at -O3 -Wrestrict for
+  # `"text" + std::string` inside libstdc++ (GCC bug 105329); both warnings
+  # stay on elsewhere.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    if(TARNWICK_SANITIZE)
+      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    endif()
+    if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE "$<$<CONFIG:Release>:-Wno-maybe-uninitialized;-Wno-restrict>")
+    endif()
   endif()
 endfunction()
 
@@ -15,7 +26,7 @@ function(tarnwick_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   tarnwick_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} tarnwick_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

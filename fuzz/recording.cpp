@@ -24,8 +24,8 @@ void require(bool condition)
         std::abort();
 }
 
-std::string_view const WORDS[] = { "", " ", "Hello", "  spaced  ", "\xE3\x80\x80", "line \"quoted\"" };
-double const SECONDS[] = { 0.5, 0, -1, 1e300, std::numeric_limits<double>::infinity(), std::nan("") };
+std::string_view const sample_words[] = { "", " ", "Hello", "  spaced  ", "\xE3\x80\x80", "line \"quoted\"" };
+double const sample_seconds[] = { 0.5, 0, -1, 1e300, std::numeric_limits<double>::infinity(), std::nan("") };
 
 std::string line_id(Recording const& recording, std::uint8_t pick)
 {
@@ -45,7 +45,7 @@ std::string take_id(Recording const& recording, std::uint8_t pick)
 
 RecordingOp op_for(Recording const& recording, std::uint8_t kind, std::uint8_t pick)
 {
-    std::string words(WORDS[pick % std::size(WORDS)]);
+    std::string words(sample_words[pick % std::size(sample_words)]);
     switch (kind % 5) {
     case 0:
         return AddLine { pick % 3 == 0 ? std::nullopt : std::optional<std::uint64_t>(pick % 5), words, words, {} };
@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         auto pick = static_cast<std::uint8_t>(edits[i + 1]);
         auto before = recording;
         if (kind >= 250) {
-            TakeInput input { "takes/x/take-01.wav", "", std::string(WORDS[pick % std::size(WORDS)]), { pick, 255 },
-                SECONDS[pick % std::size(SECONDS)] };
+            TakeInput input { "takes/x/take-01.wav", "", std::string(sample_words[pick % std::size(sample_words)]), { pick, 255 },
+                sample_seconds[pick % std::size(sample_seconds)] };
             auto id = append_take(recording.lines, line_id(recording, pick), std::move(input));
             if (!id.ok())
                 require(recording == before);

@@ -29,7 +29,7 @@ void require(bool condition)
         std::abort();
 }
 
-double const SECONDS[] = { 0.2496, 0.25, 1.23456, 4, -1, 0, 1e300, 1e306, std::numeric_limits<double>::max(),
+double const sample_seconds[] = { 0.2496, 0.25, 1.23456, 4, -1, 0, 1e300, 1e306, std::numeric_limits<double>::max(),
     std::numeric_limits<double>::infinity(), std::nan(""), 0.0004 };
 
 std::string scene_id(tarnwick::Timeline const& timeline, std::uint8_t pick)
@@ -57,7 +57,7 @@ tarnwick::Part const* part_at(tarnwick::Timeline const& timeline, std::uint8_t p
 
 TimelineOp op_for(tarnwick::Timeline const& timeline, std::uint8_t kind, std::uint8_t pick)
 {
-    double seconds = SECONDS[pick % std::size(SECONDS)];
+    double seconds = sample_seconds[pick % std::size(sample_seconds)];
     auto const* part = part_at(timeline, pick);
     std::string part_id = part ? part->id : "none";
     std::string option_id = part && !part->options.empty() ? part->options[pick % part->options.size()].id : "none";

@@ -5,8 +5,8 @@
 // whose text is valid UTF-8 and, for an answer, is the structured content
 // written out; and nothing may appear beside the project folder.
 
-#include "../mcp/tests/support/recording_bridge.h"
-#include "json/utf8.h"
+#include "test_support/recording_bridge.h"
+#include "util/utf8.h"
 #include "tools/catalog.h"
 
 #include <cstddef>
@@ -65,7 +65,7 @@ void check_result(json::Value const& result)
     require(content && content->is_array() && content->as_array().size() == 1);
     auto const* text = content->as_array()[0].find("text");
     require(text && text->is_string());
-    require(json::utf8::is_valid(text->as_string()));
+    require(utf8::is_valid(text->as_string()));
     auto const* structured = result.find("structuredContent");
     if (error->as_bool()) {
         require(!structured);

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 build=$root/build-fuzz
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTARNWICK_FUZZ=ON -DBUILD_TESTING=OFF -DTARNWICK_BENCH=OFF -DTARNWICK_WASM=OFF -DTARNWICK_SHELL=OFF
+  -DTARNWICK_FUZZ=ON -DTARNWICK_WERROR=ON -DBUILD_TESTING=OFF -DTARNWICK_BENCH=OFF -DTARNWICK_WASM=OFF -DTARNWICK_SHELL=OFF
 cmake --build "$build" --parallel "$(nproc)"
 status=0
 for target in "$build"/fuzz/fuzz_*; do

@@ -14,7 +14,7 @@ PACKAGES=(
   libboost1.81-dev libcurl4-openssl-dev libssl-dev libicu-dev libbrotli-dev
   libtomlplusplus-dev nlohmann-json3-dev libsimdjson-dev
   emscripten nodejs npm
-  ffmpeg sox cmark libcmark-dev fd-find wrk chromium chromium-driver locales
+  ffmpeg sox cmark libcmark-dev fd-find wrk chromium chromium-driver locales openssl
   libwebkit2gtk-4.1-dev libgtk-3-dev libsoup-3.0-dev libgumbo-dev
   webkit2gtk-driver xvfb xauth x11-utils openbox dbus dbus-x11
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-gl gstreamer1.0-libav

@@ -11,6 +11,8 @@
 #include "timeline/timeline_json.h"
 #include "timeline/timeline_layout.h"
 
+#include "test_support/temp_folder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,8 @@ constexpr int scene_count = 30;
 constexpr double scene_seconds = 0.5;
 
 struct Fixture {
+    // Removed with the fixture when the program ends.
+    std::shared_ptr<testing::TempFolder> temp;
     fs::path folder;
     fs::path project;
     std::string ffmpeg;
@@ -49,8 +54,8 @@ Fixture& fixture()
 {
     static Fixture made = [] {
         Fixture f;
-        std::string pattern = (fs::temp_directory_path() / "tarnwick-bench-XXXXXX").string();
-        f.folder = ::mkdtemp(pattern.data());
+        f.temp = std::make_shared<testing::TempFolder>();
+        f.folder = f.temp->path();
         f.project = f.folder / "project";
         fs::create_directories(f.project / "media" / "Video");
         fs::create_directories(f.folder / "config" / "reviews");
@@ -180,7 +185,5 @@ int main(int argc, char** argv)
         std::printf("%-34s %9.0fms %9.0fms %7.3fx  (target <= 1.05x)\n", "mean of runs", exported * 1000,
             direct * 1000, exported / direct);
     }
-    std::error_code ignored;
-    fs::remove_all(fixture().folder, ignored);
     return 0;
 }

@@ -12,9 +12,10 @@
 #include "relay/http_poster.h"
 #include "server/mcp_server.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "test_support/child_process.h"
+#include "test_support/stub_bridge.h"
+#include "test_support/temp_folder.h"
+
 
 #include <algorithm>
 #include <chrono>
@@ -26,30 +27,12 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace tarnwick;
 using namespace tarnwick::mcp;
 
 constexpr std::string_view token = "benchbenchbenchbenchbenchbench0123456789";
-
-class InertBridge final : public AppBridge {
-public:
-    std::optional<Project> current_project() override { return std::nullopt; }
-    std::vector<ProjectInfo> project_summaries() override { return {}; }
-    void notify_projects_changed() override { }
-    BridgeResult<void> set_project_marks(std::string const&, std::optional<bool>, std::optional<bool>) override { return {}; }
-    BridgeResult<Project> open_folder(std::string const&, CreateFolder) override { return BridgeError { "bench" }; }
-    void show_path(std::string const&, std::optional<std::string> const&) override { }
-    void show_full_screen(std::string const&) override { }
-    void notify_files_changed(std::vector<std::string> const&) override { }
-    void notify_export_progress(std::string const&, double) override { }
-    BridgeResult<Settings> read_settings() override { return Settings {}; }
-    BridgeResult<Settings> apply_settings_change(SettingsChange const&) override { return Settings {}; }
-    BridgeResult<json::Value> request_update(UpdateRequest const&) override { return BridgeError { "bench" }; }
-};
 
 // The same one tool the reference server registers.
 class EchoCatalog final : public ToolCatalog {
@@ -62,77 +45,6 @@ public:
     }
     json::Value call(AppBridge&, std::string_view, json::Value const&) const override { return tool_error_result("bench"); }
 };
-
-struct Child {
-    pid_t pid { -1 };
-    int to_child { -1 };
-    int from_child { -1 };
-};
-
-Child spawn_child(std::vector<std::string> args, std::vector<std::string> const& extra_env)
-{
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    for (int fd : { in[0], in[1], out[0], out[1] })
-        posix_spawn_file_actions_addclose(&actions, fd);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e)
-        env_text.emplace_back(*e);
-    env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
-    std::vector<char*> env, argv;
-    for (auto& e : env_text)
-        env.push_back(e.data());
-    env.push_back(nullptr);
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Child child;
-    int const spawned = ::posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(in[1]);
-        ::close(out[0]);
-        return {};
-    }
-    child.to_child = in[1];
-    child.from_child = out[0];
-    return child;
-}
-
-std::optional<std::string> read_line(int fd)
-{
-    std::string line;
-    char c;
-    for (;;) {
-        ssize_t got = ::read(fd, &c, 1);
-        if (got <= 0)
-            return std::nullopt;
-        if (c == '\n')
-            return line;
-        line += c;
-    }
-}
-
-void end_child(Child& child)
-{
-    if (child.to_child >= 0)
-        ::close(child.to_child);
-    if (child.pid > 0) {
-        ::kill(child.pid, SIGTERM);
-        int status = 0;
-        ::waitpid(child.pid, &status, 0);
-    }
-    if (child.from_child >= 0)
-        ::close(child.from_child);
-    child = {};
-}
 
 struct WrkFigures {
     double requests_per_second { 0 };
@@ -218,21 +130,21 @@ int main(int argc, char** argv)
     int const seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     auto const source = std::filesystem::path(TARNWICK_SOURCE_DIR);
     auto const bench_folder = source / "bench" / "mcp";
-    auto const work = std::filesystem::temp_directory_path() / ("tarnwick-bench-mcp-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(work);
+    testing::TempFolder work_folder;
+    auto const& work = work_folder.path();
 
-    auto server = run_mcp_server({ std::string(token), std::make_shared<InertBridge>(), std::make_shared<EchoCatalog>(), 0 });
+    auto server = run_mcp_server({ std::string(token), std::make_shared<testing::StubBridge>(), std::make_shared<EchoCatalog>(), 0 });
     if (!server.ok()) {
         std::fprintf(stderr, "bench_mcp: the endpoint did not start: %s\n", server.error().message.c_str());
         return 1;
     }
     auto const& ours = server.value();
 
-    Child reference;
+    std::optional<testing::Child> reference;
     std::string reference_url;
     if (std::filesystem::exists(bench_folder / "node_modules" / "@modelcontextprotocol" / "sdk")) {
-        reference = spawn_child({ "node", (bench_folder / "sdk_server.mjs").string() }, {});
-        if (auto port = read_line(reference.from_child))
+        reference = testing::Child::start({ "node", (bench_folder / "sdk_server.mjs").string() }, {});
+        if (auto port = reference->read_line())
             reference_url = "http://127.0.0.1:" + *port + "/mcp";
     }
     if (reference_url.empty())
@@ -254,14 +166,14 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
     }
-    end_child(reference);
+    reference.reset();
 
     // The relay's added latency: sequential pings through `tarnwick-ossel
     // mcp` against the same pings straight over HTTP with one client.
     constexpr int round_trips = 2000;
     std::string const ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
     std::vector<double> direct_samples, relay_samples;
-    auto poster = make_curl_poster();
+    auto poster = make_http_poster();
     if (poster.ok()) {
         for (int i = 0; i < round_trips + 100; ++i) {
             auto const start = std::chrono::steady_clock::now();
@@ -276,21 +188,22 @@ int main(int argc, char** argv)
     {
         std::ofstream(work / "mcp.json") << R"({"url":")" << ours.url() << R"(","token":")" << token << R"("})";
     }
-    auto relay = spawn_child({ relay_program, "mcp" }, { "TARNWICK_OSSEL_CONFIG_DIR=" + work.string() });
-    if (relay.pid > 0) {
-        std::string const line = ping + "\n";
-        for (int i = 0; i < round_trips + 100; ++i) {
-            auto const start = std::chrono::steady_clock::now();
-            if (::write(relay.to_child, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-                break;
-            auto answer = read_line(relay.from_child);
-            auto const took = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-            if (!answer)
-                break;
-            if (i >= 100)
-                relay_samples.push_back(took);
+    {
+        auto relay = testing::Child::start({ relay_program, "mcp" }, { "TARNWICK_OSSEL_CONFIG_DIR=" + work.string() });
+        if (relay.running()) {
+            std::string const line = ping + "\n";
+            for (int i = 0; i < round_trips + 100; ++i) {
+                auto const start = std::chrono::steady_clock::now();
+                if (!relay.write(line))
+                    break;
+                auto answer = relay.read_line();
+                auto const took = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+                if (!answer)
+                    break;
+                if (i >= 100)
+                    relay_samples.push_back(took);
+            }
         }
-        end_child(relay);
     }
     auto const direct = summarise(direct_samples);
     auto const relayed = summarise(relay_samples);
@@ -301,7 +214,5 @@ int main(int argc, char** argv)
     std::printf("%-22s %8.1fus %8.1fus %8.1fus\n", "added by the relay", relayed.mean_us - direct.mean_us, relayed.p50_us - direct.p50_us,
         relayed.p99_us - direct.p99_us);
 
-    std::error_code ignored;
-    std::filesystem::remove_all(work, ignored);
     return 0;
 }

@@ -4,7 +4,7 @@
 // 0.8x nginx's throughput.
 #include "media/asset_scope.h"
 #include "media/media_server.h"
-#include "temp_folder.h"
+#include "test_support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -55,7 +55,7 @@ std::uint64_t read_by_ranges(std::string const& url)
 }
 
 struct Fixture {
-    tarnwick::bench::TempFolder folder;
+    tarnwick::testing::TempFolder folder;
     std::string file;
     pid_t nginx { 0 };
     std::string nginx_url;

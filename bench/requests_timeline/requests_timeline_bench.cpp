@@ -6,7 +6,8 @@
 #include "project/project.h"
 #include "requests/dispatcher.h"
 #include "timeline/timeline_json.h"
-#include "temp_folder.h"
+
+#include "test_support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,9 +27,9 @@ namespace {
 
 using namespace tarnwick;
 
-constexpr int SCENES = 1000;
-constexpr int PARTS = 3;
-constexpr int OPTIONS = 4;
+constexpr int scene_count = 1000;
+constexpr int part_count = 3;
+constexpr int option_count = 4;
 
 Timeline make_timeline()
 {
@@ -36,17 +37,17 @@ Timeline make_timeline()
     timeline.id = "long-cut";
     int part_number = 0;
     int option_number = 0;
-    for (int s = 1; s <= SCENES; ++s) {
+    for (int s = 1; s <= scene_count; ++s) {
         Scene scene;
         scene.id = "scene-" + std::to_string(s);
         scene.title = "Scene " + std::to_string(s);
         scene.script = "What the voice says over scene " + std::to_string(s) + ".";
         scene.duration = 5.0;
-        for (int p = 0; p < PARTS; ++p) {
+        for (int p = 0; p < part_count; ++p) {
             Part part;
             part.id = "part-" + std::to_string(++part_number);
             part.name = p == 0 ? "Picture" : p == 1 ? "Voice" : "Music";
-            for (int o = 0; o < OPTIONS; ++o) {
+            for (int o = 0; o < option_count; ++o) {
                 MediaOption option;
                 option.id = "option-" + std::to_string(++option_number);
                 option.path = "media/" + part.id + "/candidate-" + std::to_string(o) + ".png";
@@ -77,7 +78,7 @@ public:
 
 private:
     // Declared first, so the folder goes after the project.
-    bench::TempFolder m_folder;
+    testing::TempFolder m_folder;
     std::filesystem::path m_temp { m_folder.path() };
     std::unique_ptr<Project> m_project;
 };
@@ -162,7 +163,7 @@ int main(int argc, char** argv)
     std::sort(plain.begin(), plain.end());
     double w = wire[wire.size() / 2];
     double p = plain[plain.size() / 2];
-    std::printf("\n%d scenes x %d parts x %d options, file %.1f KiB, median of 5 x 9\n", SCENES, PARTS, OPTIONS,
+    std::printf("\n%d scenes x %d parts x %d options, file %.1f KiB, median of 5 x 9\n", scene_count, part_count, option_count,
         static_cast<double>(bed().file_size()) / 1024.0);
     std::printf("editTimeline request (ms)   edit_timeline (ms)   ratio\n");
     std::printf("%25.2f   %18.2f   %5.2f\n", w, p, w / p);

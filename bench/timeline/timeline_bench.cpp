@@ -7,7 +7,8 @@
 #include "project/project.h"
 #include "timeline/timeline_load.h"
 #include "timeline/timeline_json.h"
-#include "temp_folder.h"
+
+#include "test_support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,9 +30,9 @@ namespace {
 
 using namespace tarnwick;
 
-constexpr int PARTS = 4;
-constexpr int OPTIONS = 5;
-constexpr int SIZES[] = { 100, 1000, 5000 };
+constexpr int part_count = 4;
+constexpr int option_count = 5;
+constexpr int sizes[] = { 100, 1000, 5000 };
 
 Timeline make_timeline(int scenes)
 {
@@ -45,11 +46,11 @@ Timeline make_timeline(int scenes)
         scene.title = "Scene " + std::to_string(s);
         scene.script = "The narrator says something about scene " + std::to_string(s) + ".";
         scene.duration = 4.5;
-        for (int p = 0; p < PARTS; ++p) {
+        for (int p = 0; p < part_count; ++p) {
             Part part;
             part.id = "part-" + std::to_string(++part_number);
             part.name = p == 0 ? "Visual" : p == 1 ? "Voice" : p == 2 ? "Music" : "Overlay";
-            for (int o = 0; o < OPTIONS; ++o) {
+            for (int o = 0; o < option_count; ++o) {
                 MediaOption option;
                 option.id = "option-" + std::to_string(++option_number);
                 option.path = "media/part-" + std::to_string(part_number) + "/take-" + std::to_string(o) + ".png";
@@ -66,7 +67,7 @@ Timeline make_timeline(int scenes)
 
 // The folder is declared first, so it goes after the project.
 struct Bed {
-    bench::TempFolder folder;
+    testing::TempFolder folder;
     std::filesystem::path temp { folder.path() };
     std::unique_ptr<Project> project;
 
@@ -168,9 +169,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
-    std::printf("\nmedian of 21, %d parts x %d options per scene\n", PARTS, OPTIONS);
+    std::printf("\nmedian of 21, %d parts x %d options per scene\n", part_count, option_count);
     std::printf("scenes   file (KiB)   edit (ms)   plain JSON (ms)   ratio (target <= 2.00)   100 undo steps (MiB)\n");
-    for (int scenes : SIZES) {
+    for (int scenes : sizes) {
         auto& project = *bed(scenes).project;
         int round = 0;
         auto edit = median_ms([&] { edit_once(project, ++round); }, 21);
@@ -182,7 +183,7 @@ int main(int argc, char** argv)
 
     // Where an edit's time goes, next to the plain JSON module's own steps.
     std::printf("\nscenes   parse_timeline (ms)   generic form (ms)   json::parse (ms)   write_timeline_json (ms)   json::write (ms)\n");
-    for (int scenes : SIZES) {
+    for (int scenes : sizes) {
         auto const& store = *bed(scenes).project->state().store;
         auto text = store.read("Video/metadata.json").value();
         auto timeline = parse_timeline(text).value();

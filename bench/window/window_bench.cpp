@@ -4,7 +4,7 @@
 // Memory is the PSS of the whole process tree (the program, its web and
 // network processes), read from /proc/*/smaps_rollup a second after the
 // first paint.
-#include "temp_folder.h"
+#include "test_support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,7 +92,7 @@ struct Run {
 
 Run start_once(std::vector<std::string> const& argv)
 {
-    tarnwick::bench::TempFolder home;
+    tarnwick::testing::TempFolder home;
     std::vector<std::string> env_text;
     for (char** e = environ; *e; ++e)
         env_text.emplace_back(*e);

@@ -1,5 +1,7 @@
 #include "file_io.h"
 
+#include "file_handle_linux.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -9,52 +11,6 @@
 namespace tarnwick::platform {
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(Fd const&) = delete;
-    Fd& operator=(Fd const&) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes now, so that a failure of close (a full disk on some file
-    // systems) is reported.
-    OsResult<void> close()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0)
-            return last_os_error();
-        return {};
-    }
-
-private:
-    int m_fd;
-};
-
-OsResult<void> write_all(int fd, char const* data, std::size_t size)
-{
-    while (size > 0) {
-        auto written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return last_os_error();
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return {};
-}
 
 // Copies through a buffer where the kernel cannot copy between the two.
 OsResult<void> copy_by_buffer(int from, int to)
@@ -69,7 +25,7 @@ OsResult<void> copy_by_buffer(int from, int to)
         }
         if (got == 0)
             return {};
-        auto written = write_all(to, buffer, static_cast<std::size_t>(got));
+        auto written = write_all(to, std::string_view(buffer, static_cast<std::size_t>(got)));
         if (!written.ok())
             return written;
     }
@@ -106,7 +62,7 @@ OsResult<std::string> read_file(std::string const& path)
     auto opened = open_plain_file(path);
     if (!opened.ok())
         return opened.error();
-    Fd fd(opened.value());
+    UniqueFd fd(opened.value());
     struct stat st {};
     if (fstat(fd.get(), &st) != 0)
         return last_os_error();
@@ -132,10 +88,10 @@ OsResult<void> write_file(std::string const& path, std::string_view bytes, Creat
 {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
     flags |= mode == CreateMode::Exclusive ? O_EXCL : O_TRUNC;
-    Fd fd(::open(path.c_str(), flags, 0666));
+    UniqueFd fd(::open(path.c_str(), flags, 0666));
     if (!fd.valid())
         return last_os_error();
-    auto written = write_all(fd.get(), bytes.data(), bytes.size());
+    auto written = write_all(fd.get(), bytes);
     if (!written.ok())
         return written;
     return fd.close();
@@ -146,11 +102,11 @@ OsResult<void> copy_file(std::string const& from, std::string const& to)
     auto opened = open_plain_file(from);
     if (!opened.ok())
         return opened.error();
-    Fd source(opened.value());
+    UniqueFd source(opened.value());
     struct stat st {};
     if (fstat(source.get(), &st) != 0)
         return last_os_error();
-    Fd target(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
+    UniqueFd target(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
     if (!target.valid())
         return last_os_error();
     for (;;) {

@@ -1,7 +1,8 @@
 #include "private_files.h"
 
+#include "file_handle_linux.h"
+
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -61,39 +62,15 @@ OsResult<void> create_private_directories(std::string const& path)
 
 OsResult<void> write_new_file_synced(std::string const& path, std::string_view bytes, FilePermissions const& permissions)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    auto created = create_new_file(path, permissions);
+    if (!created.ok())
+        return created.error();
+    auto& fd = created.value();
+    if (auto written = write_all(fd.get(), bytes); !written.ok())
+        return written;
+    if (::fsync(fd.get()) != 0)
         return last_os_error();
-    auto fail = [&fd](int code) -> OsResult<void> {
-        ::close(fd);
-        return OsError { code };
-    };
-    // The owner first: chown may clear set-id bits that fchmod then restores.
-    if (permissions.owner || permissions.group) {
-        uid_t owner = permissions.owner.value_or(static_cast<uid_t>(-1));
-        gid_t group = permissions.group.value_or(static_cast<gid_t>(-1));
-        if (::fchown(fd, owner, group) != 0 && permissions.group)
-            (void)::fchown(fd, static_cast<uid_t>(-1), *permissions.group);
-    }
-    if (::fchmod(fd, permissions.mode & 07777) != 0)
-        return fail(errno);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t result = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (result < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        if (result == 0)
-            return fail(EIO);
-        written += static_cast<std::size_t>(result);
-    }
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0)
-        return last_os_error();
-    return {};
+    return fd.close();
 }
 
 OsResult<std::string> read_link_target(std::string const& path)

@@ -15,7 +15,7 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::string_view CHANGED_MEANWHILE = "the timeline changed while the batch was being prepared; try again";
+constexpr std::string_view changed_meanwhile = "the timeline changed while the batch was being prepared; try again";
 
 BatchError item_error(std::size_t item, CoreError error)
 {
@@ -72,7 +72,7 @@ BatchResult<std::vector<PlannedScene>> plan_batch(Timeline& timeline, std::vecto
                 // Only a timeline changed under the batch can shape the
                 // parts differently from the imports.
                 if (i >= imported->size() || p >= (*imported)[i].size() || o >= (*imported)[i][p].size())
-                    return batch_error(CoreError::io(CHANGED_MEANWHILE));
+                    return batch_error(CoreError::io(changed_meanwhile));
                 auto const& source = entry.options[o].option;
                 NewOption option { (*imported)[i][p][o], source.label, source.prompt, source.model };
                 auto done = apply_normalized(timeline, TimelineOp { TimelineOp::AddOption { part_id, std::move(option), false } });
@@ -109,7 +109,7 @@ BatchResult<CommittedBatch> commit_batch(Project const& project, std::string_vie
         return committed.error();
     // The imported files lie in the folders of the planned part ids.
     if (committed.value() != planned)
-        return batch_error(CoreError::io(CHANGED_MEANWHILE));
+        return batch_error(CoreError::io(changed_meanwhile));
     auto saved = save_timeline(*state.store, key, timeline);
     if (!saved.ok())
         return batch_error(saved.error());

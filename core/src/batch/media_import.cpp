@@ -1,13 +1,13 @@
 #include "batch/media_import.h"
 
-#include "batch/http_download.h"
 #include "batch/media_source.h"
 #include "batch/new_media_file.h"
 #include "file_system.h"
-#include "json/json.h"
+#include "http_client.h"
 #include "paths/paths.h"
 #include "requests/strict_base64.h"
 #include "store/link_guard.h"
+#include "util/utf8.h"
 #include "util/white_space.h"
 
 #include <variant>
@@ -46,18 +46,39 @@ std::optional<std::string> project_path_below(std::string const& root, std::stri
     return std::move(rest).value();
 }
 
+// A download is held whole in memory before it is written, so this bounds
+// that memory.
+constexpr std::uint64_t download_limit = 2147483648ULL;
+
+// One GET with no time limit; a moved file is fetched rather than the
+// redirect page. Fails with the client's description of the fault, or
+// "http status: {code}" for an error status (400 and up).
+Expected<platform::HttpResponse, std::string> download(std::string const& address)
+{
+    platform::HttpClient client(platform::HttpClientOptions { .redirects = platform::Redirects::Follow });
+    platform::HttpRequest request;
+    request.url = address;
+    request.max_body_bytes = download_limit;
+    auto answered = client.send(request);
+    if (!answered.ok())
+        return answered.error().message;
+    if (answered.value().status >= 400)
+        return "http status: " + std::to_string(answered.value().status);
+    return std::move(answered).value();
+}
+
 Result<ImportedSource> import_web(Project const& project, WebSource const& source, std::string_view folder,
     std::optional<std::string_view> file_name)
 {
-    auto fetched = http_get(source.address);
+    auto fetched = download(source.address);
     if (!fetched.ok())
         return CoreError::io("downloading " + source.address + " failed: " + fetched.error());
-    auto const& download = fetched.value();
+    auto const& downloaded = fetched.value();
     std::optional<std::string_view> media_type;
-    if (download.media_type)
-        media_type = *download.media_type;
+    if (downloaded.content_type)
+        media_type = *downloaded.content_type;
     auto name = new_file_name(file_name, web_default_name(source.address, media_type));
-    auto placed = write_new_file(project, folder, name, download.body);
+    auto placed = write_new_file(project, folder, name, downloaded.body);
     if (!placed.ok())
         return placed.error();
     return ImportedSource { std::move(placed).value(), true };
@@ -104,7 +125,7 @@ Result<ImportedSource> import_outside_file(Project const& project, std::string c
     if (!is_regular_file(path))
         return CoreError::missing(path);
     auto fallback = path_default_name(path);
-    fallback.name = json::utf8_lossy(fallback.name);
+    fallback.name = utf8::lossy(fallback.name);
     auto placed = copy_new_file(project, folder, new_file_name(file_name, fallback), path);
     if (!placed.ok())
         return placed.error();

@@ -1,5 +1,6 @@
 #include "batch/media_source.h"
 
+#include "util/ascii.h"
 #include "util/white_space.h"
 
 #include <array>
@@ -8,25 +9,6 @@
 namespace tarnwick {
 
 namespace {
-
-bool starts_with_ascii_nocase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
-bool is_ascii_letter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 bool is_separator(char c)
 {
@@ -38,7 +20,7 @@ bool has_drive_root(std::string_view path)
     return path.size() >= 3 && is_ascii_letter(path[0]) && path[1] == ':' && is_separator(path[2]);
 }
 
-constexpr std::string_view BASE64_MARK = ";base64";
+constexpr std::string_view base64_mark = ";base64";
 
 std::optional<DataSource> data_source_of(std::string_view text)
 {
@@ -49,9 +31,9 @@ std::optional<DataSource> data_source_of(std::string_view text)
     if (comma == std::string_view::npos)
         return std::nullopt;
     auto meta = text.substr(scheme.size(), comma - scheme.size());
-    if (meta.size() < BASE64_MARK.size() || !meta.ends_with(BASE64_MARK))
+    if (meta.size() < base64_mark.size() || !meta.ends_with(base64_mark))
         return std::nullopt;
-    return DataSource { std::string(meta.substr(0, meta.size() - BASE64_MARK.size())), std::string(text.substr(comma + 1)) };
+    return DataSource { std::string(meta.substr(0, meta.size() - base64_mark.size())), std::string(text.substr(comma + 1)) };
 }
 
 }
@@ -59,7 +41,7 @@ std::optional<DataSource> data_source_of(std::string_view text)
 MediaSource classify_media_source(std::string_view source)
 {
     auto text = trim_white_space(source);
-    if (starts_with_ascii_nocase(text, "http://") || starts_with_ascii_nocase(text, "https://"))
+    if (starts_with_ignoring_ascii_case(text, "http://") || starts_with_ignoring_ascii_case(text, "https://"))
         return WebSource { std::string(text) };
     if (auto data = data_source_of(text))
         return std::move(*data);

@@ -56,12 +56,12 @@ Result<std::string> place_new_file(Project const& project, std::string_view fold
     }
     // Each clash means another writer took the name meanwhile; a store that
     // calls a name free and then refuses it as taken would loop forever.
-    constexpr int MAX_CLASHES = 1000;
+    constexpr int max_clashes = 1000;
     for (int clashes = 0;; ++clashes) {
         auto moved = store.rename(staged, target);
         if (moved.ok())
             return target;
-        if (moved.error().kind != IoErrorKind::AlreadyExists || clashes == MAX_CLASHES) {
+        if (moved.error().kind != IoErrorKind::AlreadyExists || clashes == max_clashes) {
             (void)store.remove(staged);
             return io_error_to_core(moved.error());
         }

@@ -3,7 +3,7 @@
 #include "export/audio_probe.h"
 #include "export/find_program.h"
 #include "export/reserve_export_path.h"
-#include "file_io.h"
+#include "atomic_file.h"
 #include "file_system.h"
 #include "folders.h"
 #include "history/timeline_file.h"
@@ -59,13 +59,18 @@ ExportResult<CheckedFiles> check_played_files(std::string_view root, Store const
     return checked;
 }
 
-// ffmpeg picks the container by the last extension, so the hidden name
-// still ends in ".mp4".
-std::string render_target_for(std::string const& output)
+// ffmpeg renders into a hidden sibling, which replaces the reserved file
+// only once the film is whole. ffmpeg picks the container by the last
+// extension, so the hidden name still ends in ".mp4".
+platform::AtomicFileOptions render_options(std::string const& output)
 {
-    auto folder = platform::parent_path(output);
-    auto name = "." + platform::base_name(output) + "." + platform::random_uuid_hex() + ".partial.mp4";
-    return platform::join_path(folder, name);
+    platform::AtomicFileOptions options;
+    options.durability = platform::Durability::NoFlush;
+    options.taken = platform::TakenName::Fail;
+    options.temporary_name = [name = platform::base_name(output)](std::uint64_t) {
+        return "." + name + "." + platform::random_uuid_hex() + ".partial.mp4";
+    };
+    return options;
 }
 
 }
@@ -95,11 +100,9 @@ ExportResult<std::string> export_timeline(std::string_view root, Store const& st
     Leftovers leftovers;
     leftovers.add(reserved.value().absolute_path);
 
-    auto render_target = render_target_for(reserved.value().absolute_path);
-    auto created = platform::write_file(render_target, {}, platform::CreateMode::Exclusive);
-    if (!created.ok())
-        return ExportError::ffmpeg_failed(platform::os_error_text(created.error().code));
-    leftovers.add(render_target);
+    auto render = platform::AtomicFile::create(reserved.value().absolute_path, render_options(reserved.value().absolute_path));
+    if (!render.ok())
+        return ExportError::ffmpeg_failed(platform::os_error_text(render.error().code));
 
     auto script_path = platform::join_path(platform::temp_folder(),
         "tarnwick-filter-" + platform::random_uuid_hex() + ".txt");
@@ -111,16 +114,15 @@ ExportResult<std::string> export_timeline(std::string_view root, Store const& st
             return ExportError::ffmpeg_failed(platform::os_error_text(written.error().code));
     }
     auto arguments = std::move(built.args);
-    arguments.push_back(render_target);
+    arguments.push_back(render.value().temporary_path());
 
     auto rendered = run_render(*ffmpeg, arguments, total, progress);
     if (!rendered.ok())
         return rendered.error();
 
-    auto placed = platform::rename_replacing(render_target, reserved.value().absolute_path);
+    auto placed = render.value().commit();
     if (!placed.ok())
         return ExportError::ffmpeg_failed(platform::os_error_text(placed.error().code));
-    leftovers.keep(render_target);
     leftovers.keep(reserved.value().absolute_path);
 
     if (progress)

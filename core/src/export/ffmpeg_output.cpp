@@ -1,6 +1,6 @@
 #include "export/ffmpeg_output.h"
 
-#include "json/utf8.h"
+#include "util/utf8.h"
 #include "util/white_space.h"
 
 #include <charconv>
@@ -77,7 +77,7 @@ std::optional<double> progress_fraction(std::string_view line, double total_seco
 
 std::string stderr_tail(std::string_view stderr_text)
 {
-    if (!json::utf8::is_valid(stderr_text))
+    if (!utf8::is_valid(stderr_text))
         return {};
     auto lines = split_lines(stderr_text);
     std::size_t first = lines.size() > 4 ? lines.size() - 4 : 0;

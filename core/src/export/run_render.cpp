@@ -1,7 +1,7 @@
 #include "export/run_render.h"
 
 #include "export/ffmpeg_output.h"
-#include "json/utf8.h"
+#include "util/utf8.h"
 #include "process.h"
 
 #include <string_view>
@@ -53,7 +53,7 @@ ExportResult<void> run_render(std::string const& ffmpeg, std::vector<std::string
     LineSplitter lines([&](std::string_view line) {
         if (!reporting)
             return;
-        if (!json::utf8::is_valid(line)) {
+        if (!utf8::is_valid(line)) {
             reporting = false;
             return;
         }

@@ -114,7 +114,7 @@ TimelineStep drop_oldest_step(std::vector<TimelineStep>& undo)
 void remember_step(EditHistory& history, TimelineStep before)
 {
     history.undo.push_back(std::move(before));
-    while (history.undo.size() > MAX_UNDO_STEPS)
+    while (history.undo.size() > max_undo_steps)
         (void)drop_oldest_step(history.undo);
     history.redo.clear();
 }

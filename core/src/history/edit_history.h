@@ -14,14 +14,14 @@
 
 namespace tarnwick {
 
-inline constexpr std::size_t MAX_UNDO_STEPS = 100;
+inline constexpr std::size_t max_undo_steps = 100;
 
 // One remembered timeline. Its scenes are shared and never changed, so two
 // steps side by side hold one copy of every scene the edit between them
 // left alone: a hundred steps of a long timeline cost little more than one.
 struct TimelineStep {
     std::string type;
-    std::uint32_t version { TIMELINE_VERSION };
+    std::uint32_t version { timeline_version };
     std::string id;
     Extra extra;
     std::vector<std::shared_ptr<Scene const>> scenes;
@@ -55,7 +55,7 @@ struct HistoryDepth {
 // Removes and gives back the oldest step; the list must not be empty.
 [[nodiscard]] TimelineStep drop_oldest_step(std::vector<TimelineStep>& undo);
 
-// Remembers `before` as the newest undo step, keeps at most MAX_UNDO_STEPS
+// Remembers `before` as the newest undo step, keeps at most max_undo_steps
 // and forgets every redo step: a new change starts a new branch.
 void remember_step(EditHistory& history, TimelineStep before);
 

@@ -1,22 +1,22 @@
 #include "history/timeline_file.h"
 
-#include "json/json.h"
 #include "paths/paths.h"
 #include "project/entry.h"
 #include "timeline/timeline_json.h"
 #include "timeline/timeline_load.h"
+#include "util/utf8.h"
 
 namespace tarnwick {
 
 namespace {
 
-constexpr std::string_view TIMELINE_FILE = "metadata.json";
+constexpr std::string_view timeline_document_name = "metadata.json";
 
 std::string key_of(std::string const& normalized)
 {
     auto slash = normalized.rfind('/');
     auto last = slash == std::string::npos ? std::string_view(normalized) : std::string_view(normalized).substr(slash + 1);
-    if (last != TIMELINE_FILE)
+    if (last != timeline_document_name)
         return normalized;
     if (slash == std::string::npos)
         return {};
@@ -71,7 +71,7 @@ Result<OpenedTimeline> open_timeline(Store const& store, std::string_view reques
     std::string_view text = bytes.value();
     bool plain_start = text.substr(0, typed->start).find('\f') == std::string_view::npos;
     auto parsed = plain_start ? parse_timeline(text.substr(typed->start), std::move(typed->document))
-                              : parse_timeline(json::utf8_lossy(text));
+                              : parse_timeline(utf8::lossy(text));
     if (!parsed.ok())
         return CoreError::timeline_load_failed(parsed.error());
     return OpenedTimeline { std::move(key.value()), std::move(parsed).value() };
@@ -84,7 +84,7 @@ Result<std::string> timeline_folder(Project const& project, std::string_view req
 
 std::string timeline_file_path(std::string_view key)
 {
-    return join_rel(key, TIMELINE_FILE);
+    return join_rel(key, timeline_document_name);
 }
 
 Result<Timeline> load_timeline(Store const& store, std::string_view request_path)
@@ -100,7 +100,7 @@ Result<Timeline> load_timeline_at(Store const& store, std::string_view key)
     auto bytes = store.read(timeline_file_path(key));
     if (!bytes.ok())
         return io_error_to_core(bytes.error());
-    auto parsed = parse_timeline(json::utf8_lossy(bytes.value()));
+    auto parsed = parse_timeline(utf8::lossy(bytes.value()));
     if (!parsed.ok())
         return CoreError::timeline_load_failed(parsed.error());
     return std::move(parsed).value();

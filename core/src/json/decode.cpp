@@ -1,7 +1,7 @@
 #include "json/decode.h"
 
 #include "json/float_text.h"
-#include "json/utf8.h"
+#include "util/utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -31,7 +31,7 @@ void append_hex(std::string& out, std::uint32_t code)
 // characters escaped the way a Rust debug string shows them.
 void append_quoted(std::string& out, std::string_view text)
 {
-    std::string valid = utf8::is_valid(text) ? std::string(text) : utf8_lossy(text);
+    std::string valid = utf8::is_valid(text) ? std::string(text) : utf8::lossy(text);
     out.push_back('"');
     for (std::size_t i = 0; i < valid.size(); ++i) {
         auto c = static_cast<unsigned char>(valid[i]);

@@ -299,8 +299,4 @@ void write_to(std::string& out, Value const& value, Style style = Style::Compact
 // Appends a JSON string literal (with quotes) for `text` to `out`.
 void write_string(std::string& out, std::string_view text);
 
-// Text with every invalid UTF-8 sequence replaced by U+FFFD, the way a
-// lossy UTF-8 decode does it (maximal subparts).
-std::string utf8_lossy(std::string_view bytes);
-
 }

@@ -4,7 +4,7 @@
 // printable ASCII other than '"' and '\\'. Strings are mostly such runs,
 // so eight bytes are tested at a time.
 
-#include "json/utf8.h"
+#include "util/utf8.h"
 
 #include <bit>
 #include <cstdint>

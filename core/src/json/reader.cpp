@@ -4,8 +4,9 @@
 
 #include "json/float_text.h"
 #include "json/plain_run.h"
-#include "json/utf8.h"
+#include "util/ascii.h"
 #include "util/percent_decode.h"
+#include "util/utf8.h"
 
 #include <bit>
 #include <cstring>
@@ -644,7 +645,7 @@ private:
         }
         std::uint32_t value = 0;
         for (int i = 0; i < 4; ++i) {
-            int digit = hex_digit_value(*m_at++);
+            int digit = hex_value(*m_at++);
             if (digit < 0) {
                 error(invalid_escape);
                 return std::nullopt;

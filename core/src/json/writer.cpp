@@ -3,7 +3,7 @@
 #include "json/float_text.h"
 #include "json/plain_run.h"
 #include "json/sink.h"
-#include "json/utf8.h"
+#include "util/utf8.h"
 
 #include <charconv>
 #include <cmath>

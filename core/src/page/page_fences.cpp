@@ -4,6 +4,7 @@
 #include "page/page_fences.h"
 
 #include "page/first_word.h"
+#include "util/ascii.h"
 #include "util/white_space.h"
 
 #include <optional>
@@ -59,26 +60,9 @@ std::optional<Fence> fence_of(std::string_view line)
     return Fence { marker, run - indent, trim_white_space(line.substr(run)) };
 }
 
-bool equals_ascii_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 bool is_component_fence(Fence const& fence)
 {
-    return equals_ascii_case(fence.info.substr(0, first_word_length(fence.info)), "tarnwick");
+    return equals_ignoring_ascii_case(fence.info.substr(0, first_word_length(fence.info)), "tarnwick");
 }
 
 }

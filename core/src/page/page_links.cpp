@@ -1,9 +1,10 @@
 #include "page/page_links.h"
 
-#include "json/json.h"
-#include "util/percent_decode.h"
-#include "util/white_space.h"
 #include "paths/paths.h"
+#include "util/ascii.h"
+#include "util/percent_decode.h"
+#include "util/utf8.h"
+#include "util/white_space.h"
 
 #include <vector>
 
@@ -13,14 +14,14 @@ namespace {
 
 bool is_scheme_char(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
-// Valid UTF-8 is exactly the text a lossy decode leaves unchanged.
+// Valid UTF-8 is exactly what a lossy decode leaves unchanged.
 std::optional<std::string> percent_decode_utf8(std::string_view part)
 {
     auto out = percent_decode(part);
-    if (!out || json::utf8_lossy(*out) != *out)
+    if (!out || !utf8::is_valid(*out))
         return std::nullopt;
     return out;
 }
@@ -50,7 +51,7 @@ std::optional<std::string> link_scheme(std::string_view link)
     for (char c : link.substr(0, colon)) {
         if (!is_scheme_char(c))
             return std::nullopt;
-        scheme.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        scheme.push_back(ascii_lower(c));
     }
     return scheme;
 }

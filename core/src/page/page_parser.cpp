@@ -5,21 +5,12 @@
 #include "page/page_fences.h"
 #include "page/page_links.h"
 #include "paths/paths.h"
+#include "util/ascii.h"
 #include "util/white_space.h"
 
 namespace tarnwick {
 
 namespace {
-
-std::string ascii_lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 struct PageField {
     std::string key;

@@ -1,5 +1,6 @@
 #include "paths/paths.h"
 
+#include "util/ascii.h"
 #include "util/white_space.h"
 
 namespace tarnwick {
@@ -11,34 +12,11 @@ bool is_separator(char c)
     return c == '/' || c == '\\';
 }
 
-bool is_ascii_letter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // "C:" and "c:notes" name a drive (or a path on it) on Windows, whatever
 // the platform we run on: such a part never stays inside the project.
 bool starts_like_drive(std::string_view part)
 {
     return part.size() >= 2 && is_ascii_letter(part[0]) && part[1] == ':';
-}
-
-char ascii_lower(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<char>(c - 'A' + 'a');
-    return c;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 }
@@ -90,10 +68,10 @@ Expected<void, PathError> check_name(std::string_view name)
 
 Result<void> check_not_archive(std::string_view path)
 {
-    if (equals_ignoring_ascii_case(path, ARCHIVE_FOLDER))
+    if (equals_ignoring_ascii_case(path, archive_folder))
         return CoreError::archive_reserved(path);
     auto first = path.substr(0, path.find('/'));
-    if (equals_ignoring_ascii_case(first, ARCHIVE_FOLDER) && first != ARCHIVE_FOLDER)
+    if (equals_ignoring_ascii_case(first, archive_folder) && first != archive_folder)
         return CoreError::archive_reserved(first);
     return {};
 }
@@ -126,15 +104,20 @@ std::string file_name_of(std::string_view path)
     return std::string(path.substr(slash + 1));
 }
 
-std::string extension_lower(std::string_view file_name)
+StemAndExtension split_extension(std::string_view file_name)
 {
     auto dot = file_name.rfind('.');
     if (dot == std::string_view::npos || dot == 0)
+        return { file_name, {} };
+    return { file_name.substr(0, dot), file_name.substr(dot) };
+}
+
+std::string extension_lower(std::string_view file_name)
+{
+    auto extension = split_extension(file_name).extension;
+    if (extension.empty())
         return {};
-    std::string extension(file_name.substr(dot + 1));
-    for (char& c : extension)
-        c = ascii_lower(c);
-    return extension;
+    return ascii_lower(extension.substr(1));
 }
 
 std::string import_file_name(std::optional<std::string_view> name, std::string_view fallback,
@@ -165,7 +148,7 @@ std::string import_file_name(std::optional<std::string_view> name, std::string_v
 
 std::string manifest_path()
 {
-    return join_rel(DATA_FOLDER, "project.json");
+    return join_rel(data_folder, "project.json");
 }
 
 std::string media_path(std::string_view timeline_folder, std::string_view part_id)

@@ -15,9 +15,9 @@
 namespace tarnwick {
 
 // The name of the archive folder at the top of a project.
-inline constexpr std::string_view ARCHIVE_FOLDER = ".archive";
+inline constexpr std::string_view archive_folder = ".archive";
 // The name of the project's data folder.
-inline constexpr std::string_view DATA_FOLDER = "tarnwick";
+inline constexpr std::string_view data_folder = "tarnwick";
 
 // Splits at '/' and '\', drops empty and "." parts and joins with '/'.
 // Fails with AbsolutePath when the text starts with a separator and holds
@@ -44,6 +44,16 @@ inline constexpr std::string_view DATA_FOLDER = "tarnwick";
 [[nodiscard]] std::string parent_rel(std::string_view path);
 // The text after the last '/'; the whole text when there is none.
 [[nodiscard]] std::string file_name_of(std::string_view path);
+// A file name cut before its last '.': "clip.mp4" is "clip" and ".mp4".
+// A name without a dot, or whose only dot leads it (".notes"), is all
+// stem with an empty extension.
+struct StemAndExtension {
+    std::string_view stem;
+    // With its dot; empty when there is none.
+    std::string_view extension;
+};
+[[nodiscard]] StemAndExtension split_extension(std::string_view file_name);
+
 // The extension after the last '.' in ASCII lower case, without the dot;
 // empty when there is no dot or the only dot leads the name.
 [[nodiscard]] std::string extension_lower(std::string_view file_name);

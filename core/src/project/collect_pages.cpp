@@ -20,9 +20,9 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::size_t MAX_WALK_LEVELS = 4;
-constexpr std::size_t MAX_WALK_PAGES = 100;
-constexpr std::size_t MAX_WALK_ENTRIES = 2000;
+constexpr std::size_t max_walk_levels = 4;
+constexpr std::size_t max_walk_pages = 100;
+constexpr std::size_t max_walk_entries = 2000;
 
 std::string page_title(std::string const& name)
 {
@@ -67,7 +67,7 @@ Result<std::vector<Entry>> walk_for_pages(ProjectState& state)
     std::size_t counted = 0;
     bool full = false;
     std::vector<std::string> level { std::string() };
-    for (std::size_t depth = 1; depth <= MAX_WALK_LEVELS && !level.empty() && !full; ++depth) {
+    for (std::size_t depth = 1; depth <= max_walk_levels && !level.empty() && !full; ++depth) {
         std::vector<std::string> next;
         for (auto const& folder : level) {
             if (full)
@@ -78,22 +78,22 @@ Result<std::vector<Entry>> walk_for_pages(ProjectState& state)
             for (auto& entry : listing.value()) {
                 if (full)
                     break;
-                if (entry.hidden || is_at_or_under(entry.path, ARCHIVE_FOLDER) || is_at_or_under(entry.path, DATA_FOLDER))
+                if (entry.hidden || is_at_or_under(entry.path, archive_folder) || is_at_or_under(entry.path, data_folder))
                     continue;
                 ++counted;
                 if (entry.kind == EntryKind::Timeline || entry.kind == EntryKind::Recording
                     || (entry.kind == EntryKind::File && is_markdown_name(entry.name)))
                     pages.push_back(std::move(entry));
-                else if (entry.kind == EntryKind::Folder && depth < MAX_WALK_LEVELS)
+                else if (entry.kind == EntryKind::Folder && depth < max_walk_levels)
                     next.push_back(entry.path);
-                full = pages.size() >= MAX_WALK_PAGES || counted >= MAX_WALK_ENTRIES;
+                full = pages.size() >= max_walk_pages || counted >= max_walk_entries;
             }
         }
         level = std::move(next);
     }
     std::stable_sort(pages.begin(), pages.end(), [](Entry const& a, Entry const& b) { return a.path < b.path; });
-    if (pages.size() > MAX_WALK_PAGES)
-        pages.resize(MAX_WALK_PAGES);
+    if (pages.size() > max_walk_pages)
+        pages.resize(max_walk_pages);
     return pages;
 }
 
@@ -101,9 +101,9 @@ Result<std::vector<Entry>> walk_for_pages(ProjectState& state)
 
 Result<std::vector<Entry>> list_data_files(ProjectState& state)
 {
-    if (state.store->kind(DATA_FOLDER) != PathKind::Folder)
+    if (state.store->kind(data_folder) != PathKind::Folder)
         return std::vector<Entry> {};
-    auto listing = list_folder(state, DATA_FOLDER);
+    auto listing = list_folder(state, data_folder);
     if (!listing.ok())
         return listing.error();
     std::vector<Entry> files;

@@ -5,6 +5,7 @@
 #include "project/project.h"
 #include "project/project_write.h"
 #include "requests/project_json.h"
+#include "util/utf8.h"
 #include "util/white_space.h"
 
 #include <array>
@@ -13,11 +14,11 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> KNOWN_KEYS { "title", "group", "pages", "pinned", "done" };
+constexpr std::array<std::string_view, 5> known_keys { "title", "group", "pages", "pinned", "done" };
 
 bool is_known(std::string_view key)
 {
-    for (auto known : KNOWN_KEYS) {
+    for (auto known : known_keys) {
         if (key == known)
             return true;
     }
@@ -92,7 +93,7 @@ json::Result<Manifest> read_manifest(std::string_view text)
             continue;
         }
         std::size_t index = 0;
-        while (KNOWN_KEYS[index] != member.key)
+        while (known_keys[index] != member.key)
             ++index;
         if (seen[index])
             return json::duplicate_field(member.key, member.key_end);
@@ -149,7 +150,7 @@ Result<Manifest> set_manifest(ProjectState& state, std::optional<std::string_vie
 {
     auto path = manifest_path();
     if (auto bytes = state.store->read(path); bytes.ok()) {
-        auto parsed = read_manifest(json::utf8_lossy(bytes.value()));
+        auto parsed = read_manifest(utf8::lossy(bytes.value()));
         if (!parsed.ok())
             return CoreError::bad_json(path, parsed.error().text());
     }
@@ -161,7 +162,7 @@ Result<Manifest> set_manifest(ProjectState& state, std::optional<std::string_vie
     if (pages)
         manifest.pages = std::move(*pages);
 
-    auto folder = prepare_folder(state, DATA_FOLDER);
+    auto folder = prepare_folder(state, data_folder);
     if (!folder.ok())
         return folder.error();
     auto written = write_without_review(state, path, write_manifest(manifest));

@@ -33,7 +33,7 @@ bool strictly_under(std::string_view key, std::string_view path)
 
 bool inside_archive(std::string_view path)
 {
-    return strictly_under(path, ARCHIVE_FOLDER);
+    return strictly_under(path, archive_folder);
 }
 
 }
@@ -49,7 +49,7 @@ bool is_at_or_under(std::string_view key, std::string_view path)
 
 std::string archived_path(std::string_view path)
 {
-    return join_rel(ARCHIVE_FOLDER, path);
+    return join_rel(archive_folder, path);
 }
 
 Result<std::string> move_merging(ProjectState& state, std::string_view source, std::string_view target)
@@ -206,7 +206,7 @@ Result<std::string> restore_entry(ProjectState& state, std::string_view archived
 {
     if (!inside_archive(archived))
         return CoreError::not_archived(archived);
-    auto original = archived.substr(ARCHIVE_FOLDER.size() + 1);
+    auto original = archived.substr(archive_folder.size() + 1);
     Result<std::string> moved = std::string();
     {
         std::lock_guard lock(state.histories_mutex);
@@ -241,19 +241,19 @@ Result<void> empty_archive(ProjectState& state, std::function<Result<void>()> co
             return done;
     }
     Store const& store = *state.store;
-    if (store.kind(ARCHIVE_FOLDER) == PathKind::Missing)
+    if (store.kind(archive_folder) == PathKind::Missing)
         return {};
-    auto entries = store.list(ARCHIVE_FOLDER);
+    auto entries = store.list(archive_folder);
     if (!entries.ok())
         return io_error_to_core(entries.error());
     for (auto const& entry : entries.value()) {
-        auto removed = store.remove(join_rel(ARCHIVE_FOLDER, entry.name));
+        auto removed = store.remove(join_rel(archive_folder, entry.name));
         if (!removed.ok()) {
-            forget_histories_under(state, state.histories, ARCHIVE_FOLDER);
+            forget_histories_under(state, state.histories, archive_folder);
             return io_error_to_core(removed.error());
         }
     }
-    forget_histories_under(state, state.histories, ARCHIVE_FOLDER);
+    forget_histories_under(state, state.histories, archive_folder);
     return {};
 }
 

@@ -12,7 +12,7 @@ namespace {
 // The listing key without the name: archive last, files after the rest.
 int listing_rank(Entry const& entry)
 {
-    if (entry.path == ARCHIVE_FOLDER)
+    if (entry.path == archive_folder)
         return 2;
     return entry.kind == EntryKind::File ? 1 : 0;
 }

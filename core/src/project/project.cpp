@@ -38,10 +38,10 @@ std::string side_file_name(std::string_view root_text)
         hash ^= static_cast<std::uint8_t>(c);
         hash *= 0x100000001b3ull;
     }
-    constexpr char DIGITS[] = "0123456789abcdef";
+    constexpr char hex_digits[] = "0123456789abcdef";
     std::string name(16, '0');
     for (int i = 15; i >= 0; --i) {
-        name[static_cast<std::size_t>(i)] = DIGITS[hash & 0xF];
+        name[static_cast<std::size_t>(i)] = hex_digits[hash & 0xF];
         hash >>= 4;
     }
     return name + ".json";

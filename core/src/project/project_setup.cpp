@@ -15,6 +15,7 @@
 #include "requests/walk_files.h"
 #include "timeline/timeline.h"
 #include "timeline/timeline_json.h"
+#include "util/ascii.h"
 #include "util/white_space.h"
 
 #include <array>
@@ -24,8 +25,8 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::string_view OPEN_FENCE = "```tarnwick\n";
-constexpr std::string_view CLOSE_FENCE = "```\n";
+constexpr std::string_view open_fence = "```tarnwick\n";
+constexpr std::string_view close_fence = "```\n";
 
 std::string_view spec_lines(ProjectKind kind)
 {
@@ -36,9 +37,9 @@ std::string_view spec_lines(ProjectKind kind)
 
 std::string block(std::string_view lines)
 {
-    std::string text(OPEN_FENCE);
+    std::string text(open_fence);
     text.append(lines);
-    text.append(CLOSE_FENCE);
+    text.append(close_fence);
     return text;
 }
 
@@ -132,7 +133,7 @@ Result<void> write_page(ProjectState& state, std::string const& page_name, std::
     std::vector<std::string>& order)
 {
     auto file_name = page_name + ".md";
-    auto written = write_without_review(state, join_rel(DATA_FOLDER, file_name), text);
+    auto written = write_without_review(state, join_rel(data_folder, file_name), text);
     if (!written.ok())
         return written.error();
     order.push_back(file_name);
@@ -151,11 +152,7 @@ Result<Pages> retitle(ProjectState& state, std::optional<std::string_view> title
 
 std::optional<ProjectKind> parse_project_kind(std::string_view text)
 {
-    std::string lowered(trim_white_space(text));
-    for (auto& c : lowered) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    auto lowered = ascii_lower(trim_white_space(text));
     if (lowered == "history")
         return ProjectKind::History;
     if (lowered == "ambient")
@@ -186,7 +183,7 @@ std::string unique_page_name(ProjectState& state, std::string_view base, std::se
         auto lowered = unicode_lower(file_name);
         if (used.contains(lowered))
             continue;
-        if (state.store->kind(join_rel(DATA_FOLDER, file_name)) != PathKind::Missing)
+        if (state.store->kind(join_rel(data_folder, file_name)) != PathKind::Missing)
             continue;
         used.insert(std::move(lowered));
         return candidate;
@@ -202,7 +199,7 @@ Result<Pages> set_up_project(ProjectState& state, std::optional<std::string_view
     auto walked = walk_files(state, "", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No);
     if (!walked.ok())
         return walked.error();
-    std::erase_if(walked.value(), [](Entry const& entry) { return is_at_or_under(entry.path, DATA_FOLDER); });
+    std::erase_if(walked.value(), [](Entry const& entry) { return is_at_or_under(entry.path, data_folder); });
     auto findings = find_candidates(walked.value());
 
     std::string chosen_title;
@@ -228,7 +225,7 @@ Result<Pages> set_up_project(ProjectState& state, std::optional<std::string_view
         }
     }
 
-    auto data = prepare_folder(state, DATA_FOLDER);
+    auto data = prepare_folder(state, data_folder);
     if (!data.ok())
         return data.error();
 

@@ -1,10 +1,10 @@
 #include "project/project_write.h"
 
-#include "json/json.h"
 #include "paths/paths.h"
 #include "project/entry.h"
 #include "project/project.h"
 #include "project/saved_file.h"
+#include "util/utf8.h"
 
 #include <optional>
 
@@ -30,19 +30,19 @@ std::optional<std::uint64_t> listed_size(Store const& store, std::string_view pa
 bool is_utf8(std::string_view bytes)
 {
     // A lossy decode changes exactly the texts that are not valid UTF-8.
-    return json::utf8_lossy(bytes) == bytes;
+    return utf8::is_valid(bytes);
 }
 
 // The previous text of a file an agent is about to change.
 Result<std::string> read_previous_text(Store const& store, std::string const& path)
 {
-    if (auto size = listed_size(store, path); size && *size > TEXT_READ_LIMIT)
-        return CoreError::too_large(*size, TEXT_READ_LIMIT, path);
+    if (auto size = listed_size(store, path); size && *size > text_read_limit)
+        return CoreError::too_large(*size, text_read_limit, path);
     auto bytes = store.read(path);
     if (!bytes.ok())
         return io_error_to_core(bytes.error());
-    if (bytes.value().size() > TEXT_READ_LIMIT)
-        return CoreError::too_large(bytes.value().size(), TEXT_READ_LIMIT, path);
+    if (bytes.value().size() > text_read_limit)
+        return CoreError::too_large(bytes.value().size(), text_read_limit, path);
     if (!is_utf8(bytes.value()))
         return CoreError::not_text(path);
     return std::move(bytes).value();
@@ -56,7 +56,7 @@ Result<std::string> write_project_file(ProjectState& state, std::string_view pat
     if (!normalized.ok())
         return CoreError(normalized.error());
     auto const& target = normalized.value();
-    if (target == ARCHIVE_FOLDER)
+    if (target == archive_folder)
         return CoreError::archive_root();
     if (target.empty())
         return CoreError::project_root();

@@ -15,7 +15,7 @@ namespace tarnwick {
 class ProjectState;
 
 // The most of a previous file an agent write reads as text.
-inline constexpr std::uint64_t TEXT_READ_LIMIT = 2'097'152;
+inline constexpr std::uint64_t text_read_limit = 2'097'152;
 
 // Writes `bytes` as the whole file at `path` (missing folders are made; on
 // disk the file is replaced atomically). Answers the normalised path, or
@@ -38,7 +38,7 @@ struct AgentWrite {
 // The agent's text write. At its first change of an existing text file the
 // previous text becomes the review baseline; a later write that restores
 // the baseline drops it. Besides write_project_file's refusals: TooLarge
-// when the previous file is over TEXT_READ_LIMIT, NotText when it is not
+// when the previous file is over text_read_limit, NotText when it is not
 // UTF-8 (neither checked once a baseline exists). The size is checked
 // before anything is read, so writing over a large video reads none of it.
 [[nodiscard]] Result<AgentWrite> agent_write_text(ProjectState& state, std::string_view path, std::string_view text);

@@ -68,10 +68,10 @@ std::optional<Saved> parse_saved(std::string_view text)
     if (!value.is_object())
         return std::nullopt;
     std::array<json::Value const*, 3> fields {};
-    constexpr std::array<std::string_view, 3> KEYS { "version", "project", "baselines" };
+    constexpr std::array<std::string_view, 3> saved_keys { "version", "project", "baselines" };
     for (auto const& member : value.as_object()) {
-        for (std::size_t i = 0; i < KEYS.size(); ++i) {
-            if (member.key != KEYS[i])
+        for (std::size_t i = 0; i < saved_keys.size(); ++i) {
+            if (member.key != saved_keys[i])
                 continue;
             if (fields[i])
                 return std::nullopt;

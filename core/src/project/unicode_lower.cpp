@@ -1,5 +1,7 @@
 #include "project/unicode_lower.h"
 
+#include "util/ascii.h"
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -16,14 +18,8 @@ std::string unicode_lower(std::string_view text)
             break;
         }
     }
-    if (ascii) {
-        std::string out(text);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
-    }
+    if (ascii)
+        return ascii_lower(text);
     auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     unicode.toLower(icu::Locale::getRoot());
     std::string out;

@@ -16,9 +16,9 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::string_view LINE_PREFIX = "line-";
-constexpr std::string_view TAKE_PREFIX = "take-";
-constexpr std::uint8_t HIGHEST_PEAK = 100;
+constexpr std::string_view line_prefix = "line-";
+constexpr std::string_view take_prefix = "take-";
+constexpr std::uint8_t highest_peak = 100;
 
 // "a take" for one, else "{count} takes".
 std::string take_count_text(std::size_t count)
@@ -51,7 +51,7 @@ std::uint64_t next_line_number(Recording const& recording)
 {
     std::optional<std::uint64_t> highest;
     for (auto const& line : recording.lines) {
-        auto number = numbered_id_value(LINE_PREFIX, line.id);
+        auto number = numbered_id_value(line_prefix, line.id);
         if (number && (!highest || *number > *highest))
             highest = number;
     }
@@ -64,7 +64,7 @@ std::uint64_t next_take_number(std::vector<Line> const& lines)
     std::optional<std::uint64_t> highest;
     for (auto const& line : lines) {
         for (auto const& take : line.takes) {
-            auto number = numbered_id_value(TAKE_PREFIX, take.id);
+            auto number = numbered_id_value(take_prefix, take.id);
             if (number && (!highest || *number > *highest))
                 highest = number;
         }
@@ -80,7 +80,7 @@ Expected<RecordingApplied, RecordingEditError> add_line(Recording& recording, Ad
 
     auto number = next_line_number(recording);
     Line line;
-    line.id = numbered_id(LINE_PREFIX, number);
+    line.id = numbered_id(line_prefix, number);
     line.title = trimmed_nonempty(op.title);
     line.text = std::string(text);
     line.direction = trimmed_nonempty(op.direction);
@@ -189,7 +189,7 @@ Expected<std::string, RecordingEditError> append_take(std::vector<Line>& lines, 
 {
     if (!std::isfinite(input.duration) || !(input.duration > 0.0))
         return RecordingEditError(RecordingEditError::TakeTooShort {});
-    auto id = numbered_id(TAKE_PREFIX, next_take_number(lines));
+    auto id = numbered_id(take_prefix, next_take_number(lines));
     auto* line = find_line(lines, line_id);
     if (!line)
         return RecordingEditError(RecordingEditError::NoLine { std::string(line_id) });
@@ -202,7 +202,7 @@ Expected<std::string, RecordingEditError> append_take(std::vector<Line>& lines, 
     take.text = is_blank(input.text) ? line->text : std::move(input.text);
     take.peaks = std::move(input.peaks);
     for (auto& peak : take.peaks)
-        peak = std::min(peak, HIGHEST_PEAK);
+        peak = std::min(peak, highest_peak);
     line->takes.push_back(std::move(take));
     return id;
 }

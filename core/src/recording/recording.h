@@ -46,11 +46,11 @@ struct Line {
     friend bool operator==(Line const&, Line const&) = default;
 };
 
-inline constexpr std::uint32_t RECORDING_VERSION = 1;
+inline constexpr std::uint32_t recording_version = 1;
 
 struct Recording {
     std::string type { "recording" };
-    std::uint32_t version { RECORDING_VERSION };
+    std::uint32_t version { recording_version };
     std::string id;
     std::vector<Line> lines;
     // The lowest number the next added line may get; 0 when none is kept.

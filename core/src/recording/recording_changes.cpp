@@ -13,8 +13,8 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::string_view TAKES_FOLDER = "takes";
-constexpr std::string_view ORPHAN_TAKE_NAME = "take.wav";
+constexpr std::string_view takes_folder = "takes";
+constexpr std::string_view orphan_take_name = "take.wav";
 
 std::string take_file_name(std::uint64_t number)
 {
@@ -44,7 +44,7 @@ Result<void> refuse_archive(std::string_view file)
     if (!reserved.ok())
         return reserved;
     auto first_part = file.substr(0, file.find('/'));
-    if (first_part == ARCHIVE_FOLDER)
+    if (first_part == archive_folder)
         return CoreError::archive_reserved(first_part);
     return {};
 }
@@ -123,8 +123,8 @@ Result<RecordingEdit> add_take(ProjectState& state, std::string_view path, std::
         return recording.error();
     auto& lines = recording.value().lines;
 
-    auto requested_folder = join_rel(join_rel(folder.value(), TAKES_FOLDER), line_id);
-    std::string name(ORPHAN_TAKE_NAME);
+    auto requested_folder = join_rel(join_rel(folder.value(), takes_folder), line_id);
+    std::string name(orphan_take_name);
     if (auto const* line = find_line(lines, line_id))
         name = free_take_path(state, requested_folder, static_cast<std::uint64_t>(line->takes.size()) + 1);
 

@@ -1,6 +1,7 @@
 #include "recording/recording_json.h"
 
 #include "json/decode.h"
+#include "util/utf8.h"
 
 #include <cstdint>
 #include <optional>
@@ -309,7 +310,7 @@ json::Value recording_value(Recording const& recording)
 
 Expected<Recording, RecordingLoadError> parse_recording(std::string_view bytes)
 {
-    auto parsed = json::parse(json::utf8_lossy(bytes));
+    auto parsed = json::parse(utf8::lossy(bytes));
     if (!parsed.ok())
         return RecordingLoadError(RecordingLoadError::Invalid { parsed.error().text() });
     auto& document = parsed.value();
@@ -319,7 +320,7 @@ Expected<Recording, RecordingLoadError> parse_recording(std::string_view bytes)
         return RecordingLoadError(RecordingLoadError::TooNew { *version });
 
     if (!document.find("version"))
-        document.push("version", json::Value(static_cast<std::uint64_t>(RECORDING_VERSION)));
+        document.push("version", json::Value(static_cast<std::uint64_t>(recording_version)));
     if (!document.find("id"))
         document.push("id", "recording");
 

@@ -10,13 +10,13 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::string_view DOCUMENT_NAME = "metadata.json";
+constexpr std::string_view document_name = "metadata.json";
 
 }
 
 std::string recording_file_path(std::string_view folder)
 {
-    return join_rel(folder, DOCUMENT_NAME);
+    return join_rel(folder, document_name);
 }
 
 Result<std::string> resolve_recording_folder(Store const& store, std::string_view path)
@@ -25,7 +25,7 @@ Result<std::string> resolve_recording_folder(Store const& store, std::string_vie
     if (!normalized.ok())
         return CoreError(std::move(normalized.error()));
     auto folder = std::move(normalized.value());
-    if (file_name_of(folder) == DOCUMENT_NAME)
+    if (file_name_of(folder) == document_name)
         folder = parent_rel(folder);
 
     if (store.kind(folder) == PathKind::Missing)

@@ -26,7 +26,7 @@ Result<std::uint64_t> count_existing(Store const& store, std::string const& path
 {
     if (kind != PathKind::Folder)
         return std::uint64_t { 1 };
-    std::uint64_t total = (path.empty() || path == ARCHIVE_FOLDER) ? 0 : 1;
+    std::uint64_t total = (path.empty() || path == archive_folder) ? 0 : 1;
     auto entries = store.list(path);
     if (!entries.ok())
         return io_error_to_core(entries.error());
@@ -57,7 +57,7 @@ Result<json::Value> handle_archive(ProjectState& state, ProjectRequest::Archive 
         return path.error();
     if (path.value().empty())
         return CoreError::project_root();
-    if (path.value() == ARCHIVE_FOLDER)
+    if (path.value() == archive_folder)
         return CoreError::archive_root();
     if (is_inside_archive(path.value()))
         return CoreError::already_archived(path.value());
@@ -74,7 +74,7 @@ Result<json::Value> handle_restore(ProjectState& state, ProjectRequest::Restore 
         return path.error();
     if (!is_inside_archive(path.value()))
         return CoreError::not_archived(path.value());
-    auto place = std::string_view(path.value()).substr(ARCHIVE_FOLDER.size() + 1);
+    auto place = std::string_view(path.value()).substr(archive_folder.size() + 1);
     if (auto allowed = check_outside_archive(place); !allowed.ok())
         return allowed.error();
     auto restored = restore_entry(state, path.value());
@@ -88,7 +88,7 @@ Result<json::Value> handle_delete_permanently(ProjectState& state, ProjectReques
     auto path = existing_path(state, request.path);
     if (!path.ok())
         return path.error();
-    if (path.value() == ARCHIVE_FOLDER)
+    if (path.value() == archive_folder)
         return CoreError::archive_root();
     if (!is_inside_archive(path.value()))
         return CoreError::not_archived(path.value());
@@ -100,13 +100,13 @@ Result<json::Value> handle_delete_permanently(ProjectState& state, ProjectReques
 Result<json::Value> handle_empty_archive(ProjectState& state, ProjectRequest::EmptyArchive)
 {
     // A file where the archive folder belongs is no archive to empty.
-    if (state.store->kind(ARCHIVE_FOLDER) != PathKind::Folder)
+    if (state.store->kind(archive_folder) != PathKind::Folder)
         return json::Value(std::uint64_t { 0 });
     // Counted first, under the lock the emptying holds, so the answer is
     // what went even while something else is being archived.
     std::uint64_t count = 0;
     auto emptied = empty_archive(state, [&]() -> Result<void> {
-        auto counted = count_entries(state, ARCHIVE_FOLDER);
+        auto counted = count_entries(state, archive_folder);
         if (!counted.ok())
             return counted.error();
         count = counted.value();

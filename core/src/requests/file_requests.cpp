@@ -8,6 +8,7 @@
 #include "requests/outside_archive.h"
 #include "requests/pending_handlers.h"
 #include "store/store_names.h"
+#include "util/ascii.h"
 #include "util/white_space.h"
 
 #include <utility>
@@ -27,26 +28,9 @@ Result<std::string> movable_path(ProjectState& state, std::string_view requested
         return CoreError::missing(path.value());
     if (path.value().empty())
         return CoreError::project_root();
-    if (path.value() == ARCHIVE_FOLDER)
+    if (path.value() == archive_folder)
         return CoreError::archive_root();
     return std::move(path).value();
-}
-
-bool differs_only_in_ascii_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // A store that ignores letter case reports "notes.md" as existing when only
@@ -71,13 +55,7 @@ bool another_item_has_name(Store const& store, std::string_view folder, std::str
 
 std::string copy_name(std::string_view name, std::uint64_t n)
 {
-    auto dot = name.rfind('.');
-    std::string_view stem = name;
-    std::string_view extension;
-    if (dot != std::string_view::npos && dot != 0) {
-        stem = name.substr(0, dot);
-        extension = name.substr(dot);
-    }
+    auto [stem, extension] = split_extension(name);
     std::string copy(stem);
     copy += " copy";
     if (n >= 2) {
@@ -104,7 +82,7 @@ Result<std::string> rename_entry(ProjectState& state, std::string_view requested
     if (auto allowed = check_outside_archive(new_path); !allowed.ok())
         return allowed.error();
     if (state.store->kind(new_path) != PathKind::Missing) {
-        if (!differs_only_in_ascii_case(new_path, old_path))
+        if (!equals_ignoring_ascii_case(new_path, old_path))
             return CoreError::exists(new_path);
         if (another_item_has_name(*state.store, folder, new_name))
             return CoreError::exists(new_path);

@@ -2,6 +2,7 @@
 
 #include "project/project.h"
 #include "project/unicode_lower.h"
+#include "util/utf8.h"
 
 #include <utility>
 
@@ -10,8 +11,8 @@ namespace tarnwick {
 ProjectInfo project_summary(Project const& project)
 {
     ProjectInfo info;
-    info.name = json::utf8_lossy(project.state().name);
-    info.root = json::utf8_lossy(project.root());
+    info.name = utf8::lossy(project.state().name);
+    info.root = utf8::lossy(project.root());
     return info;
 }
 

@@ -5,6 +5,7 @@
 #include "project/project.h"
 #include "project/project_write.h"
 #include "project/saved_file.h"
+#include "util/utf8.h"
 
 #include <cstdint>
 #include <utility>
@@ -40,15 +41,15 @@ Result<std::string> read_text(ProjectState& state, std::string_view path)
     Store const& store = *state.store;
     if (store.kind(target) != PathKind::File)
         return CoreError::missing(target);
-    if (auto size = listed_size(store, target); size && *size > TEXT_READ_LIMIT)
-        return CoreError::too_large(*size, TEXT_READ_LIMIT, target);
+    if (auto size = listed_size(store, target); size && *size > text_read_limit)
+        return CoreError::too_large(*size, text_read_limit, target);
     auto bytes = store.read(target);
     if (!bytes.ok())
         return io_error_to_core(bytes.error());
     // The file may have grown between the listing and the read.
-    if (bytes.value().size() > TEXT_READ_LIMIT)
-        return CoreError::too_large(bytes.value().size(), TEXT_READ_LIMIT, target);
-    return json::utf8_lossy(bytes.value());
+    if (bytes.value().size() > text_read_limit)
+        return CoreError::too_large(bytes.value().size(), text_read_limit, target);
+    return utf8::lossy(bytes.value());
 }
 
 Result<std::optional<std::string>> read_review_baseline(ProjectState& state, std::string_view path)

@@ -14,7 +14,7 @@ namespace tarnwick {
 class ProjectState;
 
 // The file's text, invalid UTF-8 replaced by U+FFFD. Path; Missing for a
-// missing path and for a folder; TooLarge for a file over TEXT_READ_LIMIT,
+// missing path and for a folder; TooLarge for a file over text_read_limit,
 // told from the listed size before any of it is read; the store's Io
 // failure. Takes no lock.
 [[nodiscard]] Result<std::string> read_text(ProjectState& state, std::string_view path);

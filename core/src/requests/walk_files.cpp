@@ -13,7 +13,7 @@ namespace {
 
 bool inside_archive(std::string const& path)
 {
-    return path.size() > ARCHIVE_FOLDER.size() && path.starts_with(ARCHIVE_FOLDER) && path[ARCHIVE_FOLDER.size()] == '/';
+    return path.size() > archive_folder.size() && path.starts_with(archive_folder) && path[archive_folder.size()] == '/';
 }
 
 bool is_included(Entry const& entry, IncludeHidden include_hidden, IncludeArchive include_archive)
@@ -21,7 +21,7 @@ bool is_included(Entry const& entry, IncludeHidden include_hidden, IncludeArchiv
     bool archive_allowed = include_archive == IncludeArchive::Yes;
     if (!entry.hidden)
         return !inside_archive(entry.path) || archive_allowed;
-    if (entry.path == ARCHIVE_FOLDER)
+    if (entry.path == archive_folder)
         return archive_allowed;
     if (include_hidden == IncludeHidden::No)
         return false;

@@ -1,5 +1,6 @@
 #include "store/disk_store.h"
 
+#include "atomic_file.h"
 #include "file_io.h"
 #include "file_system.h"
 #include "store/link_guard.h"
@@ -17,34 +18,24 @@ namespace {
 
 // Every write gets a temporary name of its own: the process id keeps
 // processes apart and the counter keeps two writes of one process apart,
-// so each rename installs one whole file.
+// so each rename installs one whole file. A name that is taken (a leftover
+// of an earlier process that had our id) makes way for the next number.
 std::uint64_t next_temp_number()
 {
     static std::atomic<std::uint64_t> counter { 0 };
     return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::string temp_path_for(std::string const& folder, std::string const& name)
+// Project files are many and rewritten often; they are not flushed one by one.
+platform::AtomicFileOptions store_write_options(std::string const& name)
 {
-    auto temp = "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(next_temp_number()) + ".tmp";
-    return platform::join_path(folder, temp);
-}
-
-// Writes `bytes` to a new temporary sibling; answers its path.
-IoResult<std::string> write_temp_file(std::string const& folder, std::string const& name, std::string_view bytes)
-{
-    for (;;) {
-        auto temp = temp_path_for(folder, name);
-        auto written = platform::write_file(temp, bytes, platform::CreateMode::Exclusive);
-        if (written.ok())
-            return temp;
-        // A leftover of an earlier process that had our id: take the next number.
-        if (written.error().code == EEXIST)
-            continue;
-        // Whatever part of it was written is of no use to anyone.
-        (void)platform::remove_file(temp);
-        return io_error_from(written.error());
-    }
+    platform::AtomicFileOptions options;
+    options.durability = platform::Durability::NoFlush;
+    options.taken = platform::TakenName::TryNext;
+    options.temporary_name = [name](std::uint64_t) {
+        return "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(next_temp_number()) + ".tmp";
+    };
+    return options;
 }
 
 // The same entry named twice: the same path, or another spelling of it on
@@ -163,19 +154,10 @@ IoResult<void> DiskStore::write(std::string_view path, std::string_view bytes) c
     // The root is a folder, and its temporary sibling would lie outside it.
     if (target == m_root)
         return io_error_from(platform::OsError { EISDIR });
-    auto folder = platform::parent_path(target);
-    auto made = platform::create_directories(folder);
+    auto made = platform::create_directories(platform::parent_path(target));
     if (!made.ok())
         return io_error_from(made.error());
-    auto temp = write_temp_file(folder, platform::base_name(target), bytes);
-    if (!temp.ok())
-        return temp.error();
-    auto renamed = platform::rename_replacing(temp.value(), target);
-    if (!renamed.ok()) {
-        (void)platform::remove_file(temp.value());
-        return io_error_from(renamed.error());
-    }
-    return {};
+    return io_result_from(platform::write_file_atomically(target, bytes, store_write_options(platform::base_name(target))));
 }
 
 IoResult<void> DiskStore::create_dir_all(std::string_view path) const

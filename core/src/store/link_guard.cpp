@@ -9,8 +9,8 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::string_view THROUGH_LINK = "goes through a link; links into folders are not followed";
-constexpr std::string_view FINAL_LINK = "is a link to a folder or to something outside the project folder";
+constexpr std::string_view through_link = "goes through a link; links into folders are not followed";
+constexpr std::string_view final_link = "is a link to a folder or to something outside the project folder";
 
 std::vector<std::string_view> parts_of(std::string_view path)
 {
@@ -65,11 +65,11 @@ IoResult<std::string> resolve_in_root(std::string_view root, std::string_view pa
             continue;
         bool last = i + 1 == parts.size();
         if (!last)
-            return IoError::permission_denied(path, THROUGH_LINK);
+            return IoError::permission_denied(path, through_link);
         if (follow == FollowLink::No)
             continue;
         if (!link_target_is_inner_file(root, resolved))
-            return IoError::permission_denied(path, FINAL_LINK);
+            return IoError::permission_denied(path, final_link);
     }
     return resolved;
 }

@@ -14,13 +14,7 @@ std::string unique_name(Store const& store, std::string_view folder, std::string
 {
     if (!exists_in_folder(store, folder, name))
         return std::string(name);
-    auto dot = name.rfind('.');
-    std::string_view stem = name;
-    std::string_view extension;
-    if (dot != std::string_view::npos && dot != 0) {
-        stem = name.substr(0, dot);
-        extension = name.substr(dot);
-    }
+    auto [stem, extension] = split_extension(name);
     for (std::uint64_t n = 2;; ++n) {
         std::string candidate(stem);
         candidate += ' ';

@@ -1,8 +1,8 @@
 #include "timeline/ffmpeg_args.h"
 
-#include "json/json.h"
 #include "paths/paths.h"
 #include "timeline/timeline_layout.h"
+#include "util/utf8.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,9 +12,9 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::string_view WIDTH = "1920";
-constexpr std::string_view HEIGHT = "1080";
-constexpr std::string_view FRAME_RATE = "30";
+constexpr std::string_view output_width = "1920";
+constexpr std::string_view output_height = "1080";
+constexpr std::string_view output_frame_rate = "30";
 
 // printf is used because this code also builds with a libc++ that has no
 // floating-point to_chars; %f can print a locale's decimal mark, so the
@@ -40,15 +40,15 @@ std::string picture_chain()
 {
     std::string chain;
     chain += "scale=";
-    chain += WIDTH;
+    chain += output_width;
     chain += ":";
-    chain += HEIGHT;
+    chain += output_height;
     chain += ":force_original_aspect_ratio=decrease,pad=";
-    chain += WIDTH;
+    chain += output_width;
     chain += ":";
-    chain += HEIGHT;
+    chain += output_height;
     chain += ":(ow-iw)/2:(oh-ih)/2:color=black,setsar=1,fps=";
-    chain += FRAME_RATE;
+    chain += output_frame_rate;
     chain += ",format=yuv420p";
     return chain;
 }
@@ -133,8 +133,8 @@ std::string checked_file(CheckedFiles const& checked, std::string const& path)
 {
     auto found = checked.find(path);
     if (found == checked.end())
-        return json::utf8_lossy(path);
-    return json::utf8_lossy(found->second);
+        return utf8::lossy(path);
+    return utf8::lossy(found->second);
 }
 
 FfmpegArgs build_ffmpeg_args(std::span<Scene const> scenes, CheckedFiles const& checked, VideosWithSound const& with_sound, std::string_view script_path)
@@ -148,7 +148,7 @@ FfmpegArgs build_ffmpeg_args(std::span<Scene const> scenes, CheckedFiles const& 
     for (auto const& segment : visual_segments(scenes)) {
         auto duration = ffmpeg_seconds(segment.duration);
         if (std::holds_alternative<Visual::Black>(segment.visual.kind)) {
-            std::string source = "color=c=black:s=" + std::string(WIDTH) + "x" + std::string(HEIGHT) + ":r=" + std::string(FRAME_RATE) + ":d=" + duration;
+            std::string source = "color=c=black:s=" + std::string(output_width) + "x" + std::string(output_height) + ":r=" + std::string(output_frame_rate) + ":d=" + duration;
             auto input = add_input(counter, args, { "-f", "lavfi" }, std::move(source));
             graph.add_picture(input, "format=yuv420p,setsar=1", duration);
             continue;
@@ -193,7 +193,7 @@ FfmpegArgs build_ffmpeg_args(std::span<Scene const> scenes, CheckedFiles const& 
 
     FfmpegArgs result;
     auto text = graph.graph();
-    if (text.size() > FILTER_GRAPH_ARGUMENT_LIMIT) {
+    if (text.size() > filter_graph_argument_limit) {
         args.push_back("-filter_complex_script");
         args.push_back(std::string(script_path));
         result.filter_script = std::move(text);

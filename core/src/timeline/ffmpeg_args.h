@@ -25,7 +25,7 @@ using VideosWithSound = std::set<std::string>;
 
 // Linux refuses a single argument over 128 KiB; a filter graph longer than
 // this goes to a script file instead of the command line.
-inline constexpr std::size_t FILTER_GRAPH_ARGUMENT_LIMIT = 64 * 1024;
+inline constexpr std::size_t filter_graph_argument_limit = 64 * 1024;
 
 struct FfmpegArgs {
     // Everything but the output path, which the caller appends last.

@@ -19,7 +19,7 @@ namespace tarnwick {
 // by their bytes, which is the order the document writes them in.
 using Extra = std::map<std::string, json::Value>;
 
-inline constexpr std::uint32_t TIMELINE_VERSION = 4;
+inline constexpr std::uint32_t timeline_version = 4;
 
 struct MediaOption {
     std::string id;
@@ -61,7 +61,7 @@ struct Scene {
 
 struct Timeline {
     std::string type { "timeline" };
-    std::uint32_t version { TIMELINE_VERSION };
+    std::uint32_t version { timeline_version };
     std::string id;
     std::vector<Scene> scenes;
     Extra extra;

@@ -307,16 +307,16 @@ json::Result<std::vector<Record>> read_list(In<S> value, Decode decode)
 
 // Each record's own keys, the required ones first in the order their
 // absence is reported.
-constexpr std::string_view OPTION_KEYS[] = { "id", "path", "label", "prompt", "model" };
-constexpr std::string_view PART_KEYS[] = { "id", "name", "options", "selectedOptionId", "trimStart", "continues" };
-constexpr std::string_view SCENE_KEYS[] = { "id", "duration", "title", "script", "notes", "parts" };
-constexpr std::string_view TIMELINE_KEYS[] = { "type", "version", "id", "scenes" };
+constexpr std::string_view option_keys[] = { "id", "path", "label", "prompt", "model" };
+constexpr std::string_view part_keys[] = { "id", "name", "options", "selectedOptionId", "trimStart", "continues" };
+constexpr std::string_view scene_keys[] = { "id", "duration", "title", "script", "notes", "parts" };
+constexpr std::string_view timeline_keys[] = { "type", "version", "id", "scenes" };
 
 template<Source S>
 json::Result<MediaOption> decode_option(In<S> value)
 {
     MediaOption option;
-    auto error = read_record<S>(value, "struct MediaOption", OPTION_KEYS, 2, option.extra,
+    auto error = read_record<S>(value, "struct MediaOption", option_keys, 2, option.extra,
         [&](int index, In<S> field) -> std::optional<json::Error> {
             switch (index) {
             case 0:
@@ -346,7 +346,7 @@ template<Source S>
 json::Result<Part> decode_part(In<S> value)
 {
     Part part;
-    auto error = read_record<S>(value, "struct Part", PART_KEYS, 2, part.extra,
+    auto error = read_record<S>(value, "struct Part", part_keys, 2, part.extra,
         [&](int index, In<S> field) -> std::optional<json::Error> {
             switch (index) {
             case 0:
@@ -372,7 +372,7 @@ template<Source S>
 json::Result<Scene> decode_scene(In<S> value)
 {
     Scene scene;
-    auto error = read_record<S>(value, "struct Scene", SCENE_KEYS, 2, scene.extra,
+    auto error = read_record<S>(value, "struct Scene", scene_keys, 2, scene.extra,
         [&](int index, In<S> field) -> std::optional<json::Error> {
             switch (index) {
             case 0:
@@ -398,7 +398,7 @@ template<Source S>
 json::Result<Timeline> decode_document(In<S> value)
 {
     Timeline timeline;
-    auto error = read_record<S>(value, "struct Timeline", TIMELINE_KEYS, 3, timeline.extra,
+    auto error = read_record<S>(value, "struct Timeline", timeline_keys, 3, timeline.extra,
         [&](int index, In<S> field) -> std::optional<json::Error> {
             switch (index) {
             case 0:

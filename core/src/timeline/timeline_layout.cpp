@@ -1,6 +1,8 @@
 #include "timeline/timeline_layout.h"
 
 #include "paths/media_kind.h"
+#include "paths/paths.h"
+#include "util/ascii.h"
 #include "util/white_space.h"
 
 #include <algorithm>
@@ -47,21 +49,9 @@ std::optional<SceneVisual> scene_visual(Scene const& scene)
     return std::nullopt;
 }
 
-bool is_ascii_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
-
-unsigned char ascii_lower(unsigned char c) { return is_ascii_upper(c) ? static_cast<unsigned char>(c + ('a' - 'A')) : c; }
-
 bool names_match(std::string_view a, std::string_view b)
 {
-    a = trim_white_space(a);
-    b = trim_white_space(b);
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(static_cast<unsigned char>(a[i])) != ascii_lower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
+    return equals_ignoring_ascii_case(trim_white_space(a), trim_white_space(b));
 }
 
 struct OpenAudio {

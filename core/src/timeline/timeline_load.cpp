@@ -129,7 +129,7 @@ json::Value upgrade_timeline_v3(json::Value document)
 void normalize_timeline(Timeline& timeline)
 {
     timeline.type = "timeline";
-    timeline.version = TIMELINE_VERSION;
+    timeline.version = timeline_version;
     for (auto& scene : timeline.scenes) {
         for (auto& part : scene.parts) {
             auto names_option = [&](MediaOption const& option) { return option.id == *part.selected_option_id; };
@@ -192,7 +192,7 @@ std::optional<Timeline> read_current_timeline(std::string_view text)
     auto timeline = read_timeline_text(text);
     // The generic route counts only the text "timeline" and the plain
     // whole version 4 as a current document; read_u32 took an integer.
-    if (!timeline || timeline->type != "timeline" || timeline->version != TIMELINE_VERSION)
+    if (!timeline || timeline->type != "timeline" || timeline->version != timeline_version)
         return std::nullopt;
     normalize_timeline(*timeline);
     return timeline;

@@ -197,7 +197,7 @@ public:
         m_out.key("type");
         m_out.string("timeline");
         m_out.key("version");
-        m_out.number(static_cast<std::uint64_t>(TIMELINE_VERSION));
+        m_out.number(static_cast<std::uint64_t>(timeline_version));
         m_out.key("id");
         m_out.string(timeline.id);
         list("scenes", timeline.scenes, &TextWriter::scene);

@@ -17,8 +17,8 @@ namespace {
 
 // A section is counted in a scene when it starts at most this much before
 // the scene, so starts that differ only by float noise line up.
-constexpr double SECTION_TOLERANCE = 0.000001;
-constexpr double SHORTEST_CONVERTED_SCENE = 0.25;
+constexpr double section_tolerance = 0.000001;
+constexpr double shortest_converted_scene = 0.25;
 
 struct LaneSection {
     std::string id;
@@ -118,28 +118,28 @@ std::optional<json::Error> read_section_field(LaneSection& section, std::size_t 
     }
 }
 
-constexpr std::string_view SECTION_KEYS[] = {
+constexpr std::string_view section_keys[] = {
     "id", "trackId", "startTime", "duration", "label", "notes", "options", "selectedOptionId", "trimStart"
 };
-constexpr std::size_t SECTION_FIELDS = 9;
-constexpr std::size_t REQUIRED_SECTION_FIELDS = 4;
+constexpr std::size_t section_fields = 9;
+constexpr std::size_t required_section_fields = 4;
 
 Read<LaneSection> read_section_object(json::Value const& value)
 {
     LaneSection section;
-    bool seen[SECTION_FIELDS] = {};
+    bool seen[section_fields] = {};
     for (auto const& member : value.as_object()) {
-        auto const* key = std::find(std::begin(SECTION_KEYS), std::end(SECTION_KEYS), member.key);
-        if (key == std::end(SECTION_KEYS))
+        auto const* key = std::find(std::begin(section_keys), std::end(section_keys), member.key);
+        if (key == std::end(section_keys))
             continue;
-        auto index = static_cast<std::size_t>(key - std::begin(SECTION_KEYS));
+        auto index = static_cast<std::size_t>(key - std::begin(section_keys));
         if (auto error = read_section_field(section, index, member.value))
             return std::move(*error);
         seen[index] = true;
     }
-    for (std::size_t index = 0; index < REQUIRED_SECTION_FIELDS; ++index) {
+    for (std::size_t index = 0; index < required_section_fields; ++index) {
         if (!seen[index])
-            return json::missing_field(SECTION_KEYS[index]);
+            return json::missing_field(section_keys[index]);
     }
     return section;
 }
@@ -148,13 +148,13 @@ Read<LaneSection> read_section_array(json::Value const& value)
 {
     auto const& items = value.as_array();
     LaneSection section;
-    for (std::size_t index = 0; index < items.size() && index < SECTION_FIELDS; ++index) {
+    for (std::size_t index = 0; index < items.size() && index < section_fields; ++index) {
         if (auto error = read_section_field(section, index, items[index]))
             return std::move(*error);
     }
-    if (items.size() < REQUIRED_SECTION_FIELDS)
+    if (items.size() < required_section_fields)
         return json::invalid_length(items.size(), "struct LaneSection with 9 elements");
-    if (items.size() > SECTION_FIELDS)
+    if (items.size() > section_fields)
         return json::invalid_length(items.size(), "fewer elements in array");
     return section;
 }
@@ -222,8 +222,8 @@ double timeline_end(std::vector<LaneSection> const& sections)
 
 double converted_scene_length(double length)
 {
-    if (length < SHORTEST_CONVERTED_SCENE)
-        length = SHORTEST_CONVERTED_SCENE;
+    if (length < shortest_converted_scene)
+        length = shortest_converted_scene;
     double scaled = length * 1000;
     // Past about 1e305 seconds the length is already a whole number of
     // milliseconds, and scaling it would overflow.
@@ -234,7 +234,7 @@ double converted_scene_length(double length)
 
 bool starts_within(LaneSection const& section, double scene_start, double next_start)
 {
-    return scene_start - SECTION_TOLERANCE <= section.start_time && section.start_time < next_start - SECTION_TOLERANCE;
+    return scene_start - section_tolerance <= section.start_time && section.start_time < next_start - section_tolerance;
 }
 
 class PartNumbers {
@@ -316,7 +316,7 @@ Expected<Timeline, std::string> convert_track_timeline(json::Value const& docume
         }
         if (!has_music) {
             auto still_sounding = [&](LaneSection const* piece) {
-                return piece->start_time < start - SECTION_TOLERANCE && piece->start_time + piece->duration > start + SECTION_TOLERANCE;
+                return piece->start_time < start - section_tolerance && piece->start_time + piece->duration > start + section_tolerance;
             };
             if (std::any_of(music.begin(), music.end(), still_sounding)) {
                 Part carried;

@@ -3,7 +3,7 @@
 
 namespace tarnwick {
 
-UpperCaseEntry const UPPER_CASE_TABLE[] = {
+UpperCaseEntry const upper_case_entries[] = {
     { 0x0061, "\x41" },
     { 0x0062, "\x42" },
     { 0x0063, "\x43" },
@@ -1531,6 +1531,6 @@ UpperCaseEntry const UPPER_CASE_TABLE[] = {
     { 0x1E943, "\xf0\x9e\xa4\xa1" },
 };
 
-std::size_t const UPPER_CASE_TABLE_SIZE = sizeof(UPPER_CASE_TABLE) / sizeof(UPPER_CASE_TABLE[0]);
+std::size_t const upper_case_entry_count = sizeof(upper_case_entries) / sizeof(upper_case_entries[0]);
 
 }

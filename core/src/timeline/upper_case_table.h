@@ -14,7 +14,7 @@ struct UpperCaseEntry {
     char const* upper;
 };
 
-extern UpperCaseEntry const UPPER_CASE_TABLE[];
-extern std::size_t const UPPER_CASE_TABLE_SIZE;
+extern UpperCaseEntry const upper_case_entries[];
+extern std::size_t const upper_case_entry_count;
 
 }

@@ -1,5 +1,7 @@
 #include "util/percent_decode.h"
 
+#include "util/ascii.h"
+
 namespace tarnwick {
 
 std::optional<std::string> percent_decode(std::string_view text)
@@ -13,8 +15,8 @@ std::optional<std::string> percent_decode(std::string_view text)
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        int const high = hex_digit_value(text[i + 1]);
-        int const low = hex_digit_value(text[i + 2]);
+        int const high = hex_value(text[i + 1]);
+        int const low = hex_value(text[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         out.push_back(static_cast<char>(high * 16 + low));

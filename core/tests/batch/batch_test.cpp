@@ -4,7 +4,8 @@
 #include "batch/media_import.h"
 #include "history/timeline_file.h"
 #include "history/timeline_history.h"
-#include "loopback_server.h"
+
+#include "test_support/loopback_server.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@
 namespace tarnwick::testing {
 namespace {
 
-constexpr std::string_view PNG_DATA = "data:image/png;base64,UE5H";
-constexpr std::string_view TIMELINE_PATH = "media/Video";
+constexpr std::string_view png_data_url = "data:image/png;base64,UE5H";
+constexpr std::string_view timeline_path = "media/Video";
 
 BatchScene scene_item(std::string title, std::vector<std::string> part_names = {}, std::vector<BatchPart> parts = {})
 {
@@ -51,14 +52,14 @@ class BatchTest : public TimelineProject {
 protected:
     HistoryDepth depth() const
     {
-        auto got = history_depth(project(), TIMELINE_PATH);
+        auto got = history_depth(project(), timeline_path);
         EXPECT_TRUE(got.ok());
         return got.ok() ? got.value() : HistoryDepth {};
     }
-    std::filesystem::path media() const { return root() / TIMELINE / "media"; }
+    std::filesystem::path media() const { return root() / timeline_key / "media"; }
     Timeline on_disk() const
     {
-        auto loaded = load_timeline(project(), TIMELINE_PATH);
+        auto loaded = load_timeline(project(), timeline_path);
         EXPECT_TRUE(loaded.ok());
         return loaded.ok() ? loaded.value() : Timeline {};
     }
@@ -71,11 +72,11 @@ TEST_F(BatchTest, ImportsIntoPartFoldersAsOneUndoStep)
     auto original = timeline_bytes();
     std::vector<BatchScene> items {
         scene_item("Intro", { "Visual", "Voice" },
-            { BatchPart { 1.23456, { source(std::string(PNG_DATA), "first"), source(server.url("/art/still")) } },
+            { BatchPart { 1.23456, { source(std::string(png_data_url), "first"), source(server.url("/art/still")) } },
                 BatchPart { 0.0, { source(server.url("/art/still")) } } }),
         scene_item("Outro"),
     };
-    auto done = run_batch(project(), TIMELINE_PATH, items);
+    auto done = run_batch(project(), timeline_path, items);
     ASSERT_TRUE(done.ok()) << done.error().error.message();
     EXPECT_EQ(done.value().scene_ids, (std::vector<std::string> { "scene-2", "scene-3" }));
     EXPECT_EQ(done.value().timeline, on_disk());
@@ -92,18 +93,18 @@ TEST_F(BatchTest, ImportsIntoPartFoldersAsOneUndoStep)
     EXPECT_EQ(visual.trim_start, 1.235);
     EXPECT_EQ(intro.parts[1].options[0].path, "media/Video/media/part-3/still.jpg");
     EXPECT_FALSE(intro.parts[1].trim_start.has_value());
-    EXPECT_EQ(read_bytes(media() / "part-2/media.png"), "PNG");
-    EXPECT_EQ(read_bytes(media() / "part-3/still.jpg"), "JPEG");
+    EXPECT_EQ(read_whole(media() / "part-2/media.png"), "PNG");
+    EXPECT_EQ(read_whole(media() / "part-3/still.jpg"), "JPEG");
 
     EXPECT_EQ(depth(), (HistoryDepth { 1, 0 }));
-    ASSERT_TRUE(step_history(project(), TIMELINE_PATH, HistoryDirection::Undo).ok());
+    ASSERT_TRUE(step_history(project(), timeline_path, HistoryDirection::Undo).ok());
     EXPECT_EQ(timeline_bytes(), original);
 }
 
 TEST_F(BatchTest, ItemsApplyInOrderAndEmptyBatchesChangeNothing)
 {
     auto original = timeline_bytes();
-    auto empty = run_batch(project(), TIMELINE_PATH, {});
+    auto empty = run_batch(project(), timeline_path, {});
     ASSERT_TRUE(empty.ok());
     EXPECT_TRUE(empty.value().scene_ids.empty());
     EXPECT_EQ(timeline_bytes(), original);
@@ -116,7 +117,7 @@ TEST_F(BatchTest, ItemsApplyInOrderAndEmptyBatchesChangeNothing)
     }
     for (int i = 0; i < 7; ++i)
         items.push_back(scene_item("Tail " + std::to_string(i)));
-    auto done = run_batch(project(), TIMELINE_PATH, items);
+    auto done = run_batch(project(), timeline_path, items);
     ASSERT_TRUE(done.ok()) << done.error().error.message();
     std::vector<std::string> titles;
     for (auto const& scene : done.value().timeline.scenes)
@@ -125,13 +126,13 @@ TEST_F(BatchTest, ItemsApplyInOrderAndEmptyBatchesChangeNothing)
     EXPECT_EQ(std::vector<std::string>(titles.begin(), titles.begin() + 4),
         (std::vector<std::string> { "C", "B", "A", "Opening" }));
     EXPECT_EQ(depth(), (HistoryDepth { 1, 0 }));
-    ASSERT_TRUE(step_history(project(), TIMELINE_PATH, HistoryDirection::Undo).ok());
+    ASSERT_TRUE(step_history(project(), timeline_path, HistoryDirection::Undo).ok());
     EXPECT_EQ(timeline_bytes(), original);
 }
 
 TEST_F(BatchTest, FailuresLeaveNoFilesBehind)
 {
-    write_bytes(root() / "pics/kept.png", "KEPT");
+    write_whole(root() / "pics/kept.png", "KEPT");
     auto original = timeline_bytes();
     struct Case {
         std::string_view name;
@@ -141,31 +142,31 @@ TEST_F(BatchTest, FailuresLeaveNoFilesBehind)
     };
     std::vector<Case> cases;
     cases.push_back({ "blank part name before any import",
-        { scene_item("Fine", { "Visual" }, { BatchPart { std::nullopt, { source(std::string(PNG_DATA)) } } }),
-            scene_item("Bad", { "Visual", " " }, { BatchPart { std::nullopt, { source(std::string(PNG_DATA)) } } }) },
+        { scene_item("Fine", { "Visual" }, { BatchPart { std::nullopt, { source(std::string(png_data_url)) } } }),
+            scene_item("Bad", { "Visual", " " }, { BatchPart { std::nullopt, { source(std::string(png_data_url)) } } }) },
         1, CoreError(TimelineEditError { TimelineEditError::PartNeedsName {} }).message() });
     cases.push_back({ "third of five sources fails",
         { scene_item("One", { "Visual" },
               { BatchPart { std::nullopt,
-                  { source(std::string(PNG_DATA)), source("pics/kept.png"), source("pics/none.png"),
-                      source(std::string(PNG_DATA)), source(std::string(PNG_DATA)) } } }) },
+                  { source(std::string(png_data_url)), source("pics/kept.png"), source("pics/none.png"),
+                      source(std::string(png_data_url)), source(std::string(png_data_url)) } } }) },
         0, "pics/none.png" });
     cases.push_back({ "trim that is not a number",
-        { scene_item("One", { "Visual" }, { BatchPart { std::nan(""), { source(std::string(PNG_DATA)) } } }) }, 0,
+        { scene_item("One", { "Visual" }, { BatchPart { std::nan(""), { source(std::string(png_data_url)) } } }) }, 0,
         "trimStart" });
     cases.push_back({ "bad base64 in the second scene",
-        { scene_item("One", { "Visual" }, { BatchPart { std::nullopt, { source(std::string(PNG_DATA)) } } }),
+        { scene_item("One", { "Visual" }, { BatchPart { std::nullopt, { source(std::string(png_data_url)) } } }),
             scene_item("Two", { "Visual" }, { BatchPart { std::nullopt, { source("data:;base64,%%%") } } }) },
         1, "the data URL is not valid base64: " });
     for (auto const& c : cases) {
-        auto done = run_batch(project(), TIMELINE_PATH, c.items);
+        auto done = run_batch(project(), timeline_path, c.items);
         ASSERT_FALSE(done.ok()) << c.name;
         EXPECT_EQ(done.error().item, c.item) << c.name;
         EXPECT_NE(done.error().error.message().find(c.message), std::string::npos)
             << c.name << ": " << done.error().error.message();
         EXPECT_EQ(timeline_bytes(), original) << c.name;
         EXPECT_EQ(files_under(media()), std::vector<std::string> {}) << c.name;
-        EXPECT_EQ(read_bytes(root() / "pics/kept.png"), "KEPT") << c.name;
+        EXPECT_EQ(read_whole(root() / "pics/kept.png"), "KEPT") << c.name;
         EXPECT_EQ(depth(), (HistoryDepth { 0, 0 })) << c.name;
     }
     // The emptied part folders went with their files.
@@ -181,13 +182,13 @@ TEST_F(BatchTest, AFailedBatchKeepsAnotherImportOfTheSameName)
         other = import_media_source(project(), "data:image/png;base64,aGVsbG8=", "media/Video/media/part-2", std::nullopt);
     };
     std::vector<BatchScene> items { scene_item("One", { "Visual" },
-        { BatchPart { std::nullopt, { source(std::string(PNG_DATA)), source("pics/none.png") } } }) };
-    auto done = run_batch(project(), TIMELINE_PATH, items);
+        { BatchPart { std::nullopt, { source(std::string(png_data_url)), source("pics/none.png") } } }) };
+    auto done = run_batch(project(), timeline_path, items);
     ASSERT_FALSE(done.ok());
     ASSERT_TRUE(other && other->ok());
     EXPECT_EQ(other->value().path, "media/Video/media/part-2/media.png");
     EXPECT_EQ(files_under(media()), (std::vector<std::string> { "part-2/media.png" }));
-    EXPECT_EQ(read_bytes(root() / other->value().path), "hello");
+    EXPECT_EQ(read_whole(root() / other->value().path), "hello");
 }
 
 TEST_F(BatchTest, ChangesBetweenPlanAndCommit)
@@ -204,14 +205,14 @@ TEST_F(BatchTest, ChangesBetweenPlanAndCommit)
     };
     for (auto const& c : cases) {
         server.route("/still.png", { 200, "image/png", "PNG", {}, [&] {
-            auto edited = edit_timeline(project(), TIMELINE_PATH, c.meanwhile);
+            auto edited = edit_timeline(project(), timeline_path, c.meanwhile);
             EXPECT_TRUE(edited.ok()) << c.name;
         } });
         auto before = on_disk();
         auto files_before = files_under(media());
         std::vector<BatchScene> items { scene_item("Mine", { "Visual" },
             { BatchPart { std::nullopt, { source(server.url("/still.png")) } } }) };
-        auto done = run_batch(project(), TIMELINE_PATH, items);
+        auto done = run_batch(project(), timeline_path, items);
         if (c.fails) {
             ASSERT_FALSE(done.ok()) << c.name;
             EXPECT_FALSE(done.error().item.has_value());
@@ -230,9 +231,9 @@ TEST_F(BatchTest, ChangesBetweenPlanAndCommit)
 TEST_F(BatchTest, EntriesBeyondTheScenesPartsAreIgnored)
 {
     std::vector<BatchScene> items { scene_item("One", { "Visual" },
-        { BatchPart { std::nullopt, { source(std::string(PNG_DATA)) } },
+        { BatchPart { std::nullopt, { source(std::string(png_data_url)) } },
             BatchPart { std::nullopt, { source("pics/none.png") } } }) };
-    auto done = run_batch(project(), TIMELINE_PATH, items);
+    auto done = run_batch(project(), timeline_path, items);
     ASSERT_TRUE(done.ok()) << done.error().error.message();
     EXPECT_EQ(files_under(media()), (std::vector<std::string> { "part-2/media.png" }));
 }

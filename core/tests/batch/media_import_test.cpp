@@ -1,7 +1,8 @@
 #include "batch/media_import.h"
 
 #include "../history/timeline_fixture.h"
-#include "loopback_server.h"
+
+#include "test_support/loopback_server.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ namespace tarnwick::testing {
 namespace {
 
 // "PNG" and "hello" in base64.
-constexpr std::string_view PNG_DATA = "data:image/png;base64,UE5H";
-constexpr std::string_view HELLO_DATA = "data:;base64,aGVsbG8=";
+constexpr std::string_view png_data_url = "data:image/png;base64,UE5H";
+constexpr std::string_view hello_data_url = "data:;base64,aGVsbG8=";
 
 using MediaImportTest = TimelineProject;
 
@@ -34,16 +35,16 @@ TEST_F(MediaImportTest, DataAddresses)
         std::string bytes;
     };
     std::vector<Case> const cases {
-        { "typed", PNG_DATA, "media/in/media.png", "PNG" },
-        { "typed again gets a number", PNG_DATA, "media/in/media 2.png", "PNG" },
-        { "untyped", HELLO_DATA, "media/in/media.bin", "hello" },
+        { "typed", png_data_url, "media/in/media.png", "PNG" },
+        { "typed again gets a number", png_data_url, "media/in/media 2.png", "PNG" },
+        { "untyped", hello_data_url, "media/in/media.bin", "hello" },
         { "payload white space trimmed", "data:audio/x-wav;base64, aGVsbG8=\n", "media/in/media.wav", "hello" },
     };
     for (auto const& c : cases) {
         auto got = import(project(), c.source);
         ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().message();
         EXPECT_EQ(got.value(), (ImportedSource { c.path, true })) << c.name;
-        EXPECT_EQ(read_bytes(root() / c.path), c.bytes) << c.name;
+        EXPECT_EQ(read_whole(root() / c.path), c.bytes) << c.name;
     }
 }
 
@@ -79,7 +80,7 @@ TEST_F(MediaImportTest, RefusedSources)
 
 TEST_F(MediaImportTest, FilesInTheProjectAreUsedWhereTheyLie)
 {
-    write_bytes(root() / "media/pics/a.png", "A");
+    write_whole(root() / "media/pics/a.png", "A");
     auto absolute = (root() / "media/pics/a.png").string();
     std::filesystem::create_symlink("a.png", root() / "media/pics/link.png");
     struct Case {
@@ -104,7 +105,7 @@ TEST_F(MediaImportTest, FilesInTheProjectAreUsedWhereTheyLie)
 TEST_F(MediaImportTest, OutsideFilesAreCopiedUnderFreeNames)
 {
     auto outside = temp() / "elsewhere" / "clip.mov";
-    write_bytes(outside, "MOVIE");
+    write_whole(outside, "MOVIE");
     struct Case {
         std::string source;
         std::string path;
@@ -117,7 +118,7 @@ TEST_F(MediaImportTest, OutsideFilesAreCopiedUnderFreeNames)
         auto got = import(project(), c.source);
         ASSERT_TRUE(got.ok()) << c.source << ": " << got.error().message();
         EXPECT_EQ(got.value(), (ImportedSource { c.path, true })) << c.source;
-        EXPECT_EQ(read_bytes(root() / c.path), "MOVIE") << c.source;
+        EXPECT_EQ(read_whole(root() / c.path), "MOVIE") << c.source;
     }
     auto named = import_media_source(project(), outside.string(), "media/in", "take one");
     ASSERT_TRUE(named.ok()) << named.error().message();
@@ -149,7 +150,7 @@ TEST_F(MediaImportTest, Downloads)
         auto got = import(project(), c.address);
         ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().message();
         EXPECT_EQ(got.value(), (ImportedSource { c.path, true })) << c.name;
-        EXPECT_EQ(read_bytes(root() / c.path), c.bytes) << c.name;
+        EXPECT_EQ(read_whole(root() / c.path), c.bytes) << c.name;
     }
 }
 
@@ -183,12 +184,12 @@ TEST_F(MediaImportTest, TwoImportsOfOneNameLandOnTwoFiles)
     // moment two requests racing for the same free name meet.
     std::optional<Result<ImportedSource>> inner;
     store().before_write = [&](std::string_view) { inner = import(project(), "data:image/png;base64,aGVsbG8="); };
-    auto outer = import(project(), PNG_DATA);
+    auto outer = import(project(), png_data_url);
     ASSERT_TRUE(outer.ok()) << outer.error().message();
     ASSERT_TRUE(inner && inner->ok());
     EXPECT_NE(outer.value().path, inner->value().path);
-    EXPECT_EQ(read_bytes(root() / outer.value().path), "PNG");
-    EXPECT_EQ(read_bytes(root() / inner->value().path), "hello");
+    EXPECT_EQ(read_whole(root() / outer.value().path), "PNG");
+    EXPECT_EQ(read_whole(root() / inner->value().path), "hello");
     std::vector<std::string> names;
     for (auto const& entry : std::filesystem::directory_iterator(root() / "media/in"))
         names.push_back(entry.path().filename().string());
@@ -198,21 +199,21 @@ TEST_F(MediaImportTest, TwoImportsOfOneNameLandOnTwoFiles)
 
 TEST_F(MediaImportTest, ImportsOnManyThreadsNeverShareAFile)
 {
-    constexpr int THREADS = 8;
-    std::vector<std::optional<Result<ImportedSource>>> results(THREADS);
+    constexpr int thread_count = 8;
+    std::vector<std::optional<Result<ImportedSource>>> results(thread_count);
     std::vector<std::thread> threads;
-    for (int i = 0; i < THREADS; ++i)
-        threads.emplace_back([&, i] { results[i] = import(project(), PNG_DATA); });
+    for (int i = 0; i < thread_count; ++i)
+        threads.emplace_back([&, i] { results[i] = import(project(), png_data_url); });
     for (auto& thread : threads)
         thread.join();
     std::set<std::string> paths;
     for (auto const& result : results) {
         ASSERT_TRUE(result && result->ok());
         paths.insert(result->value().path);
-        EXPECT_EQ(read_bytes(root() / result->value().path), "PNG");
+        EXPECT_EQ(read_whole(root() / result->value().path), "PNG");
     }
-    EXPECT_EQ(paths.size(), std::size_t { THREADS });
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root() / "media/in"), {}), THREADS);
+    EXPECT_EQ(paths.size(), std::size_t { thread_count });
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root() / "media/in"), {}), thread_count);
 }
 
 }

@@ -6,18 +6,20 @@
 
 #include "export/export_with_ffmpeg.h"
 #include "project/project.h"
-#include "temp_folder.h"
 #include "timeline/timeline.h"
 #include "timeline/timeline_json.h"
 
 #include "process.h"
 
+#include "test_support/environment.h"
+#include "test_support/files.h"
+#include "test_support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,19 +27,10 @@ namespace tarnwick::export_test {
 
 namespace fs = std::filesystem;
 
-inline std::string read_whole(fs::path const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-inline void write_whole(fs::path const& path, std::string const& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::read_whole;
+using testing::ScopedEnvironment;
+using testing::TempFolder;
+using testing::write_whole;
 
 // Runs a program to its end and answers its standard output, or none when
 // it could not start or failed.

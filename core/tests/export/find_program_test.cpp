@@ -1,6 +1,7 @@
 #include "export/find_program.h"
 
-#include "temp_folder.h"
+#include "test_support/environment.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@ namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedEnvironment;
+using testing::TempFolder;
 
 void write_program(fs::path const& path, fs::perms permissions)
 {

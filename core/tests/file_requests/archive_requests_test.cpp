@@ -9,14 +9,14 @@ namespace tarnwick {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::EMPTY_TIMELINE;
+using testing::empty_timeline_json;
 
 std::string request(std::string_view kind, std::string const& path)
 {
     return R"({"request":")" + std::string(kind) + R"(","path":")" + path + R"("})";
 }
 
-constexpr std::string_view EMPTY_ARCHIVE = R"({"request":"emptyArchive"})";
+constexpr std::string_view empty_archive_request = R"({"request":"emptyArchive"})";
 
 class ArchiveRequestsTest : public testing::RequestFixture { };
 
@@ -121,7 +121,7 @@ TEST_F(ArchiveRequestsTest, ArchivingDropsReviewMarksForGood)
 
 TEST_F(ArchiveRequestsTest, ATimelineComesBackFromTheArchiveWithoutHistory)
 {
-    put("Intro/metadata.json", EMPTY_TIMELINE);
+    put("Intro/metadata.json", empty_timeline_json);
     auto edit = edit_timeline(project(), "Intro", TimelineOp { TimelineOp::AddScene {} });
     ASSERT_TRUE(edit.ok()) << edit.error().message();
     EXPECT_EQ(answer(request("archive", "Intro")), R"(".archive/Intro")");
@@ -141,10 +141,10 @@ TEST_F(ArchiveRequestsTest, DeletingPermanentlyRemovesTheItemAndPrunesUpward)
 
 TEST_F(ArchiveRequestsTest, EmptyArchiveAnswersHowManyItemsWent)
 {
-    EXPECT_EQ(answer(std::string(EMPTY_ARCHIVE)), "0") << "no archive folder";
+    EXPECT_EQ(answer(std::string(empty_archive_request)), "0") << "no archive folder";
 
     put(".archive", "a file where the archive belongs");
-    EXPECT_EQ(answer(std::string(EMPTY_ARCHIVE)), "0");
+    EXPECT_EQ(answer(std::string(empty_archive_request)), "0");
     EXPECT_EQ(get(".archive"), "a file where the archive belongs");
     fs::remove(project_dir() / ".archive");
 
@@ -152,14 +152,14 @@ TEST_F(ArchiveRequestsTest, EmptyArchiveAnswersHowManyItemsWent)
     put(".archive/shots/a.png", "a");
     put(".archive/shots/.hidden", "h");
     put("kept.md", "k");
-    EXPECT_EQ(answer(std::string(EMPTY_ARCHIVE)), "4");
+    EXPECT_EQ(answer(std::string(empty_archive_request)), "4");
     EXPECT_EQ(tree(), (std::vector<std::string> { ".archive", "kept.md" }));
-    EXPECT_EQ(answer(std::string(EMPTY_ARCHIVE)), "0") << "an empty archive";
+    EXPECT_EQ(answer(std::string(empty_archive_request)), "0") << "an empty archive";
 }
 
 TEST_F(ArchiveRequestsTest, EmptyingTheArchiveForgetsArchivedTimelineHistories)
 {
-    put("Intro/metadata.json", EMPTY_TIMELINE);
+    put("Intro/metadata.json", empty_timeline_json);
     auto edit = edit_timeline(project(), "Intro", TimelineOp { TimelineOp::AddScene {} });
     ASSERT_TRUE(edit.ok()) << edit.error().message();
     // A history kept for a timeline that now lies in the archive (moved
@@ -173,7 +173,7 @@ TEST_F(ArchiveRequestsTest, EmptyingTheArchiveForgetsArchivedTimelineHistories)
         history.key() = ".archive/Intro";
         state().histories.insert(std::move(history));
     }
-    EXPECT_EQ(answer(std::string(EMPTY_ARCHIVE)), "2");
+    EXPECT_EQ(answer(std::string(empty_archive_request)), "2");
     std::lock_guard lock(state().histories_mutex);
     EXPECT_FALSE(state().histories.contains(".archive/Intro"));
 }
@@ -182,7 +182,7 @@ TEST_F(ArchiveRequestsTest, CountsEveryFileAndFolder)
 {
     put("notes.md", "n");
     fs::create_directories(project_dir() / "empty");
-    put("Intro/metadata.json", EMPTY_TIMELINE);
+    put("Intro/metadata.json", empty_timeline_json);
     put("Intro/media/p1/a.png", "a");
     put(".hidden", "h");
     put(".archive/old/x.md", "x");

@@ -2,6 +2,9 @@
 
 #include "history/timeline_history.h"
 #include "request_fixture.h"
+#include "util/ascii.h"
+
+#include "test_support/forwarding_store.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +14,7 @@
 namespace tarnwick {
 namespace {
 
-using testing::EMPTY_TIMELINE;
+using testing::empty_timeline_json;
 
 class FileRequestsTest : public testing::RequestFixture {
 protected:
@@ -25,52 +28,27 @@ protected:
 // Answers `kind` as a file system that ignores letter case would: a name
 // matches an entry spelled in any ASCII case. Everything else passes
 // through to the real folder, whose listing keeps each name as made.
-class CaseBlindStore final : public Store {
+class CaseBlindStore final : public testing::ForwardingStore {
 public:
-    explicit CaseBlindStore(StorePtr inner)
-        : m_inner(std::move(inner))
-    {
-    }
+    using ForwardingStore::ForwardingStore;
 
     PathKind kind(std::string_view path) const override
     {
-        auto kind = m_inner->kind(path);
+        auto kind = ForwardingStore::kind(path);
         if (kind != PathKind::Missing)
             return kind;
         auto slash = path.rfind('/');
         auto folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
         auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-        auto entries = m_inner->list(folder);
+        auto entries = list(folder);
         if (!entries.ok())
             return PathKind::Missing;
         for (auto const& entry : entries.value()) {
-            if (same_ignoring_case(entry.name, name))
+            if (equals_ignoring_ascii_case(entry.name, name))
                 return entry.is_file ? PathKind::File : PathKind::Folder;
         }
         return PathKind::Missing;
     }
-    IoResult<std::vector<StoreEntry>> list(std::string_view folder) const override { return m_inner->list(folder); }
-    IoResult<std::string> read(std::string_view path) const override { return m_inner->read(path); }
-    IoResult<void> write(std::string_view path, std::string_view bytes) const override
-    {
-        return m_inner->write(path, bytes);
-    }
-    IoResult<void> create_dir_all(std::string_view path) const override { return m_inner->create_dir_all(path); }
-    IoResult<void> rename(std::string_view from, std::string_view to) const override { return m_inner->rename(from, to); }
-    IoResult<void> copy(std::string_view from, std::string_view to) const override { return m_inner->copy(from, to); }
-    IoResult<void> remove(std::string_view path) const override { return m_inner->remove(path); }
-    std::optional<std::int64_t> modified(std::string_view path) const override { return m_inner->modified(path); }
-
-private:
-    static bool same_ignoring_case(std::string_view a, std::string_view b)
-    {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-            return lower(x) == lower(y);
-        });
-    }
-
-    StorePtr m_inner;
 };
 
 std::string rename_request(std::string const& path, std::string const& name)
@@ -210,7 +188,7 @@ TEST_F(FileRequestsTest, MovingBesideANameInOtherCaseKeepsBoth)
 
 TEST_F(FileRequestsTest, RenamingATimelineFolderCarriesItsHistoryAndReviewMarks)
 {
-    put("cuts/Intro/metadata.json", EMPTY_TIMELINE);
+    put("cuts/Intro/metadata.json", empty_timeline_json);
     put("cuts/Intro/notes.md", "agent text");
     set_review("cuts/Intro/notes.md", "earlier text");
     add_scene("cuts/Intro");
@@ -265,7 +243,7 @@ TEST_F(FileRequestsTest, MovingTakesAFreeNameAndLeavesAFileInPlaceWhenAlreadyThe
 
 TEST_F(FileRequestsTest, MovingATimelineCarriesItsHistory)
 {
-    put("Intro/metadata.json", EMPTY_TIMELINE);
+    put("Intro/metadata.json", empty_timeline_json);
     put("cuts/keep.md", "k");
     add_scene("Intro");
     EXPECT_EQ(answer(move_request("Intro", "cuts")), R"("cuts/Intro")");
@@ -277,7 +255,7 @@ TEST_F(FileRequestsTest, DuplicateNamesFollowTheCopyPattern)
     put("Notes.md", "n");
     put("archive.tar.gz", "z");
     put(".env", "e");
-    put("Intro/metadata.json", EMPTY_TIMELINE);
+    put("Intro/metadata.json", empty_timeline_json);
     put("Intro/media/a.png", "png");
 
     struct Case {
@@ -298,13 +276,13 @@ TEST_F(FileRequestsTest, DuplicateNamesFollowTheCopyPattern)
 
     EXPECT_EQ(get("Notes copy 3.md"), "n");
     EXPECT_EQ(get("Notes.md"), "n");
-    EXPECT_EQ(get("Intro copy/metadata.json"), EMPTY_TIMELINE) << "the copy keeps the timeline's id";
+    EXPECT_EQ(get("Intro copy/metadata.json"), empty_timeline_json) << "the copy keeps the timeline's id";
     EXPECT_EQ(get("Intro copy/media/a.png"), "png");
 }
 
 TEST_F(FileRequestsTest, ADuplicateGetsNoHistoryAndNoReviewMarks)
 {
-    put("Intro/metadata.json", EMPTY_TIMELINE);
+    put("Intro/metadata.json", empty_timeline_json);
     put("Intro/notes.md", "agent");
     set_review("Intro/notes.md", "person");
     add_scene("Intro");

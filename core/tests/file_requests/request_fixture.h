@@ -17,7 +17,7 @@
 
 namespace tarnwick::testing {
 
-inline constexpr std::string_view EMPTY_TIMELINE = R"({"type":"timeline","version":4,"id":"t","scenes":[]})";
+inline constexpr std::string_view empty_timeline_json = R"({"type":"timeline","version":4,"id":"t","scenes":[]})";
 
 class RequestFixture : public ProjectFixture {
 protected:

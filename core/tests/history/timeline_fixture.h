@@ -9,49 +9,29 @@
 #include "timeline/timeline.h"
 #include "timeline/timeline_json.h"
 
+#include "test_support/files.h"
+#include "test_support/forwarding_store.h"
+#include "test_support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace tarnwick::testing {
 
-inline std::string read_bytes(std::filesystem::path const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void write_bytes(std::filesystem::path const& path, std::string_view bytes)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Delegates to a real store. Writes fail with EIO while `fail_writes` is
 // set; `before_write` runs once, before the next write goes through.
-class HookedStore final : public Store {
+class HookedStore final : public ForwardingStore {
 public:
-    explicit HookedStore(StorePtr inner)
-        : m_inner(std::move(inner))
-    {
-    }
+    using ForwardingStore::ForwardingStore;
 
     mutable bool fail_writes { false };
     mutable std::function<void(std::string_view)> before_write;
 
-    PathKind kind(std::string_view path) const override { return m_inner->kind(path); }
-    IoResult<std::vector<StoreEntry>> list(std::string_view folder) const override { return m_inner->list(folder); }
-    IoResult<std::string> read(std::string_view path) const override { return m_inner->read(path); }
     IoResult<void> write(std::string_view path, std::string_view bytes) const override
     {
         if (before_write) {
@@ -61,16 +41,8 @@ public:
         }
         if (fail_writes)
             return IoError::from_os(EIO, "Input/output error");
-        return m_inner->write(path, bytes);
+        return ForwardingStore::write(path, bytes);
     }
-    IoResult<void> create_dir_all(std::string_view path) const override { return m_inner->create_dir_all(path); }
-    IoResult<void> rename(std::string_view from, std::string_view to) const override { return m_inner->rename(from, to); }
-    IoResult<void> copy(std::string_view from, std::string_view to) const override { return m_inner->copy(from, to); }
-    IoResult<void> remove(std::string_view path) const override { return m_inner->remove(path); }
-    std::optional<std::int64_t> modified(std::string_view path) const override { return m_inner->modified(path); }
-
-private:
-    StorePtr m_inner;
 };
 
 // One scene with one part offering two options, the first selected.
@@ -97,38 +69,30 @@ inline Timeline sample_timeline()
 // temporary folder; removed afterwards.
 class TimelineProject : public ::testing::Test {
 protected:
-    static constexpr char const* TIMELINE = "media/Video";
+    static constexpr char const* timeline_key = "media/Video";
 
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-timeline-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_temp = pattern;
         std::filesystem::create_directories(root());
-        write_bytes(timeline_file(), write_timeline_json(sample_timeline()));
-        auto loaded = load_project(root().string(), (m_temp / "config" / "reviews").string());
+        write_whole(timeline_file(), write_timeline_json(sample_timeline()));
+        auto loaded = load_project(root().string(), (temp() / "config" / "reviews").string());
         ASSERT_TRUE(loaded.ok()) << loaded.error().text;
         m_project = std::make_unique<Project>(std::move(loaded).value());
         m_store = std::make_shared<HookedStore>(m_project->state().store);
         m_project->state().store = m_store;
     }
 
-    void TearDown() override
-    {
-        m_project.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_temp, ignored);
-    }
+    void TearDown() override { m_project.reset(); }
 
-    std::filesystem::path root() const { return m_temp / "work"; }
-    std::filesystem::path temp() const { return m_temp; }
-    std::filesystem::path timeline_file() const { return root() / TIMELINE / "metadata.json"; }
-    std::string timeline_bytes() const { return read_bytes(timeline_file()); }
+    std::filesystem::path root() const { return temp() / "work"; }
+    std::filesystem::path temp() const { return m_temp.path(); }
+    std::filesystem::path timeline_file() const { return root() / timeline_key / "metadata.json"; }
+    std::string timeline_bytes() const { return read_whole(timeline_file()); }
     Project const& project() const { return *m_project; }
     HookedStore& store() const { return *m_store; }
 
 private:
-    std::filesystem::path m_temp;
+    TempFolder m_temp;
     std::unique_ptr<Project> m_project;
     std::shared_ptr<HookedStore> m_store;
 };

@@ -73,7 +73,7 @@ TEST_F(HistoryTest, RequestPathsNameFoldersOrFail)
 
 TEST_F(HistoryTest, MetadataAloneNamesTheRootTimeline)
 {
-    write_bytes(root() / "metadata.json", write_timeline_json(sample_timeline()));
+    write_whole(root() / "metadata.json", write_timeline_json(sample_timeline()));
     auto key = timeline_folder(project(), "metadata.json");
     ASSERT_TRUE(key.ok()) << key.error().message();
     EXPECT_EQ(key.value(), "");
@@ -110,7 +110,7 @@ TEST_F(HistoryTest, UndoAndRedoThroughMovesAndRemovals)
 {
     std::vector<std::string> versions { timeline_bytes() };
     auto apply = [&](TimelineOp op) {
-        auto edited = edit_timeline(project(), TIMELINE, std::move(op));
+        auto edited = edit_timeline(project(), timeline_key, std::move(op));
         ASSERT_TRUE(edited.ok()) << edited.error().message();
         versions.push_back(timeline_bytes());
     };
@@ -118,7 +118,7 @@ TEST_F(HistoryTest, UndoAndRedoThroughMovesAndRemovals)
         apply(add_scene(title));
     auto ids = [&] {
         std::vector<std::string> out;
-        auto loaded = load_timeline(project(), TIMELINE);
+        auto loaded = load_timeline(project(), timeline_key);
         EXPECT_TRUE(loaded.ok());
         if (loaded.ok()) {
             for (auto const& scene : loaded.value().scenes)
@@ -134,11 +134,11 @@ TEST_F(HistoryTest, UndoAndRedoThroughMovesAndRemovals)
     apply({ TimelineOp::MoveScene { scenes[0], 2 } });
 
     for (std::size_t back = versions.size() - 1; back-- > 0;) {
-        ASSERT_TRUE(step_history(project(), TIMELINE, HistoryDirection::Undo).ok());
+        ASSERT_TRUE(step_history(project(), timeline_key, HistoryDirection::Undo).ok());
         EXPECT_EQ(timeline_bytes(), versions[back]) << "undo to " << back;
     }
     for (std::size_t forward = 1; forward < versions.size(); ++forward) {
-        ASSERT_TRUE(step_history(project(), TIMELINE, HistoryDirection::Redo).ok());
+        ASSERT_TRUE(step_history(project(), timeline_key, HistoryDirection::Redo).ok());
         EXPECT_EQ(timeline_bytes(), versions[forward]) << "redo to " << forward;
     }
 }
@@ -182,24 +182,24 @@ TEST_F(HistoryTest, KeepsTheHundredNewestSteps)
 {
     std::vector<std::string> versions { timeline_bytes() };
     for (int i = 0; i < 101; ++i) {
-        auto edited = edit_timeline(project(), TIMELINE, add_scene("Scene " + std::to_string(i)));
+        auto edited = edit_timeline(project(), timeline_key, add_scene("Scene " + std::to_string(i)));
         ASSERT_TRUE(edited.ok()) << edited.error().message();
         versions.push_back(timeline_bytes());
     }
-    EXPECT_EQ(depth_of(project(), TIMELINE), (HistoryDepth { 100, 0 }));
+    EXPECT_EQ(depth_of(project(), timeline_key), (HistoryDepth { 100, 0 }));
     for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(step_history(project(), TIMELINE, HistoryDirection::Undo).ok()) << "undo " << i;
+        ASSERT_TRUE(step_history(project(), timeline_key, HistoryDirection::Undo).ok()) << "undo " << i;
     // The oldest step (back to the original file) was dropped.
     EXPECT_EQ(timeline_bytes(), versions[1]);
-    EXPECT_EQ(step_history(project(), TIMELINE, HistoryDirection::Undo).error(), CoreError::nothing_to_undo());
-    EXPECT_EQ(depth_of(project(), TIMELINE), (HistoryDepth { 0, 100 }));
+    EXPECT_EQ(step_history(project(), timeline_key, HistoryDirection::Undo).error(), CoreError::nothing_to_undo());
+    EXPECT_EQ(depth_of(project(), timeline_key), (HistoryDepth { 0, 100 }));
 }
 
 TEST_F(HistoryTest, EditsThatChangeNothingOrAreRefusedKeepTheHistory)
 {
-    ASSERT_TRUE(edit_timeline(project(), TIMELINE, add_scene("Second")).ok());
-    ASSERT_TRUE(step_history(project(), TIMELINE, HistoryDirection::Undo).ok());
-    ASSERT_EQ(depth_of(project(), TIMELINE), (HistoryDepth { 0, 1 }));
+    ASSERT_TRUE(edit_timeline(project(), timeline_key, add_scene("Second")).ok());
+    ASSERT_TRUE(step_history(project(), timeline_key, HistoryDirection::Undo).ok());
+    ASSERT_EQ(depth_of(project(), timeline_key), (HistoryDepth { 0, 1 }));
 
     struct Case {
         std::string_view name;
@@ -214,76 +214,76 @@ TEST_F(HistoryTest, EditsThatChangeNothingOrAreRefusedKeepTheHistory)
     };
     for (auto const& c : cases) {
         auto before = timeline_bytes();
-        auto edited = edit_timeline(project(), TIMELINE, c.op);
+        auto edited = edit_timeline(project(), timeline_key, c.op);
         EXPECT_EQ(!edited.ok(), c.refused) << c.name;
         if (!edited.ok()) {
             EXPECT_TRUE(edited.error().is<CoreError::TimelineEditFailed>()) << c.name;
         }
         EXPECT_EQ(timeline_bytes(), before) << c.name;
-        EXPECT_EQ(depth_of(project(), TIMELINE), (HistoryDepth { 0, 1 })) << c.name;
+        EXPECT_EQ(depth_of(project(), timeline_key), (HistoryDepth { 0, 1 })) << c.name;
     }
     // A changing edit starts a new branch.
-    ASSERT_TRUE(edit_timeline(project(), TIMELINE, rename_scene("scene-1", "New")).ok());
-    EXPECT_EQ(depth_of(project(), TIMELINE), (HistoryDepth { 1, 0 }));
-    EXPECT_EQ(step_history(project(), TIMELINE, HistoryDirection::Redo).error(), CoreError::nothing_to_redo());
+    ASSERT_TRUE(edit_timeline(project(), timeline_key, rename_scene("scene-1", "New")).ok());
+    EXPECT_EQ(depth_of(project(), timeline_key), (HistoryDepth { 1, 0 }));
+    EXPECT_EQ(step_history(project(), timeline_key, HistoryDirection::Redo).error(), CoreError::nothing_to_redo());
 }
 
 TEST_F(HistoryTest, AFailedSaveKeepsEveryStep)
 {
     auto original = timeline_bytes();
-    ASSERT_TRUE(edit_timeline(project(), TIMELINE, add_scene("Second")).ok());
+    ASSERT_TRUE(edit_timeline(project(), timeline_key, add_scene("Second")).ok());
     auto edited = timeline_bytes();
 
     store().fail_writes = true;
-    auto refused_edit = edit_timeline(project(), TIMELINE, add_scene("Third"));
+    auto refused_edit = edit_timeline(project(), timeline_key, add_scene("Third"));
     ASSERT_FALSE(refused_edit.ok());
     EXPECT_TRUE(refused_edit.error().is<CoreError::Io>());
-    EXPECT_EQ(depth_of(project(), TIMELINE), (HistoryDepth { 1, 0 }));
+    EXPECT_EQ(depth_of(project(), timeline_key), (HistoryDepth { 1, 0 }));
 
-    auto refused_undo = step_history(project(), TIMELINE, HistoryDirection::Undo);
+    auto refused_undo = step_history(project(), timeline_key, HistoryDirection::Undo);
     ASSERT_FALSE(refused_undo.ok());
     EXPECT_TRUE(refused_undo.error().is<CoreError::Io>());
     EXPECT_EQ(timeline_bytes(), edited);
-    EXPECT_EQ(depth_of(project(), TIMELINE), (HistoryDepth { 1, 0 }));
+    EXPECT_EQ(depth_of(project(), timeline_key), (HistoryDepth { 1, 0 }));
 
     store().fail_writes = false;
-    ASSERT_TRUE(step_history(project(), TIMELINE, HistoryDirection::Undo).ok());
+    ASSERT_TRUE(step_history(project(), timeline_key, HistoryDirection::Undo).ok());
     EXPECT_EQ(timeline_bytes(), original);
 
     store().fail_writes = true;
-    EXPECT_FALSE(step_history(project(), TIMELINE, HistoryDirection::Redo).ok());
-    EXPECT_EQ(depth_of(project(), TIMELINE), (HistoryDepth { 0, 1 }));
+    EXPECT_FALSE(step_history(project(), timeline_key, HistoryDirection::Redo).ok());
+    EXPECT_EQ(depth_of(project(), timeline_key), (HistoryDepth { 0, 1 }));
     store().fail_writes = false;
-    ASSERT_TRUE(step_history(project(), TIMELINE, HistoryDirection::Redo).ok());
+    ASSERT_TRUE(step_history(project(), timeline_key, HistoryDirection::Redo).ok());
     EXPECT_EQ(timeline_bytes(), edited);
 }
 
 TEST_F(HistoryTest, ChangesMadeByOtherMeansGoOntoTheOtherList)
 {
-    ASSERT_TRUE(edit_timeline(project(), TIMELINE, add_scene("Second")).ok());
+    ASSERT_TRUE(edit_timeline(project(), timeline_key, add_scene("Second")).ok());
     auto outside = sample_timeline();
     outside.scenes[0].notes = "written by hand";
-    write_bytes(timeline_file(), write_timeline_json(outside));
+    write_whole(timeline_file(), write_timeline_json(outside));
     auto by_hand = timeline_bytes();
 
-    ASSERT_TRUE(step_history(project(), TIMELINE, HistoryDirection::Undo).ok());
-    ASSERT_TRUE(step_history(project(), TIMELINE, HistoryDirection::Redo).ok());
+    ASSERT_TRUE(step_history(project(), timeline_key, HistoryDirection::Undo).ok());
+    ASSERT_TRUE(step_history(project(), timeline_key, HistoryDirection::Redo).ok());
     EXPECT_EQ(timeline_bytes(), by_hand);
 }
 
 TEST_F(HistoryTest, UnreadableTimelinesLeaveTheHistoryAlone)
 {
-    ASSERT_TRUE(edit_timeline(project(), TIMELINE, add_scene("Second")).ok());
-    write_bytes(timeline_file(), R"({"type": "timeline", "version": 9})");
-    auto undo = step_history(project(), TIMELINE, HistoryDirection::Undo);
+    ASSERT_TRUE(edit_timeline(project(), timeline_key, add_scene("Second")).ok());
+    write_whole(timeline_file(), R"({"type": "timeline", "version": 9})");
+    auto undo = step_history(project(), timeline_key, HistoryDirection::Undo);
     ASSERT_FALSE(undo.ok());
     EXPECT_TRUE(undo.error().is<CoreError::TimelineLoadFailed>()) << undo.error().message();
-    EXPECT_EQ(depth_of(project(), TIMELINE), (HistoryDepth { 1, 0 }));
+    EXPECT_EQ(depth_of(project(), timeline_key), (HistoryDepth { 1, 0 }));
 }
 
 TEST_F(HistoryTest, DepthOfAnUneditedTimelineMakesNoEntry)
 {
-    EXPECT_EQ(depth_of(project(), TIMELINE), (HistoryDepth {}));
+    EXPECT_EQ(depth_of(project(), timeline_key), (HistoryDepth {}));
     EXPECT_TRUE(project().state().histories.empty());
     EXPECT_EQ(json::write(history_counts_json(3, 1)), R"({"undo":3,"redo":1})");
 }

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view EMPTY_TIMELINE = R"({"type":"timeline","version":4,"id":"t","scenes":[]})";
+constexpr std::string_view empty_timeline_json = R"({"type":"timeline","version":4,"id":"t","scenes":[]})";
 
 class MovesTest : public testing::ProjectFixture {
 protected:
@@ -222,10 +222,10 @@ TEST_F(MovesTest, RenamingOntoANameDifferingOnlyInLetterCaseReplacesNothing)
 
 TEST_F(MovesTest, RenamingATimelineFolderCarriesItsHistoryAndReviewMarks)
 {
-    put("t/metadata.json", EMPTY_TIMELINE);
-    put("t/inner/metadata.json", EMPTY_TIMELINE);
+    put("t/metadata.json", empty_timeline_json);
+    put("t/inner/metadata.json", empty_timeline_json);
     put("t/script.md", "agent text");
-    put("u/metadata.json", EMPTY_TIMELINE);
+    put("u/metadata.json", empty_timeline_json);
     put("docs2/x.md", "x");
     add_scene("t");
     add_scene("t");
@@ -255,9 +255,9 @@ TEST_F(MovesTest, MovingAFolderCarriesOnlyTheBaselinesBelowIt)
 
 TEST_F(MovesTest, ArchivingAndDeletingForgetHistoriesOfWhatIsNoLongerATimeline)
 {
-    put("t/metadata.json", EMPTY_TIMELINE);
+    put("t/metadata.json", empty_timeline_json);
     put("t/notes.md", "n");
-    put("elsewhere/metadata.json", EMPTY_TIMELINE);
+    put("elsewhere/metadata.json", empty_timeline_json);
     add_scene("t");
     add_scene("elsewhere");
     set_review("t/notes.md", "before");
@@ -280,7 +280,7 @@ TEST_F(MovesTest, ArchivingAndDeletingForgetHistoriesOfWhatIsNoLongerATimeline)
 
 TEST_F(MovesTest, EmptyingTheArchiveKeepsTheFolderAndForgetsItsHistories)
 {
-    put(".archive/t/metadata.json", EMPTY_TIMELINE);
+    put(".archive/t/metadata.json", empty_timeline_json);
     put(".archive/a.md", "a");
     add_scene(".archive/t");
     ASSERT_TRUE(empty_archive(state()).ok());

@@ -33,11 +33,11 @@ std::string unescape_xml(std::string_view text)
         std::string_view name;
         char value;
     };
-    constexpr Entity ENTITIES[] { { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&#10;", '\n' } };
+    constexpr Entity entities[] { { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&#10;", '\n' } };
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         bool replaced = false;
-        for (auto const& entity : ENTITIES) {
+        for (auto const& entity : entities) {
             if (text.substr(i).starts_with(entity.name)) {
                 out.push_back(entity.value);
                 i += entity.name.size();

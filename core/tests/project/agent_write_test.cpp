@@ -96,15 +96,15 @@ TEST_F(AgentWriteTest, WritesOrdinaryFilesNamedMetadata)
 
 TEST_F(AgentWriteTest, ThePreviousTextMustBeSmallUtf8)
 {
-    put("limit.txt", std::string(TEXT_READ_LIMIT, 'a'));
+    put("limit.txt", std::string(text_read_limit, 'a'));
     EXPECT_EQ(write("limit.txt", "short").in_review, true);
 
-    put("over.txt", std::string(TEXT_READ_LIMIT + 1, 'a'));
+    put("over.txt", std::string(text_read_limit + 1, 'a'));
     auto over = agent_write_text(state(), "over.txt", "short");
     ASSERT_FALSE(over.ok());
-    EXPECT_EQ(over.error(), CoreError::too_large(TEXT_READ_LIMIT + 1, TEXT_READ_LIMIT, "over.txt"));
+    EXPECT_EQ(over.error(), CoreError::too_large(text_read_limit + 1, text_read_limit, "over.txt"));
     EXPECT_EQ(over.error().message(), "\"over.txt\" is 2097153 bytes, more than the 2097152 a text file can be read at");
-    EXPECT_EQ(std::filesystem::file_size(project_dir() / "over.txt"), TEXT_READ_LIMIT + 1);
+    EXPECT_EQ(std::filesystem::file_size(project_dir() / "over.txt"), text_read_limit + 1);
 
     put("picture.png", std::string("\x89PNG\r\n\x1a\n\xff\xfe", 10));
     auto picture = agent_write_text(state(), "picture.png", "text");
@@ -115,7 +115,7 @@ TEST_F(AgentWriteTest, ThePreviousTextMustBeSmallUtf8)
 
 TEST_F(AgentWriteTest, WritingOverALargeFileReadsNoneOfIt)
 {
-    put("Cut/render.mp4", std::string(8 * TEXT_READ_LIMIT, '\0'));
+    put("Cut/render.mp4", std::string(8 * text_read_limit, '\0'));
     auto counting = std::make_shared<CountingStore>(state().store);
     state().store = counting;
     auto written = agent_write_text(state(), "Cut/render.mp4", "oops");

@@ -42,20 +42,20 @@ std::string revert_changes(ProjectState& state, std::string const& path)
 
 TEST_F(Concurrency, WritersAndReviewersLoseNothing)
 {
-    constexpr int WRITERS = 8;
-    constexpr int ROUNDS = 40;
-    for (int t = 0; t < WRITERS; ++t)
+    constexpr int writer_count = 8;
+    constexpr int round_count = 40;
+    for (int t = 0; t < writer_count; ++t)
         put("pages/f" + std::to_string(t) + ".md", "orig-" + std::to_string(t));
 
     std::atomic<bool> stop { false };
-    std::vector<std::string> expected_baseline(WRITERS);
+    std::vector<std::string> expected_baseline(writer_count);
     auto work = std::async(std::launch::async, [&] {
         std::vector<std::thread> threads;
-        for (int t = 0; t < WRITERS; ++t) {
+        for (int t = 0; t < writer_count; ++t) {
             threads.emplace_back([&, t] {
                 auto path = "pages/f" + std::to_string(t) + ".md";
                 std::string current = "orig-" + std::to_string(t);
-                for (int i = 0; i < ROUNDS; ++i) {
+                for (int i = 0; i < round_count; ++i) {
                     auto text = std::to_string(t) + "-" + std::to_string(i);
                     auto written = agent_write_text(state(), path, text);
                     ASSERT_TRUE(written.ok());
@@ -89,13 +89,13 @@ TEST_F(Concurrency, WritersAndReviewersLoseNothing)
     work.get();
 
     Baselines expected;
-    for (int t = 0; t < WRITERS; ++t)
+    for (int t = 0; t < writer_count; ++t)
         expected.emplace("pages/f" + std::to_string(t) + ".md", expected_baseline[static_cast<std::size_t>(t)]);
     auto on_disk = parse_saved(testing::read_whole(reviews_file()));
     ASSERT_TRUE(on_disk.has_value());
     EXPECT_EQ(on_disk->baselines, expected);
     EXPECT_EQ(lock_saved(*state().reviews).baselines(), expected);
-    for (int t = 0; t < WRITERS; ++t)
+    for (int t = 0; t < writer_count; ++t)
         EXPECT_EQ(get("pages/f" + std::to_string(t) + ".md"), "final-" + std::to_string(t));
 }
 

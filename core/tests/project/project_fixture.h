@@ -7,6 +7,10 @@
 #include "project/project.h"
 #include "store/store.h"
 
+#include "test_support/files.h"
+#include "test_support/forwarding_store.h"
+#include "test_support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -15,49 +19,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace tarnwick::testing {
-
-inline std::string read_whole(std::filesystem::path const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void write_whole(std::filesystem::path const& path, std::string_view bytes)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-project-XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr);
-        m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(TempFolder const&) = delete;
-    TempFolder& operator=(TempFolder const&) = delete;
-
-    std::filesystem::path const& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // A project folder "work" and a configuration folder "config" in a
 // temporary folder, opened with load_project.
@@ -94,19 +58,14 @@ protected:
 
 // Passes every call through to another store, counting reads, the bytes
 // they answered and writes, and failing writes on request.
-class CountingStore final : public Store {
+class CountingStore final : public ForwardingStore {
 public:
-    explicit CountingStore(StorePtr inner)
-        : m_inner(std::move(inner))
-    {
-    }
+    using ForwardingStore::ForwardingStore;
 
-    PathKind kind(std::string_view path) const override { return m_inner->kind(path); }
-    IoResult<std::vector<StoreEntry>> list(std::string_view folder) const override { return m_inner->list(folder); }
     IoResult<std::string> read(std::string_view path) const override
     {
         ++reads;
-        auto bytes = m_inner->read(path);
+        auto bytes = ForwardingStore::read(path);
         if (bytes.ok())
             bytes_read += bytes.value().size();
         return bytes;
@@ -116,26 +75,19 @@ public:
         ++writes;
         if (fail_writes)
             return IoError::from_os(28, "No space left on device");
-        return m_inner->write(path, bytes);
+        return ForwardingStore::write(path, bytes);
     }
-    IoResult<void> create_dir_all(std::string_view path) const override { return m_inner->create_dir_all(path); }
-    IoResult<void> rename(std::string_view from, std::string_view to) const override { return m_inner->rename(from, to); }
-    IoResult<void> copy(std::string_view from, std::string_view to) const override { return m_inner->copy(from, to); }
     IoResult<void> remove(std::string_view path) const override
     {
         ++removes;
-        return m_inner->remove(path);
+        return ForwardingStore::remove(path);
     }
-    std::optional<std::int64_t> modified(std::string_view path) const override { return m_inner->modified(path); }
 
     mutable std::atomic<int> reads { 0 };
     mutable std::atomic<std::size_t> bytes_read { 0 };
     mutable std::atomic<int> writes { 0 };
     mutable std::atomic<int> removes { 0 };
     std::atomic<bool> fail_writes { false };
-
-private:
-    StorePtr m_inner;
 };
 
 // While alive, the process may not grow any file past `bytes`: the disk

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view EMPTY_TIMELINE = R"({"type":"timeline","version":4,"id":"t","scenes":[]})";
+constexpr std::string_view empty_timeline_json = R"({"type":"timeline","version":4,"id":"t","scenes":[]})";
 
 class PagesTest : public testing::ProjectFixture {
 protected:
@@ -72,7 +72,7 @@ TEST_F(PagesTest, APageIsUpdatedAfterItsTimelineChangesAndNotOnceMarkedSeen)
     EXPECT_EQ(marks(), (Marks { { "Overview.md", false }, { "Video.md", false }, { "Script.md", false }, { "Packaging.md", false } }));
 }
 
-constexpr std::string_view TWO_OPTIONS = R"({"type":"timeline","version":4,"id":"t","scenes":[{"id":"scene-1","duration":2.0,
+constexpr std::string_view two_options_timeline = R"({"type":"timeline","version":4,"id":"t","scenes":[{"id":"scene-1","duration":2.0,
 "parts":[{"id":"part-1","name":"Picture","options":[{"id":"option-1","path":"a.png"},{"id":"option-2","path":"b.png"}],
 "selectedOptionId":"option-1"}]}]})";
 
@@ -98,10 +98,10 @@ TEST_F(PagesTest, ChoosingAnotherOptionIsNoChangeToLookAtAgain)
         fs::remove_all(project_dir());
         fs::create_directories(project_dir());
         open();
-        put("tarnwick/Cut/metadata.json", TWO_OPTIONS);
+        put("tarnwick/Cut/metadata.json", two_options_timeline);
         mark_seen();
         ASSERT_FALSE(pages().pages.at(0).updated) << c.name;
-        put("tarnwick/Cut/metadata.json", replace(std::string(TWO_OPTIONS), c.from, c.to));
+        put("tarnwick/Cut/metadata.json", replace(std::string(two_options_timeline), c.from, c.to));
         EXPECT_EQ(pages().pages.at(0).updated, c.updated) << c.name;
     }
 }
@@ -137,7 +137,7 @@ TEST_F(PagesTest, WithoutDataPagesAFourLevelWalkListsTimelinesRecordingsAndMarkd
     put(".hidden/y.md", "hidden");
     put("root.MD", "root");
     put("notes.txt", "not markdown");
-    put("t/metadata.json", EMPTY_TIMELINE);
+    put("t/metadata.json", empty_timeline_json);
     put("t/inside.md", "inside a timeline");
     put("v/metadata.json", R"({"type":"recording","version":1,"id":"r","lines":[]})");
 
@@ -158,7 +158,7 @@ TEST_F(PagesTest, TheWalkStopsAtAHundredPages)
     for (int i = 0; i < 150; ++i) {
         char name[8];
         std::snprintf(name, sizeof name, "t%03d", i);
-        put(std::string(name) + "/metadata.json", EMPTY_TIMELINE);
+        put(std::string(name) + "/metadata.json", empty_timeline_json);
     }
     auto listed = paths(pages());
     ASSERT_EQ(listed.size(), 100U);

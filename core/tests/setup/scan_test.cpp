@@ -7,7 +7,7 @@
 namespace tarnwick {
 namespace {
 
-constexpr std::string_view EMPTY_TIMELINE = R"({"type":"timeline","version":4,"id":"t","scenes":[]})";
+constexpr std::string_view empty_timeline_json = R"({"type":"timeline","version":4,"id":"t","scenes":[]})";
 
 class ScanTest : public testing::ProjectFixture { };
 
@@ -24,10 +24,10 @@ std::vector<std::string> paths_of(Result<std::vector<Entry>> const& found)
 
 TEST_F(ScanTest, TimelinesAreFoundOutsideHiddenFoldersAndTheArchive)
 {
-    put("media/Video/metadata.json", EMPTY_TIMELINE);
-    put("media/Video/nested/metadata.json", EMPTY_TIMELINE);
-    put(".drafts/inner/metadata.json", EMPTY_TIMELINE);
-    put(".archive/old/metadata.json", EMPTY_TIMELINE);
+    put("media/Video/metadata.json", empty_timeline_json);
+    put("media/Video/nested/metadata.json", empty_timeline_json);
+    put(".drafts/inner/metadata.json", empty_timeline_json);
+    put(".archive/old/metadata.json", empty_timeline_json);
     put("Voice/metadata.json", R"({"type":"recording","version":1,"id":"r","lines":[]})");
     EXPECT_EQ(paths_of(find_timelines(state())), (std::vector<std::string> { "media/Video", "media/Video/nested" }));
     EXPECT_EQ(paths_of(find_recordings(state())), (std::vector<std::string> { "Voice" }));
@@ -35,7 +35,7 @@ TEST_F(ScanTest, TimelinesAreFoundOutsideHiddenFoldersAndTheArchive)
 
 TEST_F(ScanTest, AProjectWithoutRecordingsHasNone)
 {
-    put("media/Video/metadata.json", EMPTY_TIMELINE);
+    put("media/Video/metadata.json", empty_timeline_json);
     EXPECT_TRUE(paths_of(find_recordings(state())).empty());
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view EMPTY_TIMELINE = R"({"type":"timeline","version":4,"id":"t","scenes":[]})";
+constexpr std::string_view empty_timeline_json = R"({"type":"timeline","version":4,"id":"t","scenes":[]})";
 
 // Every file below `root`, by relative path, with its bytes.
 std::map<std::string, std::string> files_under(fs::path const& root)
@@ -99,14 +99,14 @@ TEST_F(SetupTest, PagesFollowTheTimelinesAndMarkdownFilesTheProjectAlreadyHas)
     std::vector<LayoutCase> const cases {
         { "no kind, a Markdown file at the root", { { "README.md", "hi" } }, {}, std::nullopt, { "Video.md" } },
         { "no kind, Markdown only where it does not count",
-            { { "cut/metadata.json", std::string(EMPTY_TIMELINE) }, { "cut/deep/notes.md", "n" },
+            { { "cut/metadata.json", std::string(empty_timeline_json) }, { "cut/deep/notes.md", "n" },
                 { ".drafts/a.md", "a" }, { ".archive/b.markdown", "b" } },
             {}, std::nullopt, { "Video.md", "Script.md" } },
-        { "two timelines of one name", { { "a/Trailer/metadata.json", std::string(EMPTY_TIMELINE) },
-                                          { "b/Trailer/metadata.json", std::string(EMPTY_TIMELINE) } },
+        { "two timelines of one name", { { "a/Trailer/metadata.json", std::string(empty_timeline_json) },
+                                          { "b/Trailer/metadata.json", std::string(empty_timeline_json) } },
             {}, ProjectKind::History, { "Overview.md", "Trailer.md", "Trailer 2.md", "Script.md", "Packaging.md" } },
-        { "a timeline named Script", { { "a/Script/metadata.json", std::string(EMPTY_TIMELINE) },
-                                         { "b/Cut/metadata.json", std::string(EMPTY_TIMELINE) } },
+        { "a timeline named Script", { { "a/Script/metadata.json", std::string(empty_timeline_json) },
+                                         { "b/Cut/metadata.json", std::string(empty_timeline_json) } },
             {}, ProjectKind::History, { "Overview.md", "Script 2.md", "Cut.md", "Script.md", "Packaging.md" } },
         { "a folder already named Overview.md", {}, { "tarnwick/Overview.md" }, ProjectKind::Ambient,
             { "Overview 2.md", "Video.md", "Packaging.md" } },
@@ -133,7 +133,7 @@ TEST_F(SetupTest, APlainMediaVideoFolderMakesTheTimelineTakeTheNextName)
 
 TEST_F(SetupTest, LinksEscapeWhatAWebAddressWouldReadAndStillLeadToTheTimeline)
 {
-    put("cuts/50% #1?/metadata.json", EMPTY_TIMELINE);
+    put("cuts/50% #1?/metadata.json", empty_timeline_json);
     auto pages = set_up(std::nullopt);
     EXPECT_NE(get("tarnwick/Video.md").find("video: ../cuts/50%25 %231%3F\n"), std::string::npos);
     ASSERT_FALSE(pages.pages.empty());
@@ -185,7 +185,7 @@ TEST_F(SetupTest, OnlyPagesTimelinesAndRecordingsInTheDataFolderCountAsSetUp)
         { "only the manifest, hidden files and plain folders",
             { { "tarnwick/project.json", "{}" }, { "tarnwick/.notes.md", "n" } }, { "tarnwick/plain" }, false },
         { "one page", { { "tarnwick/Page.md", "p" } }, {}, true },
-        { "a timeline folder", { { "tarnwick/Cut/metadata.json", std::string(EMPTY_TIMELINE) } }, {}, true },
+        { "a timeline folder", { { "tarnwick/Cut/metadata.json", std::string(empty_timeline_json) } }, {}, true },
         { "a recording folder",
             { { "tarnwick/Voice/metadata.json", R"({"type":"recording","version":1,"id":"r","lines":[]})" } }, {}, true },
     };

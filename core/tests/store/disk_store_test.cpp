@@ -1,6 +1,8 @@
 #include "store/disk_store.h"
 
-#include "temp_folder.h"
+#include "file_system.h"
+
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "store/disk_store.h"
+#include "file_system.h"
 
-#include "temp_folder.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

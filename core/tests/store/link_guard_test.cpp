@@ -1,6 +1,6 @@
 #include "store/disk_store.h"
 
-#include "temp_folder.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@ using Op = TimelineOp;
 
 // Three scenes; "intro" holds two parts with the same id "dup", and the
 // third scene a third one.
-constexpr char const* BASE = R"({"type": "timeline", "version": 4, "id": "t", "scenes": [
+constexpr char const* base_timeline = R"({"type": "timeline", "version": 4, "id": "t", "scenes": [
   {"id": "scene-2", "title": "Intro", "duration": 4, "parts": [
     {"id": "part-1", "name": "Visuals", "selectedOptionId": "option-2", "options": [
       {"id": "option-1", "path": "a.png"}, {"id": "option-2", "path": "b.mp4"}, {"id": "option-3", "path": "c.jpg"}]},
@@ -30,7 +30,7 @@ constexpr char const* BASE = R"({"type": "timeline", "version": 4, "id": "t", "s
 
 Timeline base()
 {
-    auto loaded = parse_timeline(BASE);
+    auto loaded = parse_timeline(base_timeline);
     EXPECT_TRUE(loaded.ok());
     return loaded.value();
 }

@@ -1,15 +1,19 @@
 #include "timeline/ffmpeg_args.h"
-#include "timeline/timeline_layout.h"
 
+#include "timeline/timeline_layout.h"
 #include "json/json.h"
 #include "support.h"
+
+#include "test_support/peers.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <cmath>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,8 +62,8 @@ std::vector<Scene> mixed_scenes(double scale = 1)
     };
 }
 
-constexpr double RENDER_SCALE = 0.25;
-constexpr double RENDER_TOTAL = 10.0625 * RENDER_SCALE;
+constexpr double render_scale = 0.25;
+constexpr double render_total = 10.0625 * render_scale;
 
 CheckedFiles checked_in(std::string const& root, std::vector<Scene> const& scenes)
 {
@@ -151,7 +155,7 @@ TEST(FfmpegArgs, LongGraphGoesToScriptFile)
         scenes.push_back(scene("s" + std::to_string(i), 1, { playing("V", "p" + std::to_string(i) + ".png") }));
     auto built = build_ffmpeg_args(scenes, checked_in("/p", scenes), {}, "/tmp/graph.txt");
     ASSERT_TRUE(built.filter_script);
-    EXPECT_GT(built.filter_script->size(), FILTER_GRAPH_ARGUMENT_LIMIT);
+    EXPECT_GT(built.filter_script->size(), filter_graph_argument_limit);
     auto const& args = built.args;
     EXPECT_EQ(std::count(args.begin(), args.end(), "-filter_complex"), 0);
     auto script = std::find(args.begin(), args.end(), "-filter_complex_script");
@@ -159,7 +163,7 @@ TEST(FfmpegArgs, LongGraphGoesToScriptFile)
     EXPECT_EQ(*(script + 1), "/tmp/graph.txt");
     EXPECT_EQ(*(script + 2), "-map");
     for (auto const& arg : args)
-        EXPECT_LT(arg.size(), FILTER_GRAPH_ARGUMENT_LIMIT);
+        EXPECT_LT(arg.size(), filter_graph_argument_limit);
 
     EXPECT_EQ(built.filter_script->rfind("[0:v]scale=1920:1080:", 0), 0u);
     EXPECT_NE(built.filter_script->find("[v449]concat=n=450:v=1:a=0[video];"), std::string::npos);
@@ -197,8 +201,8 @@ protected:
     {
         if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1") != 0)
             return;
-        std::random_device random;
-        s_root = fs::temp_directory_path() / ("tarnwick-ffmpeg-" + std::to_string(random()));
+        s_folder = std::make_unique<testing::TempFolder>();
+        s_root = s_folder->path();
         fs::create_directories(s_root / "media");
         fs::create_directories(s_root / "music");
         fs::create_directories(s_root / "voice");
@@ -222,15 +226,14 @@ protected:
 
     static void TearDownTestSuite()
     {
-        if (!s_root.empty())
-            fs::remove_all(s_root);
+        s_folder.reset();
         s_root.clear();
     }
 
     void SetUp() override
     {
         if (s_root.empty())
-            GTEST_SKIP() << "ffmpeg is not installed";
+            TARNWICK_SKIP_WITHOUT_PEER() << "ffmpeg is not installed";
         ASSERT_TRUE(s_ready) << "making the test media failed";
         m_root = s_root;
     }
@@ -290,9 +293,10 @@ protected:
     void expect_film(fs::path const& file)
     {
         EXPECT_EQ(probe(file), "h264,1920,1080\naac,48000,2\n");
-        EXPECT_NEAR(probed_duration(file), RENDER_TOTAL, 0.1);
+        EXPECT_NEAR(probed_duration(file), render_total, 0.1);
     }
 
+    static inline std::unique_ptr<testing::TempFolder> s_folder;
     static inline fs::path s_root;
     static inline bool s_ready { false };
     fs::path m_root;
@@ -300,7 +304,7 @@ protected:
 
 TEST_F(FfmpegRender, MixedTimelineRenders)
 {
-    auto scenes = mixed_scenes(RENDER_SCALE);
+    auto scenes = mixed_scenes(render_scale);
     auto built = build_ffmpeg_args(scenes, checked_in(m_root.string(), scenes), { "media/talk.mp4" }, (m_root / "graph.txt").string());
     ASSERT_FALSE(built.filter_script);
     auto args = built.args;
@@ -312,7 +316,7 @@ TEST_F(FfmpegRender, MixedTimelineRenders)
 
 TEST_F(FfmpegRender, GraphFromScriptFileRenders)
 {
-    auto scenes = mixed_scenes(RENDER_SCALE);
+    auto scenes = mixed_scenes(render_scale);
     auto built = build_ffmpeg_args(scenes, checked_in(m_root.string(), scenes), { "media/talk.mp4" }, "");
     auto args = built.args;
     auto inline_graph = std::find(args.begin(), args.end(), "-filter_complex");

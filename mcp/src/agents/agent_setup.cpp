@@ -2,6 +2,8 @@
 
 #include "agents/codex_toml.h"
 #include "project/unicode_lower.h"
+#include "util/ascii.h"
+#include "util/utf8.h"
 
 #include "file_io.h"
 #include "file_system.h"
@@ -187,25 +189,9 @@ Expected<std::optional<std::string>, Reason> read_agent_config(std::filesystem::
             return std::optional<std::string> {};
         return Reason { "it can't be read (" + platform::os_error_text(text.error().code) + ")" };
     }
-    if (json::utf8_lossy(text.value()) != text.value())
+    if (!utf8::is_valid(text.value()))
         return Reason { "it can't be read (stream did not contain valid UTF-8)" };
     return std::optional<std::string> { std::move(text.value()) };
-}
-
-namespace {
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 }
 
 AgentLink command_link(std::optional<std::string_view> command, std::optional<std::vector<std::optional<std::string>>> const& args,
@@ -213,7 +199,7 @@ AgentLink command_link(std::optional<std::string_view> command, std::optional<st
 {
     if (!command || !args)
         return AgentLink::Elsewhere;
-    if (!equal_ignoring_ascii_case(*command, executable))
+    if (!equals_ignoring_ascii_case(*command, executable))
         return AgentLink::Elsewhere;
     if (args->size() != 1 || (*args)[0] != std::optional<std::string>("mcp"))
         return AgentLink::Elsewhere;
@@ -296,7 +282,7 @@ AgentSetup agent_status(AgentFolders const& folders, AgentApp agent, std::string
         return setup;
     }
     setup.installed = location->installed;
-    setup.config = json::utf8_lossy(location->path.string());
+    setup.config = utf8::lossy(location->path.string());
 
     auto unreadable = [&setup](std::string message) {
         setup.link = AgentLink::Unreadable;

@@ -1,7 +1,9 @@
 #include "config/config_files.h"
 
+#include "util/utf8.h"
 #include "util/white_space.h"
 
+#include "atomic_file.h"
 #include "file_io.h"
 #include "file_system.h"
 #include "folders.h"
@@ -11,7 +13,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace tarnwick::mcp {
 
@@ -20,11 +21,6 @@ namespace {
 FileError os_failure(platform::OsError error)
 {
     return FileError { platform::os_error_text(error.code) };
-}
-
-bool is_valid_utf8(std::string_view bytes)
-{
-    return json::utf8_lossy(bytes) == bytes;
 }
 
 }
@@ -45,7 +41,7 @@ std::string temporary_file_name(std::filesystem::path const& target, std::string
     if (name.empty() || name == "." || name == "..")
         name = "file";
     std::string result = ".";
-    result += json::utf8_lossy(name);
+    result += utf8::lossy(name);
     result += '.';
     result += id;
     return result;
@@ -59,24 +55,21 @@ Expected<void, FileError> write_file_atomic(std::filesystem::path const& target,
     if (auto created = platform::create_private_directories(folder.string()); !created.ok())
         return os_failure(created.error());
 
-    platform::FilePermissions permissions;
+    platform::AtomicFileOptions options;
+    options.durability = platform::Durability::Flush;
+    // A taken name belongs to someone else: fail and leave it alone.
+    options.taken = platform::TakenName::Fail;
+    options.temporary_name = [&target](std::uint64_t) { return temporary_file_name(target, platform::random_uuid_hex()); };
+    options.permissions = platform::FilePermissions {};
     if (access == FileAccess::KeepOrPrivate) {
         if (auto existing = platform::permissions_of(target.string()); existing.ok())
-            permissions = existing.value();
+            options.permissions = existing.value();
     }
-
-    auto temporary = (folder / temporary_file_name(target, platform::random_uuid_hex())).string();
-    auto written = platform::write_new_file_synced(temporary, contents, permissions);
-    if (!written.ok()) {
-        // EEXIST means the name belongs to someone else: leave it alone.
-        if (written.error().code != EEXIST)
-            ::unlink(temporary.c_str());
+    // A bare name is replaced in the current folder, its sibling beside it.
+    auto const placed = target.has_parent_path() ? target : folder / target;
+    auto written = platform::write_file_atomically(placed.string(), contents, options);
+    if (!written.ok())
         return os_failure(written.error());
-    }
-    if (auto renamed = platform::rename_replacing(temporary, target.string()); !renamed.ok()) {
-        ::unlink(temporary.c_str());
-        return os_failure(renamed.error());
-    }
     return {};
 }
 
@@ -89,7 +82,7 @@ Expected<std::optional<json::Value>, FileError> read_settings_file(std::filesyst
             return std::optional<json::Value> {};
         return os_failure(text.error());
     }
-    if (!is_valid_utf8(text.value()))
+    if (!utf8::is_valid(text.value()))
         return FileError { "stream did not contain valid UTF-8" };
     if (trim_white_space(text.value()).empty())
         return std::optional<json::Value> { json::Value::object() };

@@ -2,6 +2,7 @@
 
 #include "config/config_files.h"
 #include "json/json.h"
+#include "util/utf8.h"
 
 #include "file_io.h"
 #include "file_system.h"
@@ -65,7 +66,7 @@ std::optional<Endpoint> read_endpoint_file(std::filesystem::path const& config_f
     auto text = platform::read_file(endpoint_path(config_folder).string());
     if (!text.ok())
         return std::nullopt;
-    if (json::utf8_lossy(text.value()) != text.value())
+    if (!utf8::is_valid(text.value()))
         return std::nullopt;
     return parse_endpoint(text.value());
 }

@@ -32,12 +32,10 @@ public:
 
 inline constexpr std::size_t max_answer_bytes = 10 * 1024 * 1024;
 
-// libcurl with one handle for the whole run, so connections are reused;
-// each exchange is limited to 900 seconds; no proxy, http(s) only.
-[[nodiscard]] Expected<std::unique_ptr<HttpPoster>, PostFailure> make_curl_poster();
-
-// Whether `text` may stand in a header value as it is (no line breaks or
-// other control bytes, which would let it forge headers).
-[[nodiscard]] bool is_header_safe(std::string_view text);
+// The platform's HTTP client with one connection handle for the whole
+// run, so connections are reused; each exchange is limited to 900 seconds;
+// no proxy, no redirect, http(s) only. A token that is not safe in a header
+// (platform::is_header_value_safe) is never sent.
+[[nodiscard]] Expected<std::unique_ptr<HttpPoster>, PostFailure> make_http_poster();
 
 }

@@ -1,6 +1,6 @@
 #include "relay/line_reader.h"
 
-#include "json/utf8.h"
+#include "util/utf8.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,7 +28,7 @@ Expected<std::optional<std::string>, StreamError> LineReader::next()
             std::string line = m_buffer.substr(0, taken);
             m_buffer.erase(0, taken);
             m_scanned = 0;
-            if (!json::utf8::is_valid(line))
+            if (!utf8::is_valid(line))
                 return StreamError { "stream did not contain valid UTF-8" };
             if (feed != std::string::npos) {
                 line.pop_back();

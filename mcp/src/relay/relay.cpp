@@ -108,7 +108,7 @@ Expected<void, StreamError> run_mcp_relay()
     // A client that closes our standard output must give us a write error
     // to report, not a silent death by signal.
     std::signal(SIGPIPE, SIG_IGN);
-    auto poster = make_curl_poster();
+    auto poster = make_http_poster();
     if (!poster.ok())
         return StreamError { poster.error().reason };
     return run_relay(STDIN_FILENO, STDOUT_FILENO, config_folder, *poster.value());

@@ -6,7 +6,8 @@ namespace tarnwick::mcp {
 
 namespace {
 
-// libcurl hands over the number only; the phrases are the registered ones.
+// The HTTP client hands over the number only; the phrases are the
+// registered ones.
 std::string_view reason_phrase(long status)
 {
     switch (status) {

@@ -18,6 +18,7 @@
 #include "tools/schema.h"
 #include "tools/tool_answers.h"
 #include "tools/tool_groups.h"
+#include "util/utf8.h"
 
 #include <algorithm>
 #include <string>
@@ -139,7 +140,7 @@ std::string root_text(std::string_view path)
     auto resolved = platform::final_path(std::string(path));
     if (!resolved.ok())
         return std::string(path);
-    return json::utf8_lossy(resolved.value());
+    return utf8::lossy(resolved.value());
 }
 
 ToolOutcome mark_project(ToolCall const& call)

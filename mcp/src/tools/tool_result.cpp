@@ -1,6 +1,6 @@
 #include "tools/tool_result.h"
 
-#include "json/utf8.h"
+#include "util/utf8.h"
 #include "protocol/tool_catalog.h"
 
 #include <exception>
@@ -15,8 +15,8 @@ constexpr std::string_view unwritable = "the tool's answer could not be written 
 
 void make_valid(std::string& text)
 {
-    if (!json::utf8::is_valid(text))
-        text = json::utf8_lossy(text);
+    if (!utf8::is_valid(text))
+        text = utf8::lossy(text);
 }
 
 // Makes every key and text valid UTF-8 in place and answers whether every

@@ -1,8 +1,9 @@
 #include "agents/agent_setup.h"
 #include "agents/connect_agent.h"
 #include "json/json.h"
-
 #include "test_support.h"
+
+#include "test_support/peers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,13 @@ fs::path const tools = fs::path(TARNWICK_SOURCE_DIR) / "mcp" / "tests" / "agent_
 // A space in the path checks that the entry keeps it as one argument.
 std::string const exe = "/opt/tarnwick ossel/tarnwick-ossel";
 
-class AgentCli : public TempFolder {
+class AgentCli : public WithTempFolder {
 protected:
     void SetUp() override
     {
-        TempFolder::SetUp();
+        WithTempFolder::SetUp();
         if (!fs::exists(tools / "claude") || !fs::exists(tools / "codex"))
-            GTEST_SKIP() << "run npm ci in mcp/tests/agent_cli to test against the agents' tools";
+            TARNWICK_SKIP_WITHOUT_PEER() << "run npm ci in mcp/tests/agent_cli to test against the agents' tools";
         fs::create_directories(home());
         fs::create_directories(claude_dir());
         fs::create_directories(codex_home());
@@ -72,7 +73,7 @@ protected:
 
 TEST_F(AgentCli, ClaudeCodeListsTheEntryWeWrote)
 {
-    write_file(claude_dir() / ".claude.json", "{\n    \"numStartups\": 2,\n    \"projects\": {\n        \"/work\": {\n"
+    write_whole(claude_dir() / ".claude.json", "{\n    \"numStartups\": 2,\n    \"projects\": {\n        \"/work\": {\n"
                                               "            \"allowedTools\": []\n        }\n    }\n}\n");
     auto setup = connect_agent(folders(), AgentApp::ClaudeCode, exe);
     ASSERT_TRUE(setup.ok()) << setup.error().message;
@@ -123,7 +124,7 @@ TEST_F(AgentCli, CodexListsTheEntryWeWroteBesideItsOthers)
 {
     std::string const before = "# my Codex settings\nmodel = \"o3\"\n\n[mcp_servers.docs]\ncommand = \"docs-server\" # keep me\n"
                                "args = [\"--stdio\"]\n\n[mcp_servers.tarnwick-ossel]\nurl = \"http://127.0.0.1:47130/mcp\"\n";
-    write_file(codex_home() / "config.toml", before);
+    write_whole(codex_home() / "config.toml", before);
     auto setup = connect_agent(folders(), AgentApp::Codex, exe);
     ASSERT_TRUE(setup.ok()) << setup.error().message;
     EXPECT_EQ(setup.value().link, AgentLink::Linked);

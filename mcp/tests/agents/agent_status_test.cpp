@@ -1,6 +1,7 @@
 #include "agents/agent_setup.h"
-
 #include "test_support.h"
+
+#include "test_support/environment.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ std::string servers_with(std::string const& entry)
 
 }
 
-using ConfigLocations = TempFolder;
+using ConfigLocations = WithTempFolder;
 
 TEST_F(ConfigLocations, FollowTheBaseFolders)
 {
@@ -41,7 +42,7 @@ TEST_F(ConfigLocations, FollowTheBaseFolders)
     auto with_dot_claude = root() / "home-with-dot-claude";
     fs::create_directories(with_dot_claude / ".claude");
     auto with_claude_json = root() / "home-with-claude-json";
-    write_file(with_claude_json / ".claude.json", "{}");
+    write_whole(with_claude_json / ".claude.json", "{}");
     auto with_codex = root() / "home-with-codex";
     fs::create_directories(with_codex / ".codex");
     auto roaming = root() / "roaming";
@@ -92,7 +93,7 @@ TEST_F(ConfigLocations, DesktopPrefersPackagedFoldersThatHoldTheFile)
     fs::create_directories(package("Claude_a"));
     fs::create_directories(package("ANTHROPICCLAUDE_x"));
     fs::create_directories(package("MyClaude_x"));
-    write_file(local / "Packages" / "claude_file", "not a folder");
+    write_whole(local / "Packages" / "claude_file", "not a folder");
 
     auto candidates = store_package_folders(local);
     std::sort(candidates.begin(), candidates.end());
@@ -107,8 +108,8 @@ TEST_F(ConfigLocations, DesktopPrefersPackagedFoldersThatHoldTheFile)
     EXPECT_EQ(location->path, roaming / "Claude" / "claude_desktop_config.json");
     EXPECT_TRUE(location->installed);
 
-    write_file(package("Claude_b") / "claude_desktop_config.json", "{}");
-    write_file(package("Claude_a") / "claude_desktop_config.json", "{}");
+    write_whole(package("Claude_b") / "claude_desktop_config.json", "{}");
+    write_whole(package("Claude_a") / "claude_desktop_config.json", "{}");
     location = agent_config_path(folders, AgentApp::ClaudeDesktop);
     ASSERT_TRUE(location);
     EXPECT_EQ(location->path, package("Claude_a") / "claude_desktop_config.json");
@@ -130,24 +131,18 @@ TEST(AgentFolders, TakeTheVariablesWhenNotEmpty)
         { "unset", nullptr, nullptr, std::nullopt, std::nullopt },
     };
     for (auto const& c : cases) {
-        std::optional<std::string> saved_claude, saved_codex;
-        if (auto* v = std::getenv("CLAUDE_CONFIG_DIR"))
-            saved_claude = v;
-        if (auto* v = std::getenv("CODEX_HOME"))
-            saved_codex = v;
-        c.claude ? ::setenv("CLAUDE_CONFIG_DIR", c.claude, 1) : ::unsetenv("CLAUDE_CONFIG_DIR");
-        c.codex ? ::setenv("CODEX_HOME", c.codex, 1) : ::unsetenv("CODEX_HOME");
+        tarnwick::testing::ScopedEnvironment environment;
+        environment.set("CLAUDE_CONFIG_DIR", c.claude ? std::optional<std::string>(c.claude) : std::nullopt);
+        environment.set("CODEX_HOME", c.codex ? std::optional<std::string>(c.codex) : std::nullopt);
         auto folders = agent_folders();
         EXPECT_EQ(folders.claude_config_dir, c.claude_expected) << c.name;
         EXPECT_EQ(folders.codex_home, c.codex_expected) << c.name;
         EXPECT_TRUE(folders.profile) << c.name;
         EXPECT_FALSE(folders.local_app_data) << c.name;
-        saved_claude ? ::setenv("CLAUDE_CONFIG_DIR", saved_claude->c_str(), 1) : ::unsetenv("CLAUDE_CONFIG_DIR");
-        saved_codex ? ::setenv("CODEX_HOME", saved_codex->c_str(), 1) : ::unsetenv("CODEX_HOME");
     }
 }
 
-using AgentStatusJson = TempFolder;
+using AgentStatusJson = WithTempFolder;
 
 TEST_F(AgentStatusJson, JudgesTheEntries)
 {
@@ -202,7 +197,7 @@ TEST_F(AgentStatusJson, JudgesTheEntries)
         AgentFolders folders { .roaming_app_data = folder, .claude_config_dir = folder };
         auto file = c.agent == cc ? folder / ".claude.json" : folder / "Claude" / "claude_desktop_config.json";
         if (c.content)
-            write_file(file, *c.content);
+            write_whole(file, *c.content);
         auto setup = agent_status(folders, c.agent, exe);
         EXPECT_EQ(setup.agent, c.agent) << c.name;
         EXPECT_EQ(setup.link, c.expected) << c.name;
@@ -213,7 +208,7 @@ TEST_F(AgentStatusJson, JudgesTheEntries)
             EXPECT_TRUE(setup.error->starts_with(c.error_start)) << c.name << ": " << *setup.error;
         }
         if (c.content) {
-            EXPECT_EQ(read_file(file), *c.content) << c.name << ": reading changed the file";
+            EXPECT_EQ(read_whole(file), *c.content) << c.name << ": reading changed the file";
         }
     }
 }

@@ -34,17 +34,17 @@ for name in sys.argv[1:]:
     print(json.dumps(doc, sort_keys=True, default=str))
 )";
 
-class CodexSplice : public TempFolder {
+class CodexSplice : public WithTempFolder {
 protected:
     // tomllib's view of each text: entry command/args, other entry keys,
     // the rest of the document; three lines per text.
     std::vector<std::string> judged(std::vector<std::string> const& texts)
     {
-        write_file(root() / "judge.py", judge);
+        write_whole(root() / "judge.py", judge);
         std::string command = "python3 " + shell_quote((root() / "judge.py").string());
         for (std::size_t i = 0; i < texts.size(); ++i) {
             auto file = root() / ("config-" + std::to_string(i) + ".toml");
-            write_file(file, texts[i]);
+            write_whole(file, texts[i]);
             command += " " + shell_quote(file.string());
         }
         auto [output, status] = run_command(command + " 2>&1");

@@ -139,7 +139,7 @@ TEST(ServerEntry, EscapesThePathAsJson)
         "{\n      \"args\": [\n        \"mcp\"\n      ],\n      \"command\": \"C:\\\\Program Files\\\\\\\"Ossel\\\"\\\\t.exe\"\n    }");
 }
 
-using ConnectAgent = TempFolder;
+using ConnectAgent = WithTempFolder;
 
 TEST_F(ConnectAgent, MakesTheFolderAndTheFileAndReportsLinked)
 {
@@ -147,21 +147,21 @@ TEST_F(ConnectAgent, MakesTheFolderAndTheFileAndReportsLinked)
     AgentFolders folders { .claude_config_dir = folder };
     auto setup = connect_agent(folders, AgentApp::ClaudeCode, exe);
     ASSERT_TRUE(setup.ok()) << setup.error().message;
-    EXPECT_EQ(read_file(folder / ".claude.json"), fresh_claude_code);
+    EXPECT_EQ(read_whole(folder / ".claude.json"), fresh_claude_code);
     EXPECT_EQ(setup.value().link, AgentLink::Linked);
     EXPECT_TRUE(setup.value().installed);
     EXPECT_EQ(setup.value().config, (folder / ".claude.json").string());
 
     auto codex = connect_agent({ .profile = root() }, AgentApp::Codex, exe);
     ASSERT_TRUE(codex.ok()) << codex.error().message;
-    EXPECT_EQ(read_file(root() / ".codex" / "config.toml"),
+    EXPECT_EQ(read_whole(root() / ".codex" / "config.toml"),
         "[mcp_servers.tarnwick-ossel]\ncommand = \"/opt/ossel/tarnwick-ossel\"\nargs = [\"mcp\"]\n");
     EXPECT_EQ(codex.value().link, AgentLink::Linked);
 }
 
 TEST_F(ConnectAgent, FailuresLeaveTheFileAsItWas)
 {
-    write_file(root() / "plain", "a file, not a folder");
+    write_whole(root() / "plain", "a file, not a folder");
     struct Case {
         char const* name;
         AgentApp agent;
@@ -193,15 +193,15 @@ TEST_F(ConnectAgent, FailuresLeaveTheFileAsItWas)
     };
     for (auto const& c : cases) {
         if (c.content)
-            write_file(c.file, *c.content);
+            write_whole(c.file, *c.content);
         auto result = connect_agent(c.folders, c.agent, exe);
         ASSERT_FALSE(result.ok()) << c.name;
         EXPECT_TRUE(result.error().message.starts_with(c.expected)) << c.name << ": " << result.error().message;
         if (c.content) {
-            EXPECT_EQ(read_file(c.file), *c.content) << c.name;
+            EXPECT_EQ(read_whole(c.file), *c.content) << c.name;
         }
     }
-    EXPECT_EQ(read_file(root() / "plain"), "a file, not a folder");
+    EXPECT_EQ(read_whole(root() / "plain"), "a file, not a folder");
 }
 
 TEST_F(ConnectAgent, ReplacesALinkedFileAtItsTargetAndKeepsTheLink)
@@ -221,7 +221,7 @@ TEST_F(ConnectAgent, ReplacesALinkedFileAtItsTargetAndKeepsTheLink)
         fs::create_directories(folder);
         fs::create_directories(root() / "dotfiles");
         if (c.target_exists)
-            write_file(c.target, "{\"keep\": 1}");
+            write_whole(c.target, "{\"keep\": 1}");
         fs::create_symlink(c.link_text, folder / ".claude.json");
 
         auto setup = connect_agent({ .claude_config_dir = folder }, AgentApp::ClaudeCode, exe);
@@ -229,7 +229,7 @@ TEST_F(ConnectAgent, ReplacesALinkedFileAtItsTargetAndKeepsTheLink)
         EXPECT_EQ(setup.value().link, AgentLink::Linked) << c.name;
         EXPECT_TRUE(fs::is_symlink(folder / ".claude.json")) << c.name;
         EXPECT_EQ(fs::read_symlink(folder / ".claude.json").string(), c.link_text) << c.name;
-        auto written = read_file(c.target);
+        auto written = read_whole(c.target);
         EXPECT_NE(written.find("\"tarnwick-ossel\""), std::string::npos) << c.name;
         EXPECT_EQ(written.find("\"keep\": 1") != std::string::npos, c.target_exists) << c.name;
     }
@@ -238,7 +238,7 @@ TEST_F(ConnectAgent, ReplacesALinkedFileAtItsTargetAndKeepsTheLink)
 TEST_F(ConnectAgent, KeepsThePermissionsOfTheReplacedFile)
 {
     auto file = root() / ".claude.json";
-    write_file(file, "{\"primaryApiKey\": \"secret\"}");
+    write_whole(file, "{\"primaryApiKey\": \"secret\"}");
     ::chmod(file.c_str(), 0640);
     ASSERT_TRUE(connect_agent({ .claude_config_dir = root() }, AgentApp::ClaudeCode, exe).ok());
     struct stat info {};
@@ -262,12 +262,12 @@ TEST_F(ConnectAgent, ConnectingAgainChangesNothing)
         { "codex", AgentApp::Codex, root() / "config.toml", "# c\n[mcp_servers]\ntarnwick-ossel.url = \"u\"\n[x]\ny = 1\n" },
     };
     for (auto const& c : cases) {
-        write_file(c.file, c.content);
+        write_whole(c.file, c.content);
         ASSERT_TRUE(connect_agent(folders, c.agent, exe).ok()) << c.name;
-        auto first = read_file(c.file);
+        auto first = read_whole(c.file);
         auto again = connect_agent(folders, c.agent, exe);
         ASSERT_TRUE(again.ok()) << c.name;
         EXPECT_EQ(again.value().link, AgentLink::Linked) << c.name;
-        EXPECT_EQ(read_file(c.file), first) << c.name;
+        EXPECT_EQ(read_whole(c.file), first) << c.name;
     }
 }

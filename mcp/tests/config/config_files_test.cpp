@@ -1,11 +1,15 @@
 #include "config/config_files.h"
+
 #include "config/endpoint_file.h"
+
+#include "test_support/environment.h"
+#include "test_support/files.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -17,32 +21,12 @@ using namespace tarnwick::mcp;
 
 namespace {
 
-class TempFolder : public ::testing::Test {
+class WithTempFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "config-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::permissions(m_root, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_root, ignored);
-    }
-    fs::path const& root() const { return m_root; }
+    fs::path const& root() const { return m_temp.path(); }
 
-    static void write(fs::path const& path, std::string const& text)
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-    }
-    static std::string read(fs::path const& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    static void write(fs::path const& path, std::string const& text) { tarnwick::testing::write_whole(path, text); }
+    static std::string read(fs::path const& path) { return tarnwick::testing::read_whole(path); }
     static unsigned mode_of(fs::path const& path)
     {
         struct stat info {};
@@ -61,34 +45,10 @@ protected:
     }
 
 private:
-    fs::path m_root;
+    tarnwick::testing::TempFolder m_temp;
 };
 
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnvironment {
-public:
-    void set(char const* name, std::optional<std::string> value)
-    {
-        char const* old = std::getenv(name);
-        m_saved.push_back({ name, old ? std::optional<std::string>(old) : std::nullopt });
-        apply(name, value);
-    }
-    ~ScopedEnvironment()
-    {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
-            apply(it->first.c_str(), it->second);
-    }
-
-private:
-    static void apply(char const* name, std::optional<std::string> const& value)
-    {
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
+using tarnwick::testing::ScopedEnvironment;
 
 }
 
@@ -137,7 +97,7 @@ TEST(TemporaryFileName, IsDotNameDotId)
         EXPECT_EQ(temporary_file_name(c.target, id), c.expected) << c.name;
 }
 
-using WriteFileAtomic = TempFolder;
+using WriteFileAtomic = WithTempFolder;
 
 TEST_F(WriteFileAtomic, CreatesMissingFoldersPrivatelyAndTheFile0600)
 {
@@ -209,7 +169,7 @@ TEST_F(WriteFileAtomic, AFolderThatCannotBeMadeFailsBeforeWriting)
     EXPECT_EQ(read(root() / "plain"), "a file where a folder should be");
 }
 
-using ReadSettingsFile = TempFolder;
+using ReadSettingsFile = WithTempFolder;
 
 TEST_F(ReadSettingsFile, ReadsObjectsAndExplainsDamage)
 {
@@ -287,7 +247,7 @@ TEST(ParseEndpoint, TakesTheObjectOrThePair)
         EXPECT_EQ(parse_endpoint(c.text), c.expected) << c.name;
 }
 
-using EndpointFile = TempFolder;
+using EndpointFile = WithTempFolder;
 
 TEST_F(EndpointFile, IsPrivateInAPrivateFolderAndReadsBack)
 {

@@ -1,8 +1,9 @@
 #include "protocol/message_handler.h"
 
-#include "../support/scripted_catalog.h"
-#include "../support/stub_bridge.h"
 #include "protocol/instructions.h"
+
+#include "test_support/scripted_catalog.h"
+#include "test_support/stub_bridge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "relay/relay.h"
-
-#include "../support/temp_folder.h"
 #include "relay/status_text.h"
+
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,7 @@ TEST(RelayLine, WhatIsPrintedForOneLine)
     for (auto const& c : cases) {
         testing::TempFolder config;
         if (c.endpoint)
-            config.write("mcp.json", endpoint_json);
+            config.make_file("mcp.json", endpoint_json);
         ScriptedPoster poster;
         if (c.answer)
             poster.answers.push_back(*c.answer);
@@ -125,7 +125,7 @@ TEST(RelayLine, UnusableEndpointFilesMeanNotRunning)
     };
     for (auto const& c : cases) {
         testing::TempFolder config;
-        config.write("mcp.json", c.text);
+        config.make_file("mcp.json", c.text);
         ScriptedPoster poster;
         poster.answers.push_back(PostAnswer { 200, R"({"ok":true})" });
         auto printed = relay_line(R"({"id":7,"method":"ping"})", config.path(), poster);
@@ -141,9 +141,9 @@ TEST(RelayLine, FollowsTheEndpointFileFromLineToLine)
     ScriptedPoster poster;
     poster.answers.push_back(PostAnswer { 202, "" });
     poster.answers.push_back(PostAnswer { 202, "" });
-    config.write("mcp.json", R"({"url":"http://127.0.0.1:10/mcp","token":"first"})");
+    config.make_file("mcp.json", R"({"url":"http://127.0.0.1:10/mcp","token":"first"})");
     (void)relay_line(R"({"method":"a"})", config.path(), poster);
-    config.write("mcp.json", R"({"url":"http://127.0.0.1:20/mcp","token":"second"})");
+    config.make_file("mcp.json", R"({"url":"http://127.0.0.1:20/mcp","token":"second"})");
     (void)relay_line(R"({"method":"b"})", config.path(), poster);
     config.remove("mcp.json");
     EXPECT_EQ(json::write(*relay_line(R"({"id":7,"method":"ping"})", config.path(), poster)), not_running);
@@ -198,7 +198,7 @@ TEST(RunRelay, LineEndings)
     };
     for (auto const& c : cases) {
         testing::TempFolder config;
-        config.write("mcp.json", endpoint_json);
+        config.make_file("mcp.json", endpoint_json);
         ScriptedPoster poster;
         for (std::size_t i = 0; i < c.sent.size(); ++i)
             poster.answers.push_back(PostAnswer { 202, "" });
@@ -215,7 +215,7 @@ TEST(RunRelay, LineEndings)
 TEST(RunRelay, AnswersInOrderOneLineEach)
 {
     testing::TempFolder config;
-    config.write("mcp.json", endpoint_json);
+    config.make_file("mcp.json", endpoint_json);
     ScriptedPoster poster;
     poster.answers.push_back(PostAnswer { 200, "{\n \"id\": 1\n}\n" });
     poster.answers.push_back(PostAnswer { 202, "" });
@@ -239,15 +239,13 @@ TEST(RunRelay, InvalidUtf8EndsTheRelay)
 TEST(RunRelay, LongLinesArriveWhole)
 {
     testing::TempFolder config;
-    config.write("mcp.json", endpoint_json);
+    config.make_file("mcp.json", endpoint_json);
     ScriptedPoster poster;
     poster.answers.push_back(PostAnswer { 202, "" });
     std::string const line = R"({"method":"a","params":")" + std::string(1'000'000, 'x') + "\"}";
     // Pipes hold less than this, so feed from a file instead.
+    config.make_file("input", line + '\n');
     auto const file = config.path() / "input";
-    {
-        std::ofstream(file, std::ios::binary) << line << '\n';
-    }
     int in = ::open(file.c_str(), O_RDONLY);
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
@@ -266,14 +264,6 @@ TEST(StatusText, StandardPhrases)
     EXPECT_EQ(status_text(413), "413 Payload Too Large");
     EXPECT_EQ(status_text(404), "404 Not Found");
     EXPECT_EQ(status_text(599), "599 <unknown status code>");
-}
-
-TEST(HeaderSafety, RefusesLineBreaksAndControls)
-{
-    EXPECT_TRUE(is_header_safe("abc DEF\t123"));
-    EXPECT_FALSE(is_header_safe("abc\r\nX-Injected: 1"));
-    EXPECT_FALSE(is_header_safe(std::string_view("a\0b", 3)));
-    EXPECT_FALSE(is_header_safe("a\x7f"));
 }
 
 }

@@ -1,9 +1,10 @@
 #include "relay/relay.h"
-
-#include "../support/child_process.h"
-#include "../support/stub_bridge.h"
-#include "../support/temp_folder.h"
 #include "server/mcp_server.h"
+
+#include "test_support/child_process.h"
+#include "test_support/peers.h"
+#include "test_support/stub_bridge.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,8 @@ TEST(RelayToEndpoint, ThroughRealHttp)
 {
     auto server = start_server();
     testing::TempFolder config;
-    config.write("mcp.json", endpoint_json(server.url(), token));
-    auto poster = make_curl_poster();
+    config.make_file("mcp.json", endpoint_json(server.url(), token));
+    auto poster = make_http_poster();
     ASSERT_TRUE(poster.ok());
     auto& http = *poster.value();
 
@@ -50,16 +51,16 @@ TEST(RelayToEndpoint, ThroughRealHttp)
     EXPECT_EQ(print(relay_line(big, config.path(), http)),
         R"({"error":{"code":-32000,"message":"Tarnwick Ossel answered 413 Payload Too Large without JSON"},"id":7,"jsonrpc":"2.0"})");
 
-    config.write("mcp.json", endpoint_json(server.url(), "wrong-token-wrong-token-wrong-tok"));
+    config.make_file("mcp.json", endpoint_json(server.url(), "wrong-token-wrong-token-wrong-tok"));
     EXPECT_EQ(print(relay_line(R"({"id":7,"method":"ping"})", config.path(), http)),
         R"({"error":{"code":-32000,"message":"missing or wrong bearer token; copy the connection settings from Tarnwick Ossel"},"id":7,"jsonrpc":"2.0"})");
 
     // A token that would smuggle a header in is never sent.
-    config.write("mcp.json", endpoint_json(server.url(), "x\\r\\nHost: evil.example"));
+    config.make_file("mcp.json", endpoint_json(server.url(), "x\\r\\nHost: evil.example"));
     EXPECT_EQ(print(relay_line(R"({"id":7,"method":"ping"})", config.path(), http)), not_running);
 
     // The app went away but left its endpoint file behind.
-    config.write("mcp.json", endpoint_json(server.url(), token));
+    config.make_file("mcp.json", endpoint_json(server.url(), token));
     server.shutdown();
     EXPECT_EQ(print(relay_line(R"({"id":7,"method":"ping"})", config.path(), http)), not_running);
 }
@@ -72,10 +73,10 @@ std::string relay_program()
 TEST(RelayProgram, StandardInputToStandardOutput)
 {
     if (!std::filesystem::exists(relay_program()))
-        GTEST_SKIP() << relay_program() << " is not built";
+        TARNWICK_SKIP_WITHOUT_PEER() << relay_program() << " is not built";
     auto server = start_server();
     testing::TempFolder running;
-    running.write("mcp.json", endpoint_json(server.url(), token));
+    running.make_file("mcp.json", endpoint_json(server.url(), token));
     testing::TempFolder closed;
 
     struct Case {

@@ -1,9 +1,11 @@
-#include "../support/child_process.h"
-#include "../support/scripted_catalog.h"
-#include "../support/stub_bridge.h"
-#include "../support/temp_folder.h"
 #include "server/mcp_server.h"
 #include "tools/catalog.h"
+
+#include "test_support/child_process.h"
+#include "test_support/peers.h"
+#include "test_support/scripted_catalog.h"
+#include "test_support/stub_bridge.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,7 @@ protected:
     void SetUp() override
     {
         if (!std::filesystem::exists(peer_folder() / "node_modules" / "@modelcontextprotocol" / "sdk"))
-            GTEST_SKIP() << "run npm ci in " << peer_folder();
+            TARNWICK_SKIP_WITHOUT_PEER() << "run npm ci in " << peer_folder();
         auto server = run_mcp_server({ std::string(token), std::make_shared<testing::StubBridge>(), m_tools, 0 });
         ASSERT_TRUE(server.ok()) << server.error().message;
         m_server.emplace(std::move(server.value()));
@@ -84,9 +86,9 @@ TEST_F(SdkPeer, StreamableHttpClientWithWrongToken)
 TEST_F(SdkPeer, StdioClientThroughTheRelay)
 {
     if (!std::filesystem::exists(relay_program()))
-        GTEST_SKIP() << relay_program() << " is not built";
+        TARNWICK_SKIP_WITHOUT_PEER() << relay_program() << " is not built";
     testing::TempFolder config;
-    config.write("mcp.json", R"({"url":")" + m_server->url() + R"(","token":")" + std::string(token) + R"("})");
+    config.make_file("mcp.json", R"({"url":")" + m_server->url() + R"(","token":")" + std::string(token) + R"("})");
 
     // An endpoint that was there and is gone: its port no longer listens.
     std::string dead_url;
@@ -116,9 +118,9 @@ TEST_F(SdkPeer, StdioClientThroughTheRelay)
 TEST_F(SdkPeer, FailuresThroughTheRelayArriveAsErrors)
 {
     if (!std::filesystem::exists(relay_program()))
-        GTEST_SKIP() << relay_program() << " is not built";
+        TARNWICK_SKIP_WITHOUT_PEER() << relay_program() << " is not built";
     testing::TempFolder config;
-    config.write("mcp.json", R"({"url":")" + m_server->url() + R"(","token":")" + std::string(token) + R"("})");
+    config.make_file("mcp.json", R"({"url":")" + m_server->url() + R"(","token":")" + std::string(token) + R"("})");
     auto report = run_script("relay_errors.mjs", { "RELAY_PROGRAM=" + relay_program(), "CONFIG_DIR=" + config.path().string() });
     ASSERT_EQ(report.find("error"), nullptr) << text_of(report, "error");
     EXPECT_EQ(text_of(report, "throwing"), R"({"code":-32000,"message":"MCP error -32000: the tool failed unexpectedly"})");
@@ -131,7 +133,7 @@ TEST_F(SdkPeer, FailuresThroughTheRelayArriveAsErrors)
 TEST(SdkCatalogue, ClientParsesAllToolsAndEverySchemaCompiles)
 {
     if (!std::filesystem::exists(peer_folder() / "node_modules" / "ajv"))
-        GTEST_SKIP() << "run npm ci in " << peer_folder();
+        TARNWICK_SKIP_WITHOUT_PEER() << "run npm ci in " << peer_folder();
     auto server = run_mcp_server({ std::string(token), std::make_shared<testing::StubBridge>(), agent_tools(), 0 });
     ASSERT_TRUE(server.ok()) << server.error().message;
     auto const script = (peer_folder() / "tools_list.mjs").string();
@@ -153,7 +155,7 @@ TEST_F(SdkPeer, WebPageOnAnotherLoopbackPortGetsNothing)
 {
     std::string const chromium = "/usr/bin/chromium";
     if (!std::filesystem::exists(chromium))
-        GTEST_SKIP() << "chromium is not installed";
+        TARNWICK_SKIP_WITHOUT_PEER() << "chromium is not installed";
     testing::TempFolder profile;
     auto report = run_script("browser_probe.mjs",
         { "MCP_URL=" + m_server->url(), "MCP_TOKEN=" + std::string(token), "CHROMIUM=" + chromium, "PROFILE_DIR=" + profile.path().string() });

@@ -33,7 +33,15 @@ async function attempt(name, init) {
 let browser = null;
 const finish = (report) => {
   process.stdout.write(JSON.stringify(report) + "\n");
-  if (browser) browser.kill("SIGKILL");
+  // The whole process group: chromium's helpers would otherwise go on
+  // writing into the profile folder after the test removed it.
+  if (browser) {
+    try {
+      process.kill(-browser.pid, "SIGKILL");
+    } catch {
+      browser.kill("SIGKILL");
+    }
+  }
   server.close();
   process.exit(0);
 };
@@ -67,6 +75,6 @@ server.listen(0, "127.0.0.1", () => {
   ];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   args.push(`http://127.0.0.1:${server.address().port}/`);
-  browser = spawn(process.env.CHROMIUM, args, { stdio: "ignore" });
+  browser = spawn(process.env.CHROMIUM, args, { stdio: "ignore", detached: true });
   browser.on("exit", (code) => finish({ error: `chromium ended early with ${code}` }));
 });

@@ -1,7 +1,7 @@
 #include "server/mcp_handler.h"
 
-#include "../support/scripted_catalog.h"
-#include "../support/stub_bridge.h"
+#include "test_support/scripted_catalog.h"
+#include "test_support/stub_bridge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "server/mcp_server.h"
 
-#include "../support/http_client.h"
-#include "../support/stub_bridge.h"
 #include "protocol/tool_catalog.h"
+
+#include "test_support/http_client.h"
+#include "test_support/stub_bridge.h"
 
 #include <gtest/gtest.h>
 

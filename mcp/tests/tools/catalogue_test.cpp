@@ -1,6 +1,6 @@
 #include "tools/catalog.h"
 
-#include "../support/stub_bridge.h"
+#include "test_support/stub_bridge.h"
 #include "protocol/instructions.h"
 #include "protocol/message_handler.h"
 

@@ -1,5 +1,5 @@
-#include "../support/recording_bridge.h"
-#include "../support/temp_folder.h"
+#include "test_support/recording_bridge.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ namespace {
 // relies on the shell's behaviour the fake must behave the same.
 class RecordingBridgeTest : public ::testing::Test {
 protected:
-    testing::TempFolder m_config;
-    testing::TempFolder m_projects;
+    tarnwick::testing::TempFolder m_config;
+    tarnwick::testing::TempFolder m_projects;
     testing::RecordingBridge m_bridge { m_config.path() };
 };
 

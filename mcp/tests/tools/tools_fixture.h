@@ -3,8 +3,8 @@
 // Tool calls against the recording bridge, over a real temporary folder
 // that a test opens as the project when it needs one.
 
-#include "../support/recording_bridge.h"
-#include "../support/temp_folder.h"
+#include "test_support/recording_bridge.h"
+#include "test_support/temp_folder.h"
 #include "tools/catalog.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +63,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    TempFolder m_config;
-    TempFolder m_folder;
+    tarnwick::testing::TempFolder m_config;
+    tarnwick::testing::TempFolder m_folder;
     RecordingBridge m_bridge { m_config.path() };
 };
 

@@ -3,6 +3,8 @@
 #include "folders.h"
 #include "os_error.h"
 
+#include "test_support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -18,14 +20,6 @@ namespace {
 
 class Scratch : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = temp_folder() + "/tarnwick-platform-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = final_path(pattern).value();
-    }
-    void TearDown() override { (void)remove_tree(m_root); }
-
     std::string at(std::string const& relative) const { return m_root + "/" + relative; }
     void put(std::string const& relative, std::string const& content) const
     {
@@ -33,7 +27,8 @@ protected:
         ASSERT_TRUE(write_file(at(relative), content, CreateMode::Truncate).ok());
     }
 
-    std::string m_root;
+    tarnwick::testing::TempFolder m_temp;
+    std::string m_root { m_temp.path().string() };
 };
 
 TEST(OsErrorText, SystemMessageWithCode)

@@ -1,42 +1,17 @@
 #include "folders.h"
 
+#include "test_support/environment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 
 namespace tarnwick::platform {
 namespace {
 
-// Sets environment variables for one test and puts the old values back.
-class Environment {
-public:
-    void set(char const* name, char const* value)
-    {
-        if (!m_saved.count(name)) {
-            char const* old = std::getenv(name);
-            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~Environment()
-    {
-        for (auto const& [name, value] : m_saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> m_saved;
-};
+using tarnwick::testing::ScopedEnvironment;
 
 TEST(Folders, XdgVariablesAndTheirFallbacks)
 {
@@ -60,17 +35,16 @@ TEST(Folders, XdgVariablesAndTheirFallbacks)
         { "temp unset", "TMPDIR", nullptr, temp_folder, "/tmp" },
     };
     for (auto const& c : cases) {
-        Environment environment;
+        ScopedEnvironment environment;
         environment.set("HOME", "/home/tester");
-        environment.set(c.variable, c.value);
+        environment.set(c.variable, c.value ? std::optional<std::string>(c.value) : std::nullopt);
         EXPECT_EQ(c.folder(), c.expected) << c.name;
     }
 }
 
 TEST(Folders, HomeFromTheAccountWhenUnset)
 {
-    Environment environment;
-    environment.set("HOME", nullptr);
+    ScopedEnvironment environment("HOME", std::nullopt);
     auto home = home_folder();
     ASSERT_FALSE(home.empty());
     EXPECT_EQ(home.front(), '/');

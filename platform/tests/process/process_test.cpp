@@ -1,5 +1,7 @@
 #include "process.h"
 
+#include "test_support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,14 +122,10 @@ TEST(Process, exit_codes_and_signals)
 
 TEST(Process, start_failures_carry_the_system_error)
 {
-    char folder_template[] = "/tmp/tarnwick-process-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder_template), nullptr);
-    std::string folder = folder_template;
-    std::string plain_file = folder + "/plain.txt";
-    std::FILE* file = std::fopen(plain_file.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs("not a program\n", file);
-    std::fclose(file);
+    tarnwick::testing::TempFolder temp;
+    std::string folder = temp.path().string();
+    temp.make_file("plain.txt", "not a program\n");
+    std::string plain_file = temp / "plain.txt";
 
     struct Case {
         std::string name;
@@ -144,8 +142,6 @@ TEST(Process, start_failures_carry_the_system_error)
         ASSERT_FALSE(process.ok()) << c.name;
         EXPECT_EQ(process.error().code, c.expected) << c.name << ": " << os_error_text(process.error().code);
     }
-    std::remove(plain_file.c_str());
-    ::rmdir(folder.c_str());
 }
 
 TEST(Process, both_pipes_are_drained_without_stalling_the_child)

@@ -3,6 +3,9 @@
 #include "media/media_handler.h"
 #include "media/media_server.h"
 
+#include "test_support/peers.h"
+#include "test_support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -21,24 +24,6 @@ namespace tarnwick::webview {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "tarnwick-media-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    fs::path const& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 void write(fs::path const& path, std::string const& bytes)
 {
@@ -72,7 +57,7 @@ struct CurlResult {
 // file, the body to another.
 CurlResult curl(std::vector<std::string> const& args)
 {
-    TempFolder work;
+    testing::TempFolder work;
     std::string command = "curl --silent --show-error --max-time 20 --path-as-is -D " + (work.path() / "h").string() + " -o " + (work.path() / "b").string();
     for (auto const& arg : args)
         command += " '" + arg + "'";
@@ -97,11 +82,8 @@ class MediaServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!has_curl()) {
-            if (std::getenv("CI"))
-                FAIL() << "curl is missing";
-            GTEST_SKIP() << "curl is not installed";
-        }
+        if (!has_curl())
+            TARNWICK_SKIP_WITHOUT_PEER() << "curl is not installed";
         root = fs::canonical(folder.path());
         project = root / "project one";
         write(project / "media" / "clip.mp4", bytes);
@@ -121,7 +103,7 @@ protected:
 
     std::string url(fs::path const& path) const { return server->base_url() + encoded(path.string()); }
 
-    TempFolder folder;
+    testing::TempFolder folder;
     fs::path root;
     fs::path project;
     std::string const bytes = [] {
