@@ -2,6 +2,9 @@
 
 #include "json/json.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tarnwick::json::utf8 {
 
 namespace {
@@ -102,6 +105,16 @@ bool is_valid(std::string_view bytes)
     auto const* at = reinterpret_cast<unsigned char const*>(bytes.data());
     auto const* end = at + bytes.size();
     while (at < end) {
+        // Mostly ASCII: eight bytes at a time while none has its high bit.
+        while (end - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            if (word & 0x8080808080808080ull)
+                break;
+            at += 8;
+        }
+        if (at == end)
+            break;
         if (*at < 0x80) {
             ++at;
             continue;
