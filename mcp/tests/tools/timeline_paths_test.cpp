@@ -77,7 +77,7 @@ std::vector<Hostile> hostile_paths(fs::path const& outside)
 
 TEST_F(TimelinePaths, TimelineArgumentStaysInsideTheProject)
 {
-    auto const tools = { "get_timeline", "add_scene", "add_scenes", "update_scene", "move_scene", "remove_scene" };
+    auto const tools = { "get_timeline", "add_scene", "add_scenes", "update_scene", "move_scene", "remove_scene", "undo_timeline", "redo_timeline", "export_timeline" };
     auto const arguments = json::parse_canonical(
         R"({"scenes":[{"title":"x"}],"scene_id":"scene-1","index":0,"part_id":"part-1","option_id":"option-2","name":"A","source":"media/a.png"})")
                                .value();

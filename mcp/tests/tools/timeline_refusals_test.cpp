@@ -33,9 +33,13 @@ TEST_F(TimelineRefusals, ArgumentsAndEditsAreRefusedWithTheirTexts)
         { "get_timeline", R"({"timeline":null})", timeline_needed },
         { "add_scenes", R"({"scenes":5})", timeline_needed },
         { "move_scene", R"({"index":"x"})", timeline_needed },
+        { "undo_timeline", "{}", timeline_needed },
+        { "redo_timeline", R"({"timeline":["Cut/Timeline"]})", timeline_needed },
+        { "export_timeline", "{}", timeline_needed },
         { "get_timeline", R"({"timeline":"Nope"})", R"("Nope" does not exist)" },
         { "update_scene", R"({"timeline":"Plain"})", R"("Plain" is not a timeline)" },
         { "get_timeline", R"({"timeline":"Old"})", "this timeline was written by a newer Tarnwick Ossel (version 9)" },
+        { "undo_timeline", R"({"timeline":"Old/metadata.json"})", "this timeline was written by a newer Tarnwick Ossel (version 9)" },
         // Scenes.
         { "update_scene", R"({"timeline":"Cut/Timeline","title":"x"})", scene_id_needed },
         { "update_scene", R"({"timeline":"Cut/Timeline","scene_id":"scene-9"})", R"(there is no scene "scene-9" in this timeline)" },
@@ -72,6 +76,9 @@ TEST_F(TimelineRefusals, ArgumentsAndEditsAreRefusedWithTheirTexts)
             R"(scenes[1]: "../x.png" leaves the project folder; nothing was added)" },
         { "add_scenes", R"({"timeline":"Cut/Timeline","scenes":[{"parts":[{"name":"A","options":[{"source":"data:image/png;base64,@@"}]}]}]})",
             "scenes[0]: the data URL is not valid base64: Invalid symbol 64, offset 0.; nothing was added" },
+        // History.
+        { "undo_timeline", R"({"timeline":"Cut/Timeline"})", "there is nothing to undo on this timeline" },
+        { "redo_timeline", R"({"timeline":"Cut/Timeline/metadata.json"})", "there is nothing to redo on this timeline" },
     };
     auto const before = timeline_file();
     for (auto const& c : cases) {

@@ -205,6 +205,8 @@ TEST_F(TimelineTools, AddScenesIsOneChange)
                   R"({"duration":1.5,"id":"scene-4","parts":[{"id":"part-3","name":"Visuals","options":[{"id":"option-3","path":"Cut/Timeline/media/part-3/media.png"},{"id":"option-4","path":"media/a.png"}],"selectedOptionId":"option-3"}],"start":16.0,"title":"One"})"),
         std::string::npos);
 
+    EXPECT_EQ(answer_of(call("undo_timeline", R"({"timeline":"Cut/Timeline"})")).find("scene-4"), std::string::npos);
+    EXPECT_EQ(scene_ids(), "scene-1 scene-2 scene-3");
 }
 
 TEST_F(TimelineTools, AddScenesThatFailsAtOneSceneRemovesWhatItBroughtIn)
