@@ -77,7 +77,9 @@ std::vector<Hostile> hostile_paths(fs::path const& outside)
 
 TEST_F(TimelinePaths, TimelineArgumentStaysInsideTheProject)
 {
-    auto const tools = { "get_timeline", "add_scene", "add_scenes", "update_scene", "move_scene", "remove_scene", "undo_timeline", "redo_timeline", "export_timeline" };
+    auto const tools = { "get_timeline", "add_scene", "add_scenes", "update_scene", "move_scene", "remove_scene", "add_part",
+        "update_part", "remove_part", "add_media_option", "select_media_option", "remove_media_option", "undo_timeline",
+        "redo_timeline", "export_timeline" };
     auto const arguments = json::parse_canonical(
         R"({"scenes":[{"title":"x"}],"scene_id":"scene-1","index":0,"part_id":"part-1","option_id":"option-2","name":"A","source":"media/a.png"})")
                                .value();
@@ -137,6 +139,7 @@ TEST_F(TimelinePaths, FolderAndSourceStayInsideTheProject)
         }
 
         m_bridge.clear_calls();
+        EXPECT_EQ(error_of(call_with("add_media_option", "source", c.path, arguments)), c.source_text) << c.name;
         json::Value option = json::Value::object();
         option.push("source", json::Value(c.path));
         json::Value part = json::parse_canonical(R"({"name":"Visuals"})").value();

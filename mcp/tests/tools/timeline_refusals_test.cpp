@@ -23,6 +23,7 @@ TEST_F(TimelineRefusals, ArgumentsAndEditsAreRefusedWithTheirTexts)
     };
     std::string_view const timeline_needed = R"("timeline" is required and must be a string)";
     std::string_view const scene_id_needed = R"("scene_id" is required and must be a string)";
+    std::string_view const part_id_needed = R"("part_id" is required and must be a string)";
     std::string_view const part_name = R"(each part needs a "name", e.g. "Visuals" or "Narration")";
     std::string_view const scenes_needed = R"("scenes" is required and must be a list of scenes)";
     std::string_view const index_needed = R"("index" is required and must be a whole number)";
@@ -38,6 +39,7 @@ TEST_F(TimelineRefusals, ArgumentsAndEditsAreRefusedWithTheirTexts)
         { "export_timeline", "{}", timeline_needed },
         { "get_timeline", R"({"timeline":"Nope"})", R"("Nope" does not exist)" },
         { "update_scene", R"({"timeline":"Plain"})", R"("Plain" is not a timeline)" },
+        { "add_part", R"({"timeline":"Plain/readme.txt"})", R"("Plain/readme.txt" is not a timeline)" },
         { "get_timeline", R"({"timeline":"Old"})", "this timeline was written by a newer Tarnwick Ossel (version 9)" },
         { "undo_timeline", R"({"timeline":"Old/metadata.json"})", "this timeline was written by a newer Tarnwick Ossel (version 9)" },
         // Scenes.
@@ -76,6 +78,30 @@ TEST_F(TimelineRefusals, ArgumentsAndEditsAreRefusedWithTheirTexts)
             R"(scenes[1]: "../x.png" leaves the project folder; nothing was added)" },
         { "add_scenes", R"({"timeline":"Cut/Timeline","scenes":[{"parts":[{"name":"A","options":[{"source":"data:image/png;base64,@@"}]}]}]})",
             "scenes[0]: the data URL is not valid base64: Invalid symbol 64, offset 0.; nothing was added" },
+        // Parts.
+        { "add_part", R"({"timeline":"Cut/Timeline","options":5})", R"("options" must be a list)" },
+        { "add_part", R"({"timeline":"Cut/Timeline","options":[{"source":"media/a.png"},2],"scene_id":"scene-1","name":"A"})", R"(each of "options" must be an object with a source)" },
+        { "add_part", R"({"timeline":"Cut/Timeline","name":"A"})", scene_id_needed },
+        { "add_part", R"({"timeline":"Cut/Timeline","scene_id":"scene-1"})", part_name },
+        { "add_part", R"({"timeline":"Cut/Timeline","scene_id":"scene-1","name":"   "})", part_name },
+        { "add_part", R"({"timeline":"Cut/Timeline","scene_id":"scene-9","name":"A"})", R"(there is no scene "scene-9" in this timeline)" },
+        { "update_part", R"({"timeline":"Cut/Timeline","name":"A"})", part_id_needed },
+        { "update_part", R"({"timeline":"Cut/Timeline","part_id":"part-9"})", R"(there is no part "part-9" in this timeline)" },
+        { "update_part", R"({"timeline":"Cut/Timeline","part_id":"part-1","name":" "})", R"(a part needs a name, such as "Visuals" or "Narration")" },
+        { "update_part", R"({"timeline":"Cut/Timeline","part_id":"part-1","trim_start":1e308})", "trimStart must be a finite number" },
+        { "remove_part", R"({"timeline":"Cut/Timeline"})", part_id_needed },
+        { "remove_part", R"({"timeline":"Cut/Timeline","part_id":"part-9"})", R"(there is no part "part-9" in this timeline)" },
+        // Options.
+        { "add_media_option", R"({"timeline":"Cut/Timeline","source":"media/a.png"})", part_id_needed },
+        { "add_media_option", R"({"timeline":"Cut/Timeline","part_id":"part-9"})", R"(there is no part "part-9" in this timeline)" },
+        { "add_media_option", R"({"timeline":"Cut/Timeline","part_id":"part-9","source":"data:image/png;base64,AAAA"})", R"(there is no part "part-9" in this timeline)" },
+        { "add_media_option", R"({"timeline":"Cut/Timeline","part_id":"part-1","source":5})", R"("source" is required and must be a string)" },
+        { "add_media_option", R"({"timeline":"Cut/Timeline","part_id":"part-1","source":"media/gone.png"})", R"("media/gone.png" does not exist)" },
+        { "select_media_option", R"({"timeline":"Cut/Timeline","option_id":"option-1"})", part_id_needed },
+        { "select_media_option", R"({"timeline":"Cut/Timeline","part_id":"part-1"})", R"("option_id" is required and must be a string)" },
+        { "select_media_option", R"({"timeline":"Cut/Timeline","part_id":"part-2","option_id":"option-1"})", R"(part "part-2" has no option "option-1")" },
+        { "remove_media_option", R"({"timeline":"Cut/Timeline","part_id":"part-1","option_id":"option-9"})", R"(part "part-1" has no option "option-9")" },
+        { "remove_media_option", R"({"timeline":"Cut/Timeline","part_id":"part-9","option_id":"option-1"})", R"(there is no part "part-9" in this timeline)" },
         // History.
         { "undo_timeline", R"({"timeline":"Cut/Timeline"})", "there is nothing to undo on this timeline" },
         { "redo_timeline", R"({"timeline":"Cut/Timeline/metadata.json"})", "there is nothing to redo on this timeline" },
