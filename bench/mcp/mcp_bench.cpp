@@ -8,6 +8,7 @@
 // `npm ci` in bench/mcp; everything listens on 127.0.0.1 only.
 
 #include "bridge/app_bridge.h"
+#include "inert_bridge.h"
 #include "protocol/tool_catalog.h"
 #include "relay/http_poster.h"
 #include "server/mcp_server.h"
@@ -34,22 +35,6 @@ using namespace tarnwick;
 using namespace tarnwick::mcp;
 
 constexpr std::string_view token = "benchbenchbenchbenchbenchbench0123456789";
-
-class InertBridge final : public AppBridge {
-public:
-    std::optional<Project> current_project() override { return std::nullopt; }
-    std::vector<ProjectInfo> project_summaries() override { return {}; }
-    void notify_projects_changed() override { }
-    BridgeResult<void> set_project_marks(std::string const&, std::optional<bool>, std::optional<bool>) override { return {}; }
-    BridgeResult<Project> open_folder(std::string const&, CreateFolder) override { return BridgeError { "bench" }; }
-    void show_path(std::string const&, std::optional<std::string> const&) override { }
-    void show_full_screen(std::string const&) override { }
-    void notify_files_changed(std::vector<std::string> const&) override { }
-    void notify_export_progress(std::string const&, double) override { }
-    BridgeResult<Settings> read_settings() override { return Settings {}; }
-    BridgeResult<Settings> apply_settings_change(SettingsChange const&) override { return Settings {}; }
-    BridgeResult<json::Value> request_update(UpdateRequest const&) override { return BridgeError { "bench" }; }
-};
 
 // The same one tool the reference server registers.
 class EchoCatalog final : public ToolCatalog {
@@ -221,7 +206,7 @@ int main(int argc, char** argv)
     auto const work = std::filesystem::temp_directory_path() / ("tarnwick-bench-mcp-" + std::to_string(::getpid()));
     std::filesystem::create_directories(work);
 
-    auto server = run_mcp_server({ std::string(token), std::make_shared<InertBridge>(), std::make_shared<EchoCatalog>(), 0 });
+    auto server = run_mcp_server({ std::string(token), std::make_shared<bench::InertBridge>(), std::make_shared<EchoCatalog>(), 0 });
     if (!server.ok()) {
         std::fprintf(stderr, "bench_mcp: the endpoint did not start: %s\n", server.error().message.c_str());
         return 1;
