@@ -33,6 +33,12 @@ struct Sandbox {
 
     Sandbox()
     {
+        // An export finds no ffmpeg to run and a download no way out, so no
+        // input can render for minutes or reach the network.
+        ::setenv("TARNWICK_OSSEL_FFMPEG", "/nonexistent/ffmpeg", 1);
+        for (char const* proxy : { "http_proxy", "https_proxy", "all_proxy" })
+            ::setenv(proxy, "http://127.0.0.1:9", 1);
+        ::setenv("no_proxy", "", 1);
         std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-fuzz-tools-XXXXXX").string();
         require(::mkdtemp(pattern.data()) != nullptr);
         root = pattern;

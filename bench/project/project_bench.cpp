@@ -6,7 +6,7 @@
 #include "project/saved_file.h"
 #include "requests/folder_listing.h"
 #include "requests/walk_files.h"
-
+#include "median.h"
 #include "test_support/files.h"
 #include "test_support/temp_folder.h"
 
@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tarnwick;
+using bench::median_ms;
 
 constexpr int folder_count = 1000;
 constexpr int file_count = 20000;
@@ -139,18 +140,6 @@ BENCHMARK(BM_list_folder_largest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_find_largest_folder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_walk_files)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_find_walk)->Unit(benchmark::kMillisecond);
-
-double median_ms(std::function<void()> const& run, int rounds)
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        run();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 }
 

@@ -6,7 +6,8 @@
 #include "project/project.h"
 #include "requests/dispatcher.h"
 #include "timeline/timeline_json.h"
-
+#include "long_timeline.h"
+#include "median.h"
 #include "test_support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -26,48 +27,18 @@
 namespace {
 
 using namespace tarnwick;
+using bench::median_ms;
 
 constexpr int scene_count = 1000;
 constexpr int part_count = 3;
 constexpr int option_count = 4;
-
-Timeline make_timeline()
-{
-    Timeline timeline;
-    timeline.id = "long-cut";
-    int part_number = 0;
-    int option_number = 0;
-    for (int s = 1; s <= scene_count; ++s) {
-        Scene scene;
-        scene.id = "scene-" + std::to_string(s);
-        scene.title = "Scene " + std::to_string(s);
-        scene.script = "What the voice says over scene " + std::to_string(s) + ".";
-        scene.duration = 5.0;
-        for (int p = 0; p < part_count; ++p) {
-            Part part;
-            part.id = "part-" + std::to_string(++part_number);
-            part.name = p == 0 ? "Picture" : p == 1 ? "Voice" : "Music";
-            for (int o = 0; o < option_count; ++o) {
-                MediaOption option;
-                option.id = "option-" + std::to_string(++option_number);
-                option.path = "media/" + part.id + "/candidate-" + std::to_string(o) + ".png";
-                option.label = "Candidate " + std::to_string(o);
-                part.options.push_back(std::move(option));
-            }
-            part.selected_option_id = part.options.front().id;
-            scene.parts.push_back(std::move(part));
-        }
-        timeline.scenes.push_back(std::move(scene));
-    }
-    return timeline;
-}
 
 class Bed {
 public:
     Bed()
     {
         std::filesystem::create_directories(m_temp / "work" / "Cut");
-        std::ofstream(m_temp / "work" / "Cut" / "metadata.json", std::ios::binary) << write_timeline_json(make_timeline());
+        std::ofstream(m_temp / "work" / "Cut" / "metadata.json", std::ios::binary) << write_timeline_json(bench::long_timeline({ scene_count, part_count, option_count, 5.0 }));
         auto loaded = load_project((m_temp / "work").string(), (m_temp / "config" / "reviews").string());
         if (!loaded.ok())
             std::abort();
@@ -132,18 +103,6 @@ void BM_edit_timeline_plain(benchmark::State& state)
 BENCHMARK(BM_edit_timeline_request)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_edit_timeline_plain)->Unit(benchmark::kMillisecond);
 
-double median_ms(std::function<void(int)> const& run, int rounds)
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        run(i);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 }
 
 int main(int argc, char** argv)
@@ -155,14 +114,13 @@ int main(int argc, char** argv)
     // Interleaved, so that both forms see the same disk and cache weather.
     std::vector<double> wire;
     std::vector<double> plain;
+    int round = 0;
     for (int i = 0; i < 5; ++i) {
-        wire.push_back(median_ms([&](int r) { edit_through_wire(project, r); }, 9));
-        plain.push_back(median_ms([&](int r) { edit_plain(project, r); }, 9));
+        wire.push_back(median_ms([&] { edit_through_wire(project, ++round); }, 9));
+        plain.push_back(median_ms([&] { edit_plain(project, ++round); }, 9));
     }
-    std::sort(wire.begin(), wire.end());
-    std::sort(plain.begin(), plain.end());
-    double w = wire[wire.size() / 2];
-    double p = plain[plain.size() / 2];
+    double w = bench::median_of(wire);
+    double p = bench::median_of(plain);
     std::printf("\n%d scenes x %d parts x %d options, file %.1f KiB, median of 5 x 9\n", scene_count, part_count, option_count,
         static_cast<double>(bed().file_size()) / 1024.0);
     std::printf("editTimeline request (ms)   edit_timeline (ms)   ratio\n");

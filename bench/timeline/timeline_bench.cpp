@@ -7,7 +7,8 @@
 #include "project/project.h"
 #include "timeline/timeline_load.h"
 #include "timeline/timeline_json.h"
-
+#include "long_timeline.h"
+#include "median.h"
 #include "test_support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -29,41 +30,11 @@
 namespace {
 
 using namespace tarnwick;
+using bench::median_ms;
 
 constexpr int part_count = 4;
 constexpr int option_count = 5;
 constexpr int sizes[] = { 100, 1000, 5000 };
-
-Timeline make_timeline(int scenes)
-{
-    Timeline timeline;
-    timeline.id = "timeline-bench";
-    int part_number = 0;
-    int option_number = 0;
-    for (int s = 1; s <= scenes; ++s) {
-        Scene scene;
-        scene.id = "scene-" + std::to_string(s);
-        scene.title = "Scene " + std::to_string(s);
-        scene.script = "The narrator says something about scene " + std::to_string(s) + ".";
-        scene.duration = 4.5;
-        for (int p = 0; p < part_count; ++p) {
-            Part part;
-            part.id = "part-" + std::to_string(++part_number);
-            part.name = p == 0 ? "Visual" : p == 1 ? "Voice" : p == 2 ? "Music" : "Overlay";
-            for (int o = 0; o < option_count; ++o) {
-                MediaOption option;
-                option.id = "option-" + std::to_string(++option_number);
-                option.path = "media/part-" + std::to_string(part_number) + "/take-" + std::to_string(o) + ".png";
-                option.prompt = "a prompt describing option " + std::to_string(o);
-                part.options.push_back(std::move(option));
-            }
-            part.selected_option_id = part.options.front().id;
-            scene.parts.push_back(std::move(part));
-        }
-        timeline.scenes.push_back(std::move(scene));
-    }
-    return timeline;
-}
 
 // The folder is declared first, so it goes after the project.
 struct Bed {
@@ -75,7 +46,7 @@ struct Bed {
     {
         auto video = temp / "work" / "Video";
         std::filesystem::create_directories(video);
-        std::ofstream(video / "metadata.json", std::ios::binary) << write_timeline_json(make_timeline(scenes));
+        std::ofstream(video / "metadata.json", std::ios::binary) << write_timeline_json(bench::long_timeline({ scenes, part_count, option_count }));
         auto loaded = load_project((temp / "work").string(), (temp / "config" / "reviews").string());
         if (!loaded.ok())
             std::abort();
@@ -136,18 +107,6 @@ void BM_plain_json_read_write(benchmark::State& state)
 
 BENCHMARK(BM_edit_timeline)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_plain_json_read_write)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-
-double median_ms(std::function<void()> const& run, int rounds)
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        run();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // Heap in use after 100 changing edits, less the heap before them, on a
 // fresh project so that no earlier steps are counted.

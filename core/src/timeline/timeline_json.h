@@ -29,6 +29,12 @@ namespace tarnwick {
 // key replaces the own value here.
 [[nodiscard]] json::Value timeline_to_json(Timeline const& timeline);
 
+// One scene, or one part, in that same value form; a scene given as an
+// rvalue gives up its texts instead of having them copied.
+[[nodiscard]] json::Value scene_to_json(Scene const& scene);
+[[nodiscard]] json::Value scene_to_json(Scene&& scene);
+[[nodiscard]] json::Value part_to_json(Part const& part);
+
 // Reads a whole document given as a generic value. Fails with the reader's
 // message ("missing field `id`", "invalid type: null, expected f64") and
 // never gives anything partial. Neither the version nor the selections are

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tarnwick {
@@ -34,10 +36,12 @@ public:
         m_object.push(std::string(key), std::move(value));
     }
 
-    void add_optional(std::string_view key, std::optional<std::string> const& text)
+    // Takes the text when given one that may be taken.
+    template<typename Text>
+    void add_optional(std::string_view key, Text&& text)
     {
         if (text)
-            add(key, json::Value(*text));
+            add(key, json::Value(*std::forward<Text>(text)));
     }
 
     json::Value finish()
@@ -72,50 +76,59 @@ json::Value float_or_null(double value)
     return json::Value(value);
 }
 
-template<typename Record, typename Convert>
-json::Value list_value(std::vector<Record> const& records, Convert convert)
+// The value forms below take the texts of a record given as an rvalue
+// instead of copying them: a loaded timeline shown once need not be copied.
+template<typename Records, typename Convert>
+json::Value list_value(Records&& records, Convert convert)
 {
     json::Array list;
     list.reserve(records.size());
-    for (auto const& record : records)
-        list.push_back(convert(record));
+    for (auto&& record : records) {
+        if constexpr (std::is_rvalue_reference_v<Records&&>)
+            list.push_back(convert(std::move(record)));
+        else
+            list.push_back(convert(record));
+    }
     return json::Value(std::move(list));
 }
 
-json::Value option_value(MediaOption const& option)
+template<typename Option>
+json::Value option_value(Option&& option)
 {
     SortedRecord record(option.extra, 5);
-    record.add("id", json::Value(option.id));
-    record.add_optional("label", option.label);
-    record.add_optional("model", option.model);
-    record.add("path", json::Value(option.path));
-    record.add_optional("prompt", option.prompt);
+    record.add("id", json::Value(std::forward<Option>(option).id));
+    record.add_optional("label", std::forward<Option>(option).label);
+    record.add_optional("model", std::forward<Option>(option).model);
+    record.add("path", json::Value(std::forward<Option>(option).path));
+    record.add_optional("prompt", std::forward<Option>(option).prompt);
     return record.finish();
 }
 
-json::Value part_value(Part const& part)
+template<typename PartRecord>
+json::Value part_value(PartRecord&& part)
 {
     SortedRecord record(part.extra, 6);
     if (part.continues)
         record.add("continues", json::Value(true));
-    record.add("id", json::Value(part.id));
-    record.add("name", json::Value(part.name));
-    record.add("options", list_value(part.options, option_value));
-    record.add_optional("selectedOptionId", part.selected_option_id);
+    record.add("id", json::Value(std::forward<PartRecord>(part).id));
+    record.add("name", json::Value(std::forward<PartRecord>(part).name));
+    record.add("options", list_value(std::forward<PartRecord>(part).options, [](auto&& option) { return option_value(std::forward<decltype(option)>(option)); }));
+    record.add_optional("selectedOptionId", std::forward<PartRecord>(part).selected_option_id);
     if (part.trim_start)
         record.add("trimStart", float_or_null(*part.trim_start));
     return record.finish();
 }
 
-json::Value scene_value(Scene const& scene)
+template<typename SceneRecord>
+json::Value scene_value(SceneRecord&& scene)
 {
     SortedRecord record(scene.extra, 6);
     record.add("duration", float_or_null(scene.duration));
-    record.add("id", json::Value(scene.id));
-    record.add_optional("notes", scene.notes);
-    record.add("parts", list_value(scene.parts, part_value));
-    record.add_optional("script", scene.script);
-    record.add_optional("title", scene.title);
+    record.add("id", json::Value(std::forward<SceneRecord>(scene).id));
+    record.add_optional("notes", std::forward<SceneRecord>(scene).notes);
+    record.add("parts", list_value(std::forward<SceneRecord>(scene).parts, [](auto&& part) { return part_value(std::forward<decltype(part)>(part)); }));
+    record.add_optional("script", std::forward<SceneRecord>(scene).script);
+    record.add_optional("title", std::forward<SceneRecord>(scene).title);
     return record.finish();
 }
 
@@ -123,7 +136,7 @@ json::Value timeline_value(Timeline const& timeline)
 {
     SortedRecord record(timeline.extra, 4);
     record.add("id", json::Value(timeline.id));
-    record.add("scenes", list_value(timeline.scenes, scene_value));
+    record.add("scenes", list_value(timeline.scenes, [](Scene const& scene) { return scene_value(scene); }));
     record.add("type", json::Value(timeline.type));
     record.add("version", json::Value(static_cast<std::uint64_t>(timeline.version)));
     return record.finish();
@@ -306,6 +319,21 @@ std::string write_timeline_json(Timeline const& timeline)
 json::Value timeline_to_json(Timeline const& timeline)
 {
     return timeline_value(timeline);
+}
+
+json::Value scene_to_json(Scene const& scene)
+{
+    return scene_value(scene);
+}
+
+json::Value scene_to_json(Scene&& scene)
+{
+    return scene_value(std::move(scene));
+}
+
+json::Value part_to_json(Part const& part)
+{
+    return part_value(part);
 }
 
 }

@@ -1,5 +1,8 @@
 #include "util/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tarnwick::utf8 {
 
 namespace {
@@ -100,6 +103,16 @@ bool is_valid(std::string_view bytes)
     auto const* at = reinterpret_cast<unsigned char const*>(bytes.data());
     auto const* end = at + bytes.size();
     while (at < end) {
+        // Mostly ASCII: eight bytes at a time while none has its high bit.
+        while (end - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            if (word & 0x8080808080808080ull)
+                break;
+            at += 8;
+        }
+        if (at == end)
+            break;
         if (*at < 0x80) {
             ++at;
             continue;

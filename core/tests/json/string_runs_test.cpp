@@ -145,6 +145,14 @@ TEST(JsonStringRuns, ReaderRefusesRawControlsAndBrokenUtf8AtEveryOffset)
     });
 }
 
+TEST(JsonStringRuns, ValidityCheckAtEveryOffset)
+{
+    for_each_placement([](Special const& special, std::string const& text, std::string const& where) {
+        // Text is valid exactly when the lossy reading changes nothing.
+        EXPECT_EQ(tarnwick::utf8::is_valid(text), tarnwick::utf8::lossy(text) == text) << special.name << ", " << where;
+    });
+}
+
 // Values move in and out of the reader's stacks and of containers that
 // grow; short strings stay inside the value, so a move must carry the text
 // itself and leave the source null.

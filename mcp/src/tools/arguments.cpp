@@ -19,6 +19,14 @@ std::optional<std::string_view> optional_text_argument(json::Value const& argume
     return std::string_view(value->as_string());
 }
 
+std::optional<std::string> optional_string_argument(json::Value const& arguments, std::string_view key)
+{
+    auto text = optional_text_argument(arguments, key);
+    if (!text)
+        return std::nullopt;
+    return std::string(*text);
+}
+
 std::optional<std::uint64_t> read_optional_index(json::Value const& arguments)
 {
     auto const* value = arguments.find("index");
@@ -34,6 +42,14 @@ Expected<std::uint64_t, ToolError> required_index(json::Value const& arguments, 
     if (refusal == IndexRefusal::Required)
         return ToolError { "\"index\" is required" };
     return ToolError { "\"index\" is required and must be a whole number" };
+}
+
+std::optional<double> read_optional_number(json::Value const& arguments, std::string_view key)
+{
+    auto const* value = arguments.find(key);
+    if (!value || !value->is_number())
+        return std::nullopt;
+    return value->as_number().to_double();
 }
 
 bool read_optional_bool(json::Value const& arguments, std::string_view key)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarnwick::mcp {
@@ -20,6 +21,9 @@ namespace tarnwick::mcp {
 // The text when the member is a JSON string; not given otherwise, never an
 // error.
 [[nodiscard]] std::optional<std::string_view> optional_text_argument(json::Value const& arguments, std::string_view key);
+
+// The same, as a text of its own.
+[[nodiscard]] std::optional<std::string> optional_string_argument(json::Value const& arguments, std::string_view key);
 
 // `index` counts when it is a JSON integer from 0 to 2^64-1; a negative
 // number, a fraction, a string or null does not.
@@ -33,6 +37,10 @@ enum class IndexRefusal {
     Required,
 };
 [[nodiscard]] Expected<std::uint64_t, ToolError> required_index(json::Value const& arguments, IndexRefusal refusal);
+
+// Any JSON number as a 64-bit float (whole numbers converted); not given
+// for every other type, never an error.
+[[nodiscard]] std::optional<double> read_optional_number(json::Value const& arguments, std::string_view key);
 
 // True only for the JSON value true.
 [[nodiscard]] bool read_optional_bool(json::Value const& arguments, std::string_view key);

@@ -109,20 +109,22 @@ TEST(ToolArguments, Readers)
         std::string_view index;
         std::string_view flag;
         std::string_view true_or_false;
+        std::string_view number;
     };
-    // Each reader looks at the key "path", "index" or "flag".
+    // Each reader looks at the key "path", "index" or "flag"; the number
+    // reader at "index".
     Case const cases[] = {
-        { "{}", R"(<"path" is required and must be a string>)", "-", "-", "false", "-" },
-        { R"({"path":"a/b","index":3,"flag":true})", "a/b", "a/b", "3", "true", "true" },
-        { R"({"path":"","index":0,"flag":false})", "", "", "0", "false", "false" },
-        { R"({"path":null,"index":null,"flag":null})", R"(<"path" is required and must be a string>)", "-", "-", "false", "-" },
-        { R"({"path":7,"index":-1,"flag":"true"})", R"(<"path" is required and must be a string>)", "-", "-", "false", R"(<"flag" must be true or false>)" },
-        { R"({"path":["a"],"index":1.5,"flag":1})", R"(<"path" is required and must be a string>)", "-", "-", "false", R"(<"flag" must be true or false>)" },
-        { R"({"path":{},"index":"2","flag":{}})", R"(<"path" is required and must be a string>)", "-", "-", "false", R"(<"flag" must be true or false>)" },
-        { R"({"index":18446744073709551615})", R"(<"path" is required and must be a string>)", "-", "18446744073709551615", "false", "-" },
-        { R"({"index":18446744073709551616})", R"(<"path" is required and must be a string>)", "-", "-", "false", "-" },
-        { R"({"index":3.0})", R"(<"path" is required and must be a string>)", "-", "-", "false", "-" },
-        { R"({"index":3e0})", R"(<"path" is required and must be a string>)", "-", "-", "false", "-" },
+        { "{}", R"(<"path" is required and must be a string>)", "-", "-", "false", "-", "-" },
+        { R"({"path":"a/b","index":3,"flag":true})", "a/b", "a/b", "3", "true", "true", "3.0" },
+        { R"({"path":"","index":0,"flag":false})", "", "", "0", "false", "false", "0.0" },
+        { R"({"path":null,"index":null,"flag":null})", R"(<"path" is required and must be a string>)", "-", "-", "false", "-", "-" },
+        { R"({"path":7,"index":-1,"flag":"true"})", R"(<"path" is required and must be a string>)", "-", "-", "false", R"(<"flag" must be true or false>)", "-1.0" },
+        { R"({"path":["a"],"index":1.5,"flag":1})", R"(<"path" is required and must be a string>)", "-", "-", "false", R"(<"flag" must be true or false>)", "1.5" },
+        { R"({"path":{},"index":"2","flag":{}})", R"(<"path" is required and must be a string>)", "-", "-", "false", R"(<"flag" must be true or false>)", "-" },
+        { R"({"index":18446744073709551615})", R"(<"path" is required and must be a string>)", "-", "18446744073709551615", "false", "-", "1.8446744073709552e19" },
+        { R"({"index":18446744073709551616})", R"(<"path" is required and must be a string>)", "-", "-", "false", "-", "1.8446744073709552e19" },
+        { R"({"index":3.0})", R"(<"path" is required and must be a string>)", "-", "-", "false", "-", "3.0" },
+        { R"({"index":3e0})", R"(<"path" is required and must be a string>)", "-", "-", "false", "-", "3.0" },
     };
     for (auto const& c : cases) {
         auto arguments = json::parse_canonical(c.arguments).value();
@@ -136,6 +138,10 @@ TEST(ToolArguments, Readers)
         auto strict = read_true_or_false(arguments, "flag");
         std::string strict_text = !strict.ok() ? "<" + strict.error().message + ">" : !strict.value() ? "-" : *strict.value() ? "true" : "false";
         EXPECT_EQ(strict_text, c.true_or_false) << c.arguments;
+        auto number = read_optional_number(arguments, "index");
+        EXPECT_EQ(number ? json::write(json::Value(*number)) : "-", c.number) << c.arguments;
+        auto owned = optional_string_argument(arguments, "path");
+        EXPECT_EQ(owned ? *owned : "-", c.optional_text) << c.arguments;
     }
 
     auto const missing = json::Value::object();

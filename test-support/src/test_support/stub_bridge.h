@@ -1,10 +1,15 @@
 #pragma once
 
-// An AppBridge for tests and benchmarks of the transport: the endpoint and
-// the message handling only pass it through, so every operation is inert.
-// For programs that link tarnwick_mcp.
+// An AppBridge for tests and benchmarks where the window is not there: every
+// event is dropped and every other operation is inert. It answers the
+// project it was given, if any, as the open one. For programs that link
+// tarnwick_mcp.
 
 #include "bridge/app_bridge.h"
+#include "project/project.h"
+
+#include <optional>
+#include <utility>
 
 namespace tarnwick::testing {
 
@@ -18,7 +23,13 @@ public:
     template<typename T>
     using BridgeResult = mcp::BridgeResult<T>;
 
-    std::optional<Project> current_project() override { return std::nullopt; }
+    StubBridge() = default;
+    explicit StubBridge(Project project)
+        : m_project(std::move(project))
+    {
+    }
+
+    std::optional<Project> current_project() override { return m_project; }
     std::vector<ProjectInfo> project_summaries() override { return {}; }
     void notify_projects_changed() override { }
     BridgeResult<void> set_project_marks(std::string const&, std::optional<bool>, std::optional<bool>) override { return {}; }
@@ -30,6 +41,9 @@ public:
     BridgeResult<Settings> read_settings() override { return Settings {}; }
     BridgeResult<Settings> apply_settings_change(SettingsChange const&) override { return Settings {}; }
     BridgeResult<json::Value> request_update(UpdateRequest const&) override { return BridgeError { "not in tests" }; }
+
+private:
+    std::optional<Project> m_project;
 };
 
 }

@@ -1,0 +1,109 @@
+#include "tools/scene_objects.h"
+
+#include "tools/arguments.h"
+#include "util/white_space.h"
+
+#include <utility>
+
+namespace tarnwick::mcp {
+
+namespace {
+
+// Every element is checked before any is read.
+Expected<std::vector<json::Value const*>, ToolError> object_list(json::Value const& object, std::string_view key,
+    std::string_view not_a_list, std::string_view not_an_object)
+{
+    std::vector<json::Value const*> elements;
+    auto const* list = object.find(key);
+    if (!list)
+        return elements;
+    if (!list->is_array())
+        return ToolError { std::string(not_a_list) };
+    for (auto const& element : list->as_array()) {
+        if (!element.is_object())
+            return ToolError { std::string(not_an_object) };
+        elements.push_back(&element);
+    }
+    return elements;
+}
+
+Expected<OptionSource, ToolError> read_option(json::Value const& object)
+{
+    auto source = required_text_argument(object, "source");
+    if (!source.ok())
+        return source.error();
+    OptionSource option;
+    option.source = std::string(source.value());
+    option.option.label = optional_string_argument(object, "label");
+    option.option.prompt = optional_string_argument(object, "prompt");
+    option.option.model = optional_string_argument(object, "model");
+    return option;
+}
+
+}
+
+Expected<std::vector<json::Value const*>, ToolError> read_options_argument(json::Value const& object)
+{
+    return object_list(object, "options", "\"options\" must be a list", "each of \"options\" must be an object with a source");
+}
+
+Expected<std::string, ToolError> read_part_name(json::Value const& object)
+{
+    auto name = optional_text_argument(object, "name");
+    if (!name || trim_white_space(*name).empty())
+        return ToolError { "each part needs a \"name\", e.g. \"Visuals\" or \"Narration\"" };
+    return std::string(*name);
+}
+
+Expected<BatchScene, ToolError> read_scene_item(json::Value const& object)
+{
+    auto parts = object_list(object, "parts", "\"parts\" must be a list", "each of \"parts\" must be an object with a name");
+    if (!parts.ok())
+        return parts.error();
+    BatchScene item;
+    for (auto const* part : parts.value()) {
+        auto name = read_part_name(*part);
+        if (!name.ok())
+            return name.error();
+        item.scene.parts.push_back(NewPart { std::move(name).value(), read_optional_bool(*part, "continues") });
+        auto options = read_options_argument(*part);
+        if (!options.ok())
+            return options.error();
+        BatchPart media;
+        for (auto const* option : options.value()) {
+            auto read = read_option(*option);
+            if (!read.ok())
+                return read.error();
+            media.options.push_back(std::move(read).value());
+        }
+        media.trim_start = read_optional_number(*part, "trim_start");
+        item.parts.push_back(std::move(media));
+    }
+    item.scene.index = read_optional_index(object);
+    item.scene.title = optional_string_argument(object, "title");
+    item.scene.script = optional_string_argument(object, "script");
+    item.scene.notes = optional_string_argument(object, "notes");
+    item.scene.duration = read_optional_number(object, "duration");
+    return item;
+}
+
+Expected<std::vector<BatchScene>, ToolError> read_scenes_argument(json::Value const& arguments)
+{
+    auto const* scenes = arguments.find("scenes");
+    if (!scenes || !scenes->is_array() || scenes->as_array().empty())
+        return ToolError { "\"scenes\" is required and must be a list of scenes" };
+    std::vector<BatchScene> items;
+    items.reserve(scenes->as_array().size());
+    for (auto const& scene : scenes->as_array()) {
+        auto const place = "scenes[" + std::to_string(items.size()) + "]";
+        if (!scene.is_object())
+            return ToolError { place + " must be an object" };
+        auto item = read_scene_item(scene);
+        if (!item.ok())
+            return ToolError { place + ": " + item.error().message };
+        items.push_back(std::move(item).value());
+    }
+    return items;
+}
+
+}
