@@ -19,12 +19,17 @@ std::optional<std::string_view> optional_text_argument(json::Value const& argume
     return std::string_view(value->as_string());
 }
 
-std::optional<std::uint64_t> read_optional_index(json::Value const& arguments)
+std::optional<std::uint64_t> optional_whole_number(json::Value const& arguments, std::string_view key)
 {
-    auto const* value = arguments.find("index");
+    auto const* value = arguments.find(key);
     if (!value || !value->is_number() || !value->as_number().is_unsigned())
         return std::nullopt;
     return value->as_number().as_unsigned();
+}
+
+std::optional<std::uint64_t> read_optional_index(json::Value const& arguments)
+{
+    return optional_whole_number(arguments, "index");
 }
 
 Expected<std::uint64_t, ToolError> required_index(json::Value const& arguments, IndexRefusal refusal)
