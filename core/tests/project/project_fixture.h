@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -93,7 +94,8 @@ protected:
 };
 
 // Passes every call through to another store, counting reads, the bytes
-// they answered and writes, and failing writes on request.
+// they answered and writes, and failing writes, or the listing of given
+// folders, on request.
 class CountingStore final : public Store {
 public:
     explicit CountingStore(StorePtr inner)
@@ -102,7 +104,12 @@ public:
     }
 
     PathKind kind(std::string_view path) const override { return m_inner->kind(path); }
-    IoResult<std::vector<StoreEntry>> list(std::string_view folder) const override { return m_inner->list(folder); }
+    IoResult<std::vector<StoreEntry>> list(std::string_view folder) const override
+    {
+        if (refused_lists.contains(std::string(folder)))
+            return IoError::from_os(5, "Input/output error in " + std::string(folder));
+        return m_inner->list(folder);
+    }
     IoResult<std::string> read(std::string_view path) const override
     {
         ++reads;
@@ -133,6 +140,8 @@ public:
     mutable std::atomic<int> writes { 0 };
     mutable std::atomic<int> removes { 0 };
     std::atomic<bool> fail_writes { false };
+    // Set before the store is used.
+    std::set<std::string> refused_lists;
 
 private:
     StorePtr m_inner;
