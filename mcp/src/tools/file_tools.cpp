@@ -38,13 +38,14 @@ IncludeArchive include_archive_flag(ToolCall const& call)
     return read_optional_bool(call.arguments, "include_archive") ? IncludeArchive::Yes : IncludeArchive::No;
 }
 
-ToolOutcome entries_answer(Result<std::vector<Entry>> const& entries)
+ToolOutcome entries_answer(Result<std::vector<Entry>> entries)
 {
     if (!entries.ok())
         return tool_error(entries.error());
     json::Value list = json::Value::array();
-    for (auto const& entry : entries.value())
-        list.push(entry_json(entry));
+    list.as_array().reserve(entries.value().size());
+    for (auto& entry : entries.value())
+        list.push(entry_json(std::move(entry)));
     json::Value answer = json::Value::object();
     answer.push("entries", std::move(list));
     return answer;
