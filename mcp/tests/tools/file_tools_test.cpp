@@ -160,6 +160,19 @@ TEST_F(FileTools, EntriesCarryKindMediaSizeAndReview)
         R"({"hidden":false,"kind":"file","media":"text","name":"notes.md","path":"notes.md","review":true,"size":8}]})");
 }
 
+// File names on this system are bytes; an answer naming one that is not
+// UTF-8 carries U+FFFD in its place and is still an answer.
+TEST_F(FileTools, NamesThatAreNotUtf8AreAnsweredWithReplacements)
+{
+    write_file("shots/take\xff\xfe.wav", "w");
+    auto const listed = call("list_files", R"({"path":"shots"})");
+    EXPECT_EQ(answer_of(listed),
+        "{\"entries\":[{\"hidden\":false,\"kind\":\"file\",\"media\":\"audio\",\"name\":\"take\xef\xbf\xbd\xef\xbf\xbd.wav\","
+        "\"path\":\"shots/take\xef\xbf\xbd\xef\xbf\xbd.wav\",\"size\":1}]}");
+    EXPECT_NE(text_of(listed).find("take\xef\xbf\xbd\xef\xbf\xbd.wav"), std::string::npos);
+    EXPECT_EQ(paths_of(call("find_files", R"({"query":"TAKE"})")), Paths { "shots/take\xef\xbf\xbd\xef\xbf\xbd.wav" });
+}
+
 TEST_F(FileTools, FindFiles)
 {
     write_file("shots/clip.mp4", "v");
