@@ -6,7 +6,7 @@
 #include "project/saved_file.h"
 #include "requests/folder_listing.h"
 #include "requests/walk_files.h"
-#include "median.h"
+#include "medians.h"
 #include "test_support/files.h"
 #include "test_support/temp_folder.h"
 

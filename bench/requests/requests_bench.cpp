@@ -8,19 +8,17 @@
 #include "requests/dispatcher.h"
 #include "requests/folder_listing.h"
 #include "requests/search_requests.h"
+#include "medians.h"
 
 #include "test_support/files.h"
 #include "test_support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,25 +152,6 @@ BENCHMARK(BM_fdfind)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_list_request)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_list_folder)->Unit(benchmark::kMillisecond);
 
-// Alternating rounds, so a change in the machine's load falls on both sides.
-std::pair<double, double> median_pair_ms(std::function<void()> const& ours, std::function<void()> const& theirs, int rounds)
-{
-    std::vector<double> a;
-    std::vector<double> b;
-    auto time = [](std::function<void()> const& run) {
-        auto start = std::chrono::steady_clock::now();
-        run();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    };
-    for (int i = 0; i < rounds; ++i) {
-        a.push_back(time(ours));
-        b.push_back(time(theirs));
-    }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return { a[a.size() / 2], b[b.size() / 2] };
-}
-
 }
 
 int main(int argc, char** argv)
@@ -184,8 +163,10 @@ int main(int argc, char** argv)
         SEARCH_HIT_LIMIT);
     benchmark::RunSpecifiedBenchmarks();
 
-    auto [search, fd] = median_pair_ms(run_search, run_fd, 21);
-    auto [request, listing] = median_pair_ms(run_list_request, run_list_folder, 21);
+    auto const searches = bench::alternating_medians({ run_search, run_fd }, 21);
+    auto const listings = bench::alternating_medians({ run_list_request, run_list_folder }, 21);
+    auto const search = searches[0], fd = searches[1];
+    auto const request = listings[0], listing = listings[1];
     std::printf("\nmedian of 21          ours (ms)   reference (ms)   ratio\n");
     std::printf("search vs fdfind      %9.2f   %14.2f   %5.2f  (%d files; target <= 1.50)\n", search, fd, search / fd,
         file_count);

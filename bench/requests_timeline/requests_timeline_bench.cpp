@@ -7,7 +7,7 @@
 #include "requests/dispatcher.h"
 #include "timeline/timeline_json.h"
 #include "long_timeline.h"
-#include "median.h"
+#include "medians.h"
 #include "test_support/temp_folder.h"
 
 #include <benchmark/benchmark.h>

@@ -15,7 +15,7 @@
 #include "long_timeline.h"
 #include "json/json.h"
 #include "project/project.h"
-#include "median.h"
+#include "medians.h"
 #include "test_support/files.h"
 #include "test_support/temp_folder.h"
 #include "timeline/timeline_json.h"

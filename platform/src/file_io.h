@@ -12,6 +12,16 @@ namespace tarnwick::platform {
 // The whole file, through links.
 [[nodiscard]] OsResult<std::string> read_file(std::string const& path);
 
+// The whole file, reached without following any link: a link anywhere on
+// the path, the file itself included, fails with ELOOP, as does a system
+// without that kind of open (ENOSYS).
+[[nodiscard]] OsResult<std::string> read_file_without_links(std::string const& path);
+
+// Opens `path` with `flags` (O_CLOEXEC is added) without following any
+// link on the way; answers the descriptor, or ELOOP for a link, ENOSYS
+// where the system cannot open that way. The caller closes it.
+[[nodiscard]] OsResult<int> open_without_links(std::string const& path, int flags);
+
 enum class CreateMode {
     // Create or truncate.
     Truncate,

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/sendfile.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,13 +33,10 @@ OsResult<void> copy_by_buffer(int from, int to)
     }
 }
 
-// Opens a regular file for reading. The open does not wait (a pipe's writer
-// could keep it waiting forever) and anything but a plain file is refused.
-OsResult<int> open_plain_file(std::string const& path)
+// Refuses anything but a plain file, and takes back the non-blocking open
+// that kept a pipe's writer from holding the open up forever.
+OsResult<int> keep_plain_file(int fd)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return last_os_error();
     struct stat st {};
     int error = 0;
     if (fstat(fd, &st) != 0)
@@ -55,11 +54,17 @@ OsResult<int> open_plain_file(std::string const& path)
     return fd;
 }
 
+// Opens a regular file for reading.
+OsResult<int> open_plain_file(std::string const& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return last_os_error();
+    return keep_plain_file(fd);
 }
 
-OsResult<std::string> read_file(std::string const& path)
+OsResult<std::string> read_opened(OsResult<int> opened)
 {
-    auto opened = open_plain_file(path);
     if (!opened.ok())
         return opened.error();
     UniqueFd fd(opened.value());
@@ -82,6 +87,35 @@ OsResult<std::string> read_file(std::string const& path)
         content.append(buffer, static_cast<std::size_t>(got));
     }
     return content;
+}
+
+}
+
+OsResult<int> open_without_links(std::string const& path, int flags)
+{
+    open_how how {};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    for (;;) {
+        auto fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+        if (fd >= 0)
+            return static_cast<int>(fd);
+        if (errno != EINTR && errno != EAGAIN)
+            return last_os_error();
+    }
+}
+
+OsResult<std::string> read_file(std::string const& path)
+{
+    return read_opened(open_plain_file(path));
+}
+
+OsResult<std::string> read_file_without_links(std::string const& path)
+{
+    auto opened = open_without_links(path, O_RDONLY | O_NONBLOCK);
+    if (!opened.ok())
+        return opened.error();
+    return read_opened(keep_plain_file(opened.value()));
 }
 
 OsResult<void> write_file(std::string const& path, std::string_view bytes, CreateMode mode)

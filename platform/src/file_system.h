@@ -50,6 +50,22 @@ struct DirEntry {
 // The entries of a folder, without "." and "..", in the system's order.
 [[nodiscard]] OsResult<std::vector<DirEntry>> list_directory(std::string const& path);
 
+struct ListedEntry {
+    std::string name;
+    // The entry's own type (a link is a Link).
+    FileType type { FileType::Other };
+    // For files and other entries that are neither folders nor links.
+    std::uint64_t size { 0 };
+};
+
+// The entries of the folder at `path` with their own types and sizes,
+// looked at from the open folder (no path is walked again per entry). The
+// folder is reached without following any link: a link anywhere on the
+// path, the folder itself included, fails with ELOOP, as does a system
+// without that kind of open (ENOSYS). Entries removed while the folder is
+// read are left out.
+[[nodiscard]] OsResult<std::vector<ListedEntry>> list_directory_without_links(std::string const& path);
+
 // Creates exactly this folder; fails with EEXIST when anything is there.
 [[nodiscard]] OsResult<void> create_directory(std::string const& path);
 // Creates the folder and every missing parent; an existing folder is fine.

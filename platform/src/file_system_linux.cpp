@@ -1,13 +1,20 @@
 #include "file_system.h"
 
+#include "file_io.h"
+
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tarnwick::platform {
@@ -40,6 +47,31 @@ FileInfo info_of(struct stat const& st)
 
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// The head of each record getdents64 fills in (glibc declares no type for
+// it); the name, ending in NUL, follows the type byte.
+struct DirentHead {
+    std::uint64_t inode;
+    std::int64_t offset;
+    unsigned short length;
+    unsigned char type;
+};
+constexpr std::size_t DIRENT_NAME = offsetof(DirentHead, type) + 1;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor() { ::close(m_fd); }
+    Descriptor(Descriptor const&) = delete;
+    Descriptor& operator=(Descriptor const&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
 };
 
 }
@@ -109,6 +141,55 @@ OsResult<std::vector<DirEntry>> list_directory(std::string const& path)
             break;
         }
         entries.push_back(std::move(item));
+    }
+    return entries;
+}
+
+OsResult<std::vector<ListedEntry>> list_directory_without_links(std::string const& path)
+{
+    auto opened = open_without_links(path, O_RDONLY | O_DIRECTORY);
+    if (!opened.ok())
+        return opened.error();
+    Descriptor folder(opened.value());
+    std::vector<ListedEntry> entries;
+    // getdents64 straight into a buffer: the folder is already open, and a
+    // walk reads thousands of them.
+    alignas(DirentHead) char buffer[32 * 1024];
+    for (;;) {
+        auto got = ::syscall(SYS_getdents64, folder.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return last_os_error();
+        }
+        if (got == 0)
+            break;
+        for (long at = 0; at < got;) {
+            DirentHead head {};
+            std::memcpy(&head, buffer + at, sizeof head);
+            char const* raw_name = buffer + at + DIRENT_NAME;
+            at += head.length;
+            std::string_view name = raw_name;
+            if (name == "." || name == "..")
+                continue;
+            // Folders and links need no look of their own; what else has
+            // a size, looked up from the open folder rather than by path.
+            if (head.type == DT_DIR) {
+                entries.push_back({ std::string(name), FileType::Folder, 0 });
+                continue;
+            }
+            if (head.type == DT_LNK) {
+                entries.push_back({ std::string(name), FileType::Link, 0 });
+                continue;
+            }
+            struct stat st {};
+            if (fstatat(folder.get(), raw_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT)
+                    continue; // removed while the folder was being read
+                return last_os_error();
+            }
+            entries.push_back({ std::string(name), type_of(st.st_mode), static_cast<std::uint64_t>(st.st_size) });
+        }
     }
     return entries;
 }

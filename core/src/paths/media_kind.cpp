@@ -13,7 +13,7 @@ struct ExtensionKind {
     MediaKind kind;
 };
 
-constexpr std::array EXTENSION_KINDS {
+constexpr std::array extension_kinds {
     ExtensionKind { "png", MediaKind::Image },
     ExtensionKind { "jpg", MediaKind::Image },
     ExtensionKind { "jpeg", MediaKind::Image },
@@ -74,7 +74,7 @@ std::string_view media_kind_name(MediaKind kind)
 MediaKind media_kind_of(std::string_view file_name)
 {
     auto extension = extension_lower(file_name_of(file_name));
-    for (auto const& entry : EXTENSION_KINDS) {
+    for (auto const& entry : extension_kinds) {
         if (entry.extension == extension)
             return entry.kind;
     }

@@ -76,6 +76,14 @@ Result<void> check_not_archive(std::string_view path)
     return {};
 }
 
+Result<void> check_outside_archive(std::string_view path)
+{
+    auto first = path.substr(0, path.find('/'));
+    if (equals_ignoring_ascii_case(first, archive_folder))
+        return CoreError::archive_reserved(first);
+    return {};
+}
+
 std::string join_rel(std::string_view a, std::string_view b)
 {
     if (a.empty())

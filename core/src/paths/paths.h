@@ -38,6 +38,12 @@ inline constexpr std::string_view data_folder = "tarnwick";
 // holding the part as spelled). Paths inside ".archive" itself pass.
 [[nodiscard]] Result<void> check_not_archive(std::string_view path);
 
+// Refuses a path whose first part is ".archive" in any letter case
+// (ArchiveReserved, holding that part as spelled): nothing new may land in
+// the archive, or take its name, other than by archiving. Stricter than
+// check_not_archive, which lets writes inside the archive through.
+[[nodiscard]] Result<void> check_outside_archive(std::string_view path);
+
 // "{a}/{b}", or b alone when a is the root.
 [[nodiscard]] std::string join_rel(std::string_view a, std::string_view b);
 // The text before the last '/'; the root when there is none.

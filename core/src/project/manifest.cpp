@@ -181,7 +181,9 @@ Result<std::string> prepare_folder(ProjectState& state, std::string_view folder)
         if (auto usable = check_name(part); !usable.ok())
             return CoreError(usable.error());
     }
-    if (auto allowed = check_not_archive(path); !allowed.ok())
+    // Unlike a file write, nothing is made inside the archive: it holds
+    // only what was archived.
+    if (auto allowed = check_outside_archive(path); !allowed.ok())
         return allowed.error();
     if (state.store->kind(path) == PathKind::File)
         return CoreError::not_folder(path);

@@ -54,7 +54,9 @@ struct Manifest {
 
 // Makes the folder exist as a folder of the project and answers its
 // normalised path. Each part must be a usable name (the root is refused as
-// an empty name); the archive's name is reserved; a file there is NotFolder.
+// an empty name); a first part that is the archive's name in any letter case
+// is ArchiveReserved, so nothing is made in the archive; a file there is
+// NotFolder.
 [[nodiscard]] Result<std::string> prepare_folder(ProjectState& state, std::string_view folder);
 
 }

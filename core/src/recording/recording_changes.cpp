@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 namespace tarnwick {
@@ -62,9 +63,11 @@ void discard_take_file(Store const& store, std::string_view file)
     (void)removed;
 }
 
-}
-
-Result<RecordingEdit> edit_recording(ProjectState& state, std::string_view path, RecordingOp const& op)
+// Resolves and loads the recording under the recording lock, lets
+// `change` edit it and saves it when the change was accepted.
+template<typename Change>
+auto change_recording(ProjectState& state, std::string_view path, Change const& change)
+    -> Result<std::pair<Recording, typename std::invoke_result_t<Change, Recording&>::ValueType>>
 {
     auto const& store = *state.store;
     std::lock_guard lock(state.recording_lock);
@@ -75,13 +78,45 @@ Result<RecordingEdit> edit_recording(ProjectState& state, std::string_view path,
     if (!recording.ok())
         return recording.error();
 
-    auto applied = apply_recording_op(recording.value(), op);
-    if (!applied.ok())
-        return CoreError(std::move(applied.error()));
+    auto changed = change(recording.value());
+    if (!changed.ok())
+        return CoreError(std::move(changed.error()));
     auto written = write_recording_json(store, folder.value(), recording.value());
     if (!written.ok())
         return written.error();
-    return RecordingEdit { std::move(recording.value()), std::move(applied.value()) };
+    return std::pair { std::move(recording.value()), std::move(changed.value()) };
+}
+
+}
+
+Result<RecordingEdit> edit_recording(ProjectState& state, std::string_view path, RecordingOp const& op)
+{
+    auto edited = change_recording(state, path, [&](Recording& recording) { return apply_recording_op(recording, op); });
+    if (!edited.ok())
+        return edited.error();
+    auto& [recording, applied] = edited.value();
+    return RecordingEdit { std::move(recording), std::move(applied) };
+}
+
+Result<LineBatch> apply_line_batch(ProjectState& state, std::string_view path, std::vector<AddLine> const& lines)
+{
+    auto added = change_recording(state, path, [&](Recording& recording) -> Expected<std::vector<std::string>, RecordingEditError> {
+        // A refused line leaves the recording unsaved, so the lines before
+        // it need no undoing here.
+        std::vector<std::string> ids;
+        ids.reserve(lines.size());
+        for (auto const& line : lines) {
+            auto applied = apply_recording_op(recording, RecordingOp { line });
+            if (!applied.ok())
+                return std::move(applied.error());
+            ids.emplace_back(applied.value().id());
+        }
+        return ids;
+    });
+    if (!added.ok())
+        return added.error();
+    auto& [recording, ids] = added.value();
+    return LineBatch { std::move(recording), std::move(ids) };
 }
 
 std::string free_take_path(ProjectState const& state, std::string_view take_folder, std::uint64_t first)

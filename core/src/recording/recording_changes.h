@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick {
 
@@ -22,6 +23,19 @@ namespace tarnwick {
 // changed nothing). A refused edit is CoreError::RecordingEditFailed and
 // writes nothing; resolve, load and write errors are answered unchanged.
 [[nodiscard]] Result<RecordingEdit> edit_recording(ProjectState& state, std::string_view path, RecordingOp const& op);
+
+struct LineBatch {
+    Recording recording;
+    // The ids of the added lines, in the order given.
+    std::vector<std::string> line_ids;
+};
+
+// Adds the lines in order as one change: under the recording lock it
+// resolves and loads the recording, applies every addLine and saves once,
+// also when there are none. The first refused line ends it with
+// CoreError::RecordingEditFailed and nothing is written; resolve, load and
+// write errors are answered unchanged.
+[[nodiscard]] Result<LineBatch> apply_line_batch(ProjectState& state, std::string_view path, std::vector<AddLine> const& lines);
 
 // The first of "take-{n:02}.wav", n = first, first + 1, ... with nothing
 // (file or folder) at that name in `take_folder`. The name alone.

@@ -50,9 +50,9 @@ Result<std::uint64_t> count_entries(ProjectState& state, std::string_view reques
     return count_existing(*state.store, path.value(), state.store->kind(path.value()));
 }
 
-Result<json::Value> handle_archive(ProjectState& state, ProjectRequest::Archive request)
+Result<std::string> archive_requested(ProjectState& state, std::string_view requested)
 {
-    auto path = existing_path(state, request.path);
+    auto path = existing_path(state, requested);
     if (!path.ok())
         return path.error();
     if (path.value().empty())
@@ -61,7 +61,12 @@ Result<json::Value> handle_archive(ProjectState& state, ProjectRequest::Archive 
         return CoreError::archive_root();
     if (is_inside_archive(path.value()))
         return CoreError::already_archived(path.value());
-    auto archived = archive_entry(state, path.value());
+    return archive_entry(state, path.value());
+}
+
+Result<json::Value> handle_archive(ProjectState& state, ProjectRequest::Archive request)
+{
+    auto archived = archive_requested(state, request.path);
     if (!archived.ok())
         return archived.error();
     return json::Value(std::move(archived).value());

@@ -7,6 +7,7 @@
 #include "error/core_error.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tarnwick {
@@ -18,5 +19,11 @@ class ProjectState;
 // only their contents. Hidden entries count. Fails with Path, Missing, or Io
 // from the first listing that fails. Takes no lock.
 [[nodiscard]] Result<std::uint64_t> count_entries(ProjectState& state, std::string_view path);
+
+// Moves the item at the requested path into the archive and answers the
+// path it has there. Refuses Path, Missing, ProjectRoot, ArchiveRoot and
+// AlreadyArchived (anything inside ".archive") before anything moves;
+// then fails as archive_entry does.
+[[nodiscard]] Result<std::string> archive_requested(ProjectState& state, std::string_view path);
 
 }

@@ -31,13 +31,14 @@ std::vector<std::string> review_paths(ProjectState& state)
 }
 
 Result<std::vector<Entry>> list_resolved_folder(ProjectState& state, std::string const& folder,
-    TypedFolder typed, std::vector<std::string> const& review_paths)
+    TypedFolder typed, std::vector<std::string> const& review_paths, ListingOrder order)
 {
     auto raw = state.store->list(folder);
     if (!raw.ok())
         return io_error_to_core(raw.error());
     auto entries = to_entries(folder, typed, review_paths, *state.store, raw.value());
-    sort_listing(entries);
+    if (order == ListingOrder::Shown)
+        sort_listing(entries);
     return entries;
 }
 

@@ -27,9 +27,16 @@ class ProjectState;
 // lock_reviews has dropped those whose file is gone.
 [[nodiscard]] std::vector<std::string> review_paths(ProjectState& state);
 
+enum class ListingOrder {
+    // The files panel's order (sort_listing).
+    Shown,
+    // The store's order, for callers that sort the entries themselves.
+    Any,
+};
+
 // list_folder of a folder already resolved, with its type and the review
 // paths known: a walk lists many folders against one copy of the marks.
 [[nodiscard]] Result<std::vector<Entry>> list_resolved_folder(ProjectState& state, std::string const& folder,
-    TypedFolder typed, std::vector<std::string> const& review_paths);
+    TypedFolder typed, std::vector<std::string> const& review_paths, ListingOrder order = ListingOrder::Shown);
 
 }

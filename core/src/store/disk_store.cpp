@@ -5,7 +5,9 @@
 #include "file_system.h"
 #include "store/link_guard.h"
 #include "store/os_io_error.h"
+#include "store/store_names.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <unistd.h>
@@ -58,6 +60,60 @@ IoResult<void> create_parent_of(std::string const& path)
     return io_result_from(platform::create_directories(parent));
 }
 
+// The path under the root for an open that refuses every link itself; none
+// for a path with a ".." part (no normalised path has one), which is left
+// to the guard: the direct open must not climb out of the root either.
+std::optional<std::string> direct_path(std::string const& root, std::string_view path)
+{
+    for (std::size_t at = 0; at <= path.size();) {
+        auto end = std::min(path.find('/', at), path.size());
+        if (path.substr(at, end - at) == "..")
+            return std::nullopt;
+        at = end + 1;
+    }
+    return absolute_path(root, path);
+}
+
+// A direct open that met a link, or a system that cannot open that way: the
+// link guard then walks the path and decides.
+bool needs_guard(platform::OsError error)
+{
+    return error.code == ELOOP || error.code == ENOSYS;
+}
+
+// The store's view of a folder's entries: links only where they lead to a
+// file inside the root, or nowhere (so that they can be removed).
+std::vector<StoreEntry> store_entries(std::string const& root, std::string const& folder, std::vector<platform::ListedEntry> const& items)
+{
+    std::vector<StoreEntry> entries;
+    entries.reserve(items.size());
+    for (auto const& item : items) {
+        if (item.type == FileType::Folder) {
+            entries.push_back({ std::nullopt, item.name, false });
+            continue;
+        }
+        if (item.type != FileType::Link) {
+            entries.push_back({ item.size, item.name, true });
+            continue;
+        }
+        auto path = platform::join_path(folder, item.name);
+        if (link_target_is_inner_file(root, path)) {
+            auto target = platform::followed_metadata(path);
+            std::optional<std::uint64_t> size;
+            if (target.ok())
+                size = target.value().size;
+            entries.push_back({ size, item.name, true });
+            continue;
+        }
+        // A link to a folder or out of the project is left out; a broken
+        // one shows as a file, so that it can still be removed.
+        if (platform::followed_metadata(path).ok())
+            continue;
+        entries.push_back({ std::nullopt, item.name, true });
+    }
+    return entries;
+}
+
 // The system's own answer to moving or removing a folder in use; the root
 // of the store is always in use by the store.
 IoError root_in_use()
@@ -95,50 +151,48 @@ PathKind DiskStore::kind(std::string_view path) const
 
 IoResult<std::vector<StoreEntry>> DiskStore::list(std::string_view folder) const
 {
+    // Listing is what a walk of the whole project does thousands of times:
+    // a folder reached without any link is opened in one step and its
+    // entries are looked at from the open folder. Only a path with a link
+    // on it takes the guard's walk part by part, which decides it.
+    if (auto direct_folder = direct_path(m_root, folder)) {
+        auto direct = platform::list_directory_without_links(*direct_folder);
+        if (direct.ok())
+            return store_entries(m_root, *direct_folder, direct.value());
+        if (!needs_guard(direct.error()))
+            return io_error_from(direct.error());
+    }
+
     auto resolved = resolve_in_root(m_root, folder, FollowLink::Yes);
     if (!resolved.ok())
         return resolved.error();
     auto listing = platform::list_directory(resolved.value());
     if (!listing.ok())
         return io_error_from(listing.error());
-    std::vector<StoreEntry> entries;
+    std::vector<platform::ListedEntry> items;
+    items.reserve(listing.value().size());
     for (auto const& item : listing.value()) {
-        auto path = platform::join_path(resolved.value(), item.name);
-        auto own = platform::own_metadata(path);
+        auto own = platform::own_metadata(platform::join_path(resolved.value(), item.name));
         // An entry removed between reading the folder and looking at it
         // (another writer's temporary file, say) is simply not there.
         if (!own.ok() && own.error().code == ENOENT)
             continue;
         if (!own.ok())
             return io_error_from(own.error());
-        auto const& info = own.value();
-        if (info.type == FileType::Folder) {
-            entries.push_back({ std::nullopt, item.name, false });
-            continue;
-        }
-        if (info.type != FileType::Link) {
-            entries.push_back({ info.size, item.name, true });
-            continue;
-        }
-        if (link_target_is_inner_file(m_root, path)) {
-            auto target = platform::followed_metadata(path);
-            std::optional<std::uint64_t> size;
-            if (target.ok())
-                size = target.value().size;
-            entries.push_back({ size, item.name, true });
-            continue;
-        }
-        // A link to a folder or out of the project is left out; a broken
-        // one shows as a file, so that it can still be removed.
-        if (platform::followed_metadata(path).ok())
-            continue;
-        entries.push_back({ std::nullopt, item.name, true });
+        items.push_back({ item.name, own.value().type, own.value().size });
     }
-    return entries;
+    return store_entries(m_root, resolved.value(), items);
 }
 
 IoResult<std::string> DiskStore::read(std::string_view path) const
 {
+    // As for listing: without a link on the way, one open decides.
+    if (auto direct_file = direct_path(m_root, path)) {
+        auto direct = platform::read_file_without_links(*direct_file);
+        if (direct.ok() || !needs_guard(direct.error()))
+            return io_result_from(std::move(direct));
+    }
+
     auto resolved = resolve_in_root(m_root, path, FollowLink::Yes);
     if (!resolved.ok())
         return resolved.error();

@@ -5,7 +5,9 @@
 // inside a path is never a way into another folder, and a final link is
 // followed only to a plain file inside the same root. Writes go to a
 // temporary sibling and are renamed over the target, so readers see a whole
-// old or a whole new file.
+// old or a whole new file. Reads and listings first open the path in one
+// step that refuses every link on it; only a path that holds a link takes
+// the guard's walk, part by part, which then decides.
 
 #include "error/io_error.h"
 #include "store/folder_copy.h"

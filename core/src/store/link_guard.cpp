@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view through_link = "goes through a link; links into folders are not followed";
 constexpr std::string_view final_link = "is a link to a folder or to something outside the project folder";
+constexpr std::string_view climbs_out = "leaves the project folder";
 
 std::vector<std::string_view> parts_of(std::string_view path)
 {
@@ -52,6 +53,12 @@ IoResult<std::string> resolve_in_root(std::string_view root, std::string_view pa
     auto parts = parts_of(path);
     std::string resolved(root);
     bool checking = true;
+    // Project paths are normalised before they get here; a ".." part is a
+    // caller's fault, and the guard is the last place to stop it.
+    for (auto part : parts) {
+        if (part == "..")
+            return IoError::permission_denied(path, climbs_out);
+    }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         resolved = append_part(std::move(resolved), parts[i]);
         if (!checking)

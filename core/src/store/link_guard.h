@@ -18,7 +18,7 @@ enum class FollowLink {
 };
 
 // The file-system path of a (normalised) project path under `root`. Refuses
-// (permission denied) a link before the last part, and with FollowLink::Yes
+// (permission denied) a ".." part, a link before the last part, and with FollowLink::Yes
 // a final link that does not lead to a plain file inside the root. A part
 // that cannot be looked at ends the checks; the caller's operation then
 // meets that failure.

@@ -38,6 +38,12 @@ Result<std::string> free_path_in_folder(Store const& store, std::string_view fol
     auto archive_check = check_not_archive(join_rel(folder_path, name));
     if (!archive_check.ok())
         return archive_check.error();
+    // Nothing new lands inside the archive other than by archiving.
+    if (!folder_path.empty()) {
+        auto outside = check_outside_archive(folder_path);
+        if (!outside.ok())
+            return outside.error();
+    }
     if (store.kind(folder_path) == PathKind::File)
         return CoreError::not_folder(folder_path);
     auto made = store.create_dir_all(folder_path);

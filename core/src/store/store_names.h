@@ -21,7 +21,8 @@ namespace tarnwick {
 // The free project path a new file called `file_name` gets in `folder`
 // (a requested path, normalised here). Creates the folder when missing;
 // creates nothing at the answered path. Fails with CoreError::Path for a bad
-// name or folder, ArchiveReserved, NotFolder when the folder is a file, or
+// name or folder, ArchiveReserved (the archive's name, or a folder inside
+// the archive), NotFolder when the folder is a file, or
 // Io when the folder cannot be made.
 [[nodiscard]] Result<std::string> free_path_in_folder(Store const& store, std::string_view folder,
     std::string_view file_name);

@@ -78,6 +78,9 @@ TEST_F(StoreNames, FreePathInFolder)
                                                             "archive; choose another name (archiving something puts it "
                                                             "there)" },
         { "a file on the way", "file.txt/sub", "a.png", "error:file.txt is a file" },
+        { "inside the archive", ".archive/Videos", "a.png", "error:\".archive\" is reserved for the project's "
+                                                          "archive; choose another name (archiving something puts it "
+                                                          "there)" },
     };
     for (auto const& c : cases) {
         auto result = free_path_in_folder(m_store, c.folder, c.file_name);
@@ -86,6 +89,7 @@ TEST_F(StoreNames, FreePathInFolder)
     }
     EXPECT_EQ(m_store.kind("New/Deep"), PathKind::Folder);
     EXPECT_EQ(m_store.kind("New/Deep/a.png"), PathKind::Missing);
+    EXPECT_EQ(m_store.kind(".archive"), PathKind::Missing);
 }
 
 TEST(AbsolutePath, JoinsPartsUnderRoot)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace tarnwick {
@@ -170,6 +171,56 @@ TEST_F(FolderServices, WalksOnlyAsManyLevelsAsAsked)
     EXPECT_EQ(walked("b", 0, IncludeHidden::No, IncludeArchive::No), one);
     EXPECT_EQ(walked("b", 2, IncludeHidden::No, IncludeArchive::No), (std::vector<std::string> { "b/c", "b/c/deep.md", "b/x.txt" }));
     EXPECT_EQ(walked("Cut", 2, IncludeHidden::No, IncludeArchive::No), (std::vector<std::string> { "Cut/media", "Cut/media/part-1" }));
+}
+
+// Enough folders for the walk to list them on several threads, with names
+// whose byte order differs from folder-by-folder order ("Take 2" sorts
+// between "Take" and "Take/..."), checked against the file system's own
+// recursive listing many times over.
+TEST_F(FolderServices, ALargeWalkOnSeveralThreadsAnswersInPathOrder)
+{
+    for (int s = 0; s < 12; ++s) {
+        auto const section = "Section " + std::to_string(s);
+        for (auto const* take : { "Take", "Take 2", "Take-3", "Take.4" }) {
+            put(section + "/" + take + "/clip.mp4", "v");
+            put(section + "/" + take + "/Deeper/still.png", "p");
+        }
+        put(section + "/Cut/metadata.json", R"({"type":"timeline"})");
+        put(section + "/Cut/media/part-1/clip.mp4", "v");
+    }
+    std::vector<std::string> expected;
+    for (auto const& item : fs::recursive_directory_iterator(project_dir())) {
+        auto path = fs::relative(item.path(), project_dir()).generic_string();
+        if (!path.ends_with("Cut/metadata.json"))
+            expected.push_back(path);
+    }
+    std::sort(expected.begin(), expected.end());
+    for (int round = 0; round < 20; ++round)
+        ASSERT_EQ(walked("", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No), expected) << round;
+
+    auto entries = walk_files(state(), "", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No);
+    ASSERT_TRUE(entries.ok());
+    auto const cut = std::find_if(entries.value().begin(), entries.value().end(), [](Entry const& e) { return e.path == "Section 3/Cut"; });
+    ASSERT_NE(cut, entries.value().end());
+    EXPECT_EQ(cut->kind, EntryKind::Timeline);
+}
+
+// A folder that cannot be listed ends the walk with its error; of several,
+// the first in path order answers, whichever thread met it.
+TEST_F(FolderServices, AWalkEndsWithTheFirstListingFailure)
+{
+    for (int s = 0; s < 12; ++s) {
+        for (int t = 0; t < 4; ++t)
+            put("Section " + std::to_string(s) + "/Take " + std::to_string(t) + "/clip.mp4", "v");
+    }
+    auto refusing = std::make_shared<testing::CountingStore>(state().store);
+    refusing->refused_lists = { "Section 9/Take 2", "Section 1/Take 3", "Section 4" };
+    state().store = refusing;
+    for (int round = 0; round < 20; ++round) {
+        auto walked = walk_files(state(), "", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No);
+        ASSERT_FALSE(walked.ok());
+        EXPECT_EQ(walked.error().message(), "Input/output error in Section 1/Take 3 (os error 5)") << round;
+    }
 }
 
 TEST_F(FolderServices, MakeFolderTakesAFreeName)

@@ -171,6 +171,8 @@ TEST_F(SetManifest, PrepareFolderChecksEveryPart)
         { "the root", "", CoreError(PathError::empty_name()) },
         { "a part of spaces", "a/  /b", CoreError(PathError::empty_name()) },
         { "the archive", ".archive", CoreError::archive_reserved(".archive") },
+        { "inside the archive", ".archive/a", CoreError::archive_reserved(".archive") },
+        { "inside the archive in capitals", ".Archive\\a", CoreError::archive_reserved(".Archive") },
         { "a file", "file.txt", CoreError::not_folder("file.txt") },
     };
     for (auto const& c : cases) {
@@ -183,6 +185,8 @@ TEST_F(SetManifest, PrepareFolderChecksEveryPart)
         }
     }
     EXPECT_TRUE(std::filesystem::is_directory(project_dir() / "a/b"));
+    EXPECT_FALSE(std::filesystem::exists(project_dir() / ".archive"));
+    EXPECT_FALSE(std::filesystem::exists(project_dir() / ".Archive"));
 }
 
 }

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace tarnwick::testing {
@@ -57,11 +58,18 @@ protected:
 };
 
 // Passes every call through to another store, counting reads, the bytes
-// they answered and writes, and failing writes on request.
+// they answered and writes, and failing writes, or the listing of given
+// folders, on request.
 class CountingStore final : public ForwardingStore {
 public:
     using ForwardingStore::ForwardingStore;
 
+    IoResult<std::vector<StoreEntry>> list(std::string_view folder) const override
+    {
+        if (refused_lists.contains(std::string(folder)))
+            return IoError::from_os(5, "Input/output error in " + std::string(folder));
+        return ForwardingStore::list(folder);
+    }
     IoResult<std::string> read(std::string_view path) const override
     {
         ++reads;
@@ -88,6 +96,8 @@ public:
     mutable std::atomic<int> writes { 0 };
     mutable std::atomic<int> removes { 0 };
     std::atomic<bool> fail_writes { false };
+    // Set before the store is used.
+    std::set<std::string> refused_lists;
 };
 
 // While alive, the process may not grow any file past `bytes`: the disk

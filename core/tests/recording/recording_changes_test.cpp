@@ -140,6 +140,32 @@ TEST_F(RecordingChanges, RefusedEditWritesNothing)
     }
 }
 
+TEST_F(RecordingChanges, LineBatchSavesOnceOrNotAtAll)
+{
+    auto batch = apply_line_batch(m_project.state, "rec/metadata.json",
+        { AddLine { 0, {}, "Opening", {} }, AddLine { 1, " Aside ", " Second ", {} }, AddLine { {}, {}, "Last", {} } });
+    ASSERT_TRUE(batch.ok()) << batch.error().message();
+    EXPECT_EQ(batch.value().line_ids, (std::vector<std::string> { "line-3", "line-4", "line-5" }));
+    EXPECT_EQ(document(), recording_json_text(batch.value().recording));
+    std::vector<std::string> order;
+    for (auto const& line : batch.value().recording.lines)
+        order.push_back(line.id);
+    EXPECT_EQ(order, (std::vector<std::string> { "line-3", "line-4", "line-1", "line-2", "line-5" }));
+
+    auto const before = document();
+    auto refused = apply_line_batch(m_project.state, "rec", { AddLine { {}, {}, "fine", {} }, AddLine { {}, {}, " \t", {} } });
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message(), "a line needs words to read");
+    EXPECT_EQ(document(), before);
+
+    // No lines still load and save, so a broken document is reported.
+    auto none = apply_line_batch(m_project.state, "rec", {});
+    ASSERT_TRUE(none.ok());
+    EXPECT_TRUE(none.value().line_ids.empty());
+    put("rec/metadata.json", "{");
+    EXPECT_FALSE(apply_line_batch(m_project.state, "rec", {}).ok());
+}
+
 // A recording folder may itself be called metadata.json; once resolved it
 // must not be taken for its parent's document again.
 TEST_F(RecordingChanges, FolderNamedLikeTheDocument)

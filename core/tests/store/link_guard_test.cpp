@@ -252,6 +252,9 @@ TEST_F(LinkGuard, ResolveInRootDirectly)
         { "out.txt", FollowLink::Yes, final_link("out.txt") },
         { "lnk.txt", FollowLink::Yes, root() + "/lnk.txt" },
         { "linkdir/f.txt", FollowLink::No, through("linkdir/f.txt") },
+        // No caller passes an unnormalised path; the guard refuses one anyway.
+        { "real/../../project-sibling/x.txt", FollowLink::No, R"("real/../../project-sibling/x.txt" leaves the project folder)" },
+        { "..", FollowLink::Yes, R"(".." leaves the project folder)" },
     };
     for (auto const& c : cases) {
         auto resolved = resolve_in_root(root(), c.path, c.follow);
@@ -260,6 +263,10 @@ TEST_F(LinkGuard, ResolveInRootDirectly)
             EXPECT_EQ(resolved.error().kind, IoErrorKind::PermissionDenied) << c.path;
         }
     }
+    // The store's one-step reads and listings take the same refusal.
+    auto const& store = *m_project.store;
+    EXPECT_EQ(store.read("real/../../project-sibling/x.txt").error().text, R"("real/../../project-sibling/x.txt" leaves the project folder)");
+    EXPECT_EQ(store.list("real/../..").error().text, R"("real/../.." leaves the project folder)");
     EXPECT_TRUE(link_target_is_inner_file(root(), root() + "/lnk.txt"));
     EXPECT_FALSE(link_target_is_inner_file(root(), root() + "/sib.txt"));
     EXPECT_FALSE(link_target_is_inner_file(root(), root() + "/broken"));

@@ -27,12 +27,17 @@ std::optional<std::string> optional_string_argument(json::Value const& arguments
     return std::string(*text);
 }
 
-std::optional<std::uint64_t> read_optional_index(json::Value const& arguments)
+std::optional<std::uint64_t> optional_whole_number(json::Value const& arguments, std::string_view key)
 {
-    auto const* value = arguments.find("index");
+    auto const* value = arguments.find(key);
     if (!value || !value->is_number() || !value->as_number().is_unsigned())
         return std::nullopt;
     return value->as_number().as_unsigned();
+}
+
+std::optional<std::uint64_t> read_optional_index(json::Value const& arguments)
+{
+    return optional_whole_number(arguments, "index");
 }
 
 Expected<std::uint64_t, ToolError> required_index(json::Value const& arguments, IndexRefusal refusal)

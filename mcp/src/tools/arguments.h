@@ -25,8 +25,12 @@ namespace tarnwick::mcp {
 // The same, as a text of its own.
 [[nodiscard]] std::optional<std::string> optional_string_argument(json::Value const& arguments, std::string_view key);
 
-// `index` counts when it is a JSON integer from 0 to 2^64-1; a negative
-// number, a fraction, a string or null does not.
+// The member counts when it is a JSON number written as a whole number
+// from 0 to 2^64-1; a negative number, one written with a fraction or an
+// exponent (3.0, 3e0), a string or null does not.
+[[nodiscard]] std::optional<std::uint64_t> optional_whole_number(json::Value const& arguments, std::string_view key);
+
+// optional_whole_number of `index`.
 [[nodiscard]] std::optional<std::uint64_t> read_optional_index(json::Value const& arguments);
 
 // The texts a tool that needs `index` fails with.

@@ -1,12 +1,189 @@
 // The file tools: listing, finding, reading and writing the open project's
 // files, and creating, importing, moving, renaming and archiving entries.
 
+#include "batch/media_import.h"
+#include "bridge/app_bridge.h"
+#include "error/core_error.h"
+#include "project/manifest.h"
+#include "project/project.h"
+#include "project/project_write.h"
+#include "requests/archive_requests.h"
+#include "requests/file_requests.h"
+#include "requests/search_requests.h"
+#include "requests/text_requests.h"
+#include "requests/walk_files.h"
+#include "tools/arguments.h"
 #include "tools/schema.h"
+#include "tools/tool_answers.h"
 #include "tools/tool_groups.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace tarnwick::mcp {
 
 namespace {
+
+constexpr std::uint64_t DEFAULT_DEPTH = 2;
+constexpr std::uint64_t MAX_DEPTH = 10;
+
+IncludeHidden include_hidden_flag(ToolCall const& call)
+{
+    return read_optional_bool(call.arguments, "include_hidden") ? IncludeHidden::Yes : IncludeHidden::No;
+}
+
+IncludeArchive include_archive_flag(ToolCall const& call)
+{
+    return read_optional_bool(call.arguments, "include_archive") ? IncludeArchive::Yes : IncludeArchive::No;
+}
+
+ToolOutcome entries_answer(Result<std::vector<Entry>> entries)
+{
+    if (!entries.ok())
+        return tool_error(entries.error());
+    json::Value list = json::Value::array();
+    list.as_array().reserve(entries.value().size());
+    for (auto& entry : entries.value())
+        list.push(entry_json(std::move(entry)));
+    json::Value answer = json::Value::object();
+    answer.push("entries", std::move(list));
+    return answer;
+}
+
+// What a tool that changed the tree tells the window.
+enum class Changed {
+    // The path it made or wrote.
+    ThePath,
+    // Everything (the empty list): a move changes the old and the new place.
+    Everywhere,
+};
+
+// Reports the change and answers {key: path}; a failure reports nothing.
+ToolOutcome path_changed(ToolCall const& call, Result<std::string> path, Changed changed, std::string_view key = "path")
+{
+    if (!path.ok())
+        return tool_error(path.error());
+    if (changed == Changed::ThePath)
+        call.bridge.notify_files_changed({ path.value() });
+    else
+        call.bridge.notify_files_changed({});
+    json::Value answer = json::Value::object();
+    answer.push(std::string(key), json::Value(std::move(path).value()));
+    return answer;
+}
+
+ToolOutcome list_files(ToolCall const& call)
+{
+    auto depth = DEFAULT_DEPTH;
+    if (auto given = optional_whole_number(call.arguments, "depth"))
+        depth = std::clamp<std::uint64_t>(*given, 1, MAX_DEPTH);
+    auto const path = optional_text_argument(call.arguments, "path").value_or("");
+    auto const hidden = include_hidden_flag(call);
+    auto const archive = include_archive_flag(call);
+    return entries_answer(walk_files(call.state(), path, depth, hidden, archive));
+}
+
+ToolOutcome find_files(ToolCall const& call)
+{
+    auto query = required_text_argument(call.arguments, "query");
+    if (!query.ok())
+        return query.error();
+    auto const hidden = include_hidden_flag(call);
+    auto const archive = include_archive_flag(call);
+    return entries_answer(search_files(call.state(), query.value(), hidden, archive));
+}
+
+ToolOutcome read_text_file(ToolCall const& call)
+{
+    auto path = required_text_argument(call.arguments, "path");
+    if (!path.ok())
+        return path.error();
+    auto text = read_text(call.state(), path.value());
+    if (!text.ok())
+        return tool_error(text.error());
+    auto baseline = read_review_baseline(call.state(), path.value());
+    if (!baseline.ok())
+        return tool_error(baseline.error());
+    json::Value answer = json::Value::object();
+    answer.push("content", json::Value(std::move(text).value()));
+    answer.push("inReview", json::Value(baseline.value().has_value()));
+    // As the agent wrote it, "./" and all.
+    answer.push("path", json::Value(path.value()));
+    return answer;
+}
+
+ToolOutcome write_text_file(ToolCall const& call)
+{
+    auto path = required_text_argument(call.arguments, "path");
+    if (!path.ok())
+        return path.error();
+    auto content = required_text_argument(call.arguments, "content");
+    if (!content.ok())
+        return content.error();
+    auto written = agent_write_text(call.state(), path.value(), content.value());
+    if (!written.ok())
+        return tool_error(written.error());
+    auto& [normalized, in_review] = written.value();
+    call.bridge.notify_files_changed({ normalized });
+    json::Value answer = json::Value::object();
+    answer.push("inReview", json::Value(in_review));
+    answer.push("path", json::Value(std::move(normalized)));
+    return answer;
+}
+
+ToolOutcome create_folder(ToolCall const& call)
+{
+    auto path = required_text_argument(call.arguments, "path");
+    if (!path.ok())
+        return path.error();
+    return path_changed(call, prepare_folder(call.state(), path.value()), Changed::ThePath);
+}
+
+ToolOutcome import_media(ToolCall const& call)
+{
+    auto source = required_text_argument(call.arguments, "source");
+    if (!source.ok())
+        return source.error();
+    auto folder = required_text_argument(call.arguments, "folder");
+    if (!folder.ok())
+        return folder.error();
+    auto const name = optional_text_argument(call.arguments, "name");
+    auto imported = import_media_source(call.gated_project(), source.value(), folder.value(), name);
+    if (!imported.ok())
+        return tool_error(imported.error());
+    return path_changed(call, std::move(imported.value().path), Changed::ThePath);
+}
+
+ToolOutcome move_path(ToolCall const& call)
+{
+    auto path = required_text_argument(call.arguments, "path");
+    if (!path.ok())
+        return path.error();
+    auto folder = required_text_argument(call.arguments, "folder");
+    if (!folder.ok())
+        return folder.error();
+    return path_changed(call, move_entry(call.state(), path.value(), folder.value()), Changed::Everywhere);
+}
+
+ToolOutcome rename_path(ToolCall const& call)
+{
+    auto path = required_text_argument(call.arguments, "path");
+    if (!path.ok())
+        return path.error();
+    auto name = required_text_argument(call.arguments, "name");
+    if (!name.ok())
+        return name.error();
+    return path_changed(call, rename_entry(call.state(), path.value(), name.value()), Changed::Everywhere);
+}
+
+ToolOutcome archive_path(ToolCall const& call)
+{
+    auto path = required_text_argument(call.arguments, "path");
+    if (!path.ok())
+        return path.error();
+    return path_changed(call, archive_requested(call.state(), path.value()), Changed::Everywhere, "archivedAt");
+}
 
 json::Value path_only()
 {
@@ -28,7 +205,6 @@ json::Value include_hidden()
     return boolean_property("Include dot-files and dot-folders. Default false.");
 }
 
-// FIXME: the bodies of these tools are still to be written.
 constexpr ToolEntry entries[] = {
     { 10, "list_files", "List files",
         "Files and folders under a folder. Timelines are listed with kind \"timeline\", recordings with kind \"recording\".",
@@ -41,10 +217,10 @@ constexpr ToolEntry entries[] = {
                                  }),
                 {});
         },
-        ReadOnly::Yes, Gate::OpenProject, not_available_yet },
+        ReadOnly::Yes, Gate::OpenProject, list_files },
     { 11, "read_text_file", "Read text file",
         "Read a text file (a script, notes, a plan) up to 2 MB. inReview is true while the user has not yet kept or reverted your last change to it.",
-        path_only, ReadOnly::Yes, Gate::OpenProject, not_available_yet },
+        path_only, ReadOnly::Yes, Gate::OpenProject, read_text_file },
     { 12, "write_text_file", "Write text file",
         "Create or replace a text file, creating its folders. Replacing a file that exists shows the user your change marked (Markdown like tracked changes, other text as a diff) to keep or revert; read the file again before changing it further. A file that exists but is not UTF-8 text, or is over 2 MB, is refused. Not for a timeline's metadata.json: use the timeline tools.",
         [] {
@@ -54,10 +230,10 @@ constexpr ToolEntry entries[] = {
                                  }),
                 { "path", "content" });
         },
-        ReadOnly::No, Gate::OpenProject, not_available_yet },
+        ReadOnly::No, Gate::OpenProject, write_text_file },
     { 13, "create_folder", "Create folder",
         "Create a folder (and any missing parents). Not .archive at the project root, nor anything inside a root folder with that name in any letter case: that is the archive.",
-        path_only, ReadOnly::No, Gate::OpenProject, not_available_yet },
+        path_only, ReadOnly::No, Gate::OpenProject, create_folder },
     { 14, "import_media", "Import media",
         "Copy, download or decode a file into a project folder. Answers its project path.",
         [] {
@@ -68,7 +244,7 @@ constexpr ToolEntry entries[] = {
                                  }),
                 { "source", "folder" });
         },
-        ReadOnly::No, Gate::OpenProject, not_available_yet },
+        ReadOnly::No, Gate::OpenProject, import_media },
     { 15, "move_path", "Move",
         "Move a file or folder into another folder. A folder called .archive cannot be moved to the project root, where it would become the archive.",
         [] {
@@ -78,7 +254,7 @@ constexpr ToolEntry entries[] = {
                                  }),
                 { "path", "folder" });
         },
-        ReadOnly::No, Gate::OpenProject, not_available_yet },
+        ReadOnly::No, Gate::OpenProject, move_path },
     { 16, "rename_path", "Rename",
         "Rename a file or folder in place. A file or folder at the project root cannot be renamed to .archive: that is the archive.",
         [] {
@@ -88,10 +264,10 @@ constexpr ToolEntry entries[] = {
                                  }),
                 { "path", "name" });
         },
-        ReadOnly::No, Gate::OpenProject, not_available_yet },
+        ReadOnly::No, Gate::OpenProject, rename_path },
     { 17, "archive_path", "Archive",
         "Move a file or folder into the project's .archive folder (the user can restore it). This is how to remove things.",
-        path_only, ReadOnly::No, Gate::OpenProject, not_available_yet },
+        path_only, ReadOnly::No, Gate::OpenProject, archive_path },
     { 32, "find_files", "Find files",
         "Files and folders anywhere in the project whose name contains the query (ignoring case), names starting with it first, at most 200.",
         [] {
@@ -102,7 +278,7 @@ constexpr ToolEntry entries[] = {
                                  }),
                 { "query" });
         },
-        ReadOnly::Yes, Gate::OpenProject, not_available_yet },
+        ReadOnly::Yes, Gate::OpenProject, find_files },
 };
 
 }

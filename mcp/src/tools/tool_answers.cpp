@@ -30,12 +30,19 @@ json::Value project_info_json(ProjectInfo const& info, std::optional<bool> open)
 
 json::Value entry_json(Entry const& entry)
 {
+    return entry_json(Entry(entry));
+}
+
+json::Value entry_json(Entry&& entry)
+{
+    constexpr std::size_t MOST_MEMBERS = 7;
     json::Value object = json::Value::object();
+    object.as_object().reserve(MOST_MEMBERS);
     object.push("hidden", json::Value(entry.hidden));
     object.push("kind", json::Value(entry_kind_name(entry.kind)));
     object.push("media", json::Value(media_kind_name(entry.media)));
-    object.push("name", json::Value(entry.name));
-    object.push("path", json::Value(entry.path));
+    object.push("name", json::Value(std::move(entry.name)));
+    object.push("path", json::Value(std::move(entry.path)));
     if (entry.review)
         object.push("review", json::Value(true));
     if (entry.size)

@@ -22,6 +22,8 @@ class AppBridge;
 // {"hidden", "kind", "media", "name", "path", "review"? (only true),
 // "size"? (when known)}.
 [[nodiscard]] json::Value entry_json(Entry const& entry);
+// The same, taking the entry's texts over: a listing may hold 100,000.
+[[nodiscard]] json::Value entry_json(Entry&& entry);
 
 // {"group"?, "pages": [{"entry", "title", "updated"}], "setUp", "title"?}.
 [[nodiscard]] json::Value pages_json(Pages const& pages);

@@ -1,4 +1,5 @@
 #include "tools/arguments.h"
+#include "tools/tool_groups.h"
 #include "tools/tool_result.h"
 
 #include "tools_fixture.h"
@@ -62,11 +63,14 @@ TEST_F(CallTool, ArgumentsThatAreNotAnObjectReachTheToolEmpty)
         EXPECT_EQ(error_of(call("open_project", arguments)), R"("path" is required and must be a string)") << arguments;
 }
 
+// Called directly: which tools still lack a body changes as they are written.
 TEST_F(CallTool, ToolsWithoutABodyYetSayTheyAreNotAvailable)
 {
-    open_project();
-    auto result = call("list_files");
-    EXPECT_EQ(error_of(result), "list_files is not available in this build of Tarnwick Ossel yet");
+    auto const project = open_project();
+    auto const arguments = json::Value::object();
+    auto const outcome = not_available_yet({ "list_files", m_bridge, arguments, &project });
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().message, "list_files is not available in this build of Tarnwick Ossel yet");
 }
 
 TEST(ToolResult, WrapsAnswersAndFailures)

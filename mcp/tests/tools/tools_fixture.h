@@ -11,8 +11,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwick::mcp::testing {
 
@@ -43,9 +45,40 @@ protected:
         return structured ? json::write(*structured) : "<no structuredContent>";
     }
 
+    // The text `key` of each element of the answer's array `list`, in order
+    // (the paths of a listing, the ids of lines); a failure is reported.
+    std::vector<std::string> each_of(json::Value const& result, std::string_view list, std::string_view key)
+    {
+        std::vector<std::string> texts;
+        auto const* structured = result.find("structuredContent");
+        if (!structured) {
+            ADD_FAILURE() << text_of(result);
+            return texts;
+        }
+        for (auto const& element : structured->find(list)->as_array())
+            texts.push_back(element.find(key)->as_string());
+        return texts;
+    }
+
     static std::string text_of(json::Value const& result)
     {
         return result.find("content")->as_array().at(0).find("text")->as_string();
+    }
+
+    // A call the tool refuses with `text`, reporting no change.
+    struct Refusal {
+        std::string_view name;
+        std::string_view tool;
+        std::string_view arguments;
+        std::string_view text;
+    };
+    void expect_refusals(std::span<Refusal const> refusals)
+    {
+        for (auto const& refusal : refusals) {
+            m_bridge.clear_calls();
+            EXPECT_EQ(error_of(call(refusal.tool, refusal.arguments)), refusal.text) << refusal.name;
+            EXPECT_TRUE(m_bridge.effects().empty()) << refusal.name;
+        }
     }
 
     Project open_project() { return m_bridge.open(m_folder.path()); }

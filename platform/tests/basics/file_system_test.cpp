@@ -108,6 +108,40 @@ TEST_F(Scratch, ListDirectoryReportsOwnTypes)
     EXPECT_EQ(list_directory(at("f")).error().code, ENOTDIR);
 }
 
+// The one-step listing and read refuse every link on the way, the folder
+// or file itself included, and answer what the plain calls answer otherwise.
+TEST_F(Scratch, ListingAndReadingWithoutLinks)
+{
+    put("d/f", "12345");
+    put("d/sub/g", "x");
+    ASSERT_EQ(::symlink("f", at("d/l").c_str()), 0);
+    ASSERT_EQ(::symlink("d", at("dl").c_str()), 0);
+
+    auto listed = list_directory_without_links(at("d"));
+    ASSERT_TRUE(listed.ok());
+    auto entries = listed.value();
+    std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.name < b.name; });
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name, "f");
+    EXPECT_EQ(entries[0].type, FileType::File);
+    EXPECT_EQ(entries[0].size, 5u);
+    EXPECT_EQ(entries[1].name, "l");
+    EXPECT_EQ(entries[1].type, FileType::Link);
+    EXPECT_EQ(entries[2].name, "sub");
+    EXPECT_EQ(entries[2].type, FileType::Folder);
+
+    EXPECT_EQ(list_directory_without_links(at("dl")).error().code, ELOOP);
+    EXPECT_EQ(list_directory_without_links(at("dl/sub")).error().code, ELOOP);
+    EXPECT_EQ(list_directory_without_links(at("d/f")).error().code, ENOTDIR);
+    EXPECT_EQ(list_directory_without_links(at("none")).error().code, ENOENT);
+
+    EXPECT_EQ(read_file_without_links(at("d/f")).value(), "12345");
+    EXPECT_EQ(read_file_without_links(at("d/l")).error().code, ELOOP);
+    EXPECT_EQ(read_file_without_links(at("dl/f")).error().code, ELOOP);
+    EXPECT_EQ(read_file_without_links(at("d")).error().code, EISDIR);
+    EXPECT_EQ(read_file_without_links(at("d/none")).error().code, ENOENT);
+}
+
 TEST_F(Scratch, Folders)
 {
     EXPECT_TRUE(create_directories(at("a/b/c")).ok());
