@@ -1,7 +1,9 @@
 import { describe, expect, test } from 'vitest';
 import { core } from '../lib/core';
 import { compute_marks, NO_MARKS } from '../marks/marks';
-import { render_markdown } from './render';
+import { createRequire } from 'node:module';
+import { safe_chunks } from './chunks';
+import { render_markdown, render_markdown_whole } from './render';
 
 const loaded = core();
 const missing = !loaded && !process.env['CI'];
@@ -82,5 +84,29 @@ describe.skipIf(missing)('the change marks in the HTML', () => {
   test('marks land on UTF-8 offsets in text with wide characters', () => {
     expect(marked('Grüße 😀 hier.\n', 'Grüße 😀 dort.\n'))
       .toBe('<div class="changed">\n<p>Grüße 😀 <del class="removed">hier.</del><mark class="added">dort.</mark></p>\n</div>\n');
+  });
+});
+
+describe.skipIf(missing)('a long text cut in parts renders as the whole does', () => {
+  const require = createRequire(import.meta.url);
+  const examples = (require('commonmark-spec') as { tests: { markdown: string }[] }).tests.map((example) => example.markdown.replaceAll('→', '\t'));
+  const page = examples.filter((markdown) => !markdown.includes(']:')).join('\n\n');
+  test('every spec example, one after the other on one page', () => {
+    expect(safe_chunks(page).length).toBeGreaterThan(100);
+    expect(render_markdown(page, 'tarnwick', NO_MARKS, context())).toBe(render_markdown_whole(page, 'tarnwick', NO_MARKS, context()));
+  });
+
+  test('with marks placed across the parts', () => {
+    const seen = 'One.\n\n```\ncode a\ncode b\n```\n\nTwo words here.\n\n- a\n- b\n\nGone.\n\nEnd.\n';
+    const current = 'One more.\n\n```\ncode a\n```\n\nTwo new words here.\n\n- a\n- c\n- b\n\nEnd.\n';
+    const marks = compute_marks(seen, current);
+    expect(safe_chunks(current).length).toBe(4);
+    expect(render_markdown(current, '', marks, context())).toBe(render_markdown_whole(current, '', marks, context()));
+  });
+
+  test('a fence, an HTML comment and definitions keep what they reach whole', () => {
+    expect(safe_chunks('```\na\n\nb\n```\n\nc\n')).toEqual([[0, 14], [14, 16]]);
+    expect(safe_chunks('<!--\n\nx\n-->\n\ny\n')).toEqual([[0, 13], [13, 15]]);
+    expect(safe_chunks('[a]\n\n[a]: /u\n')).toEqual([[0, 13]]);
   });
 });

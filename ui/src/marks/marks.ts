@@ -55,11 +55,20 @@ export function compare_lines(old_text: string, new_text: string): LineCompariso
   const new_starts = line_starts(new_text);
   const old_lines = split_lines(old_text, old_starts);
   const new_lines = split_lines(new_text, new_starts);
+  // The byte tables are built when a mark needs them.
+  let old_offsets: Offsets | undefined;
+  let new_offsets: Offsets | undefined;
   return {
     old_text, new_text, old_starts, new_starts, old_lines, new_lines,
     ops: diff(old_lines, new_lines),
-    old_offsets: new Offsets(old_text),
-    new_offsets: new Offsets(new_text),
+    get old_offsets() {
+      old_offsets ??= new Offsets(old_text);
+      return old_offsets;
+    },
+    get new_offsets() {
+      new_offsets ??= new Offsets(new_text);
+      return new_offsets;
+    },
   };
 }
 
