@@ -15,13 +15,12 @@ export function page_visits(app: App, path: () => string, on_first: (answer: Pag
     if (!pages || !pages.pages.some((page) => page.entry.path === page_path))
       return;
     void project_call({ request: 'seePage', path: page_path }).then((answer) => {
-      if (!alive)
-        return;
-      if (answer.ok && !answered) {
+      // The pages panel drops the page's dot, whatever the answer was.
+      void app.load_pages();
+      if (alive && answer.ok && !answered) {
         answered = true;
         on_first(answer.value);
       }
-      void app.load_pages();
     });
   }));
 }
