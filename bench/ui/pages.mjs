@@ -78,7 +78,7 @@ const diff_time = (a, b, runs) => {
 };
 const start_up = diff_time('x\n', 'x\n', 21);
 
-// BENCH_PART=browser runs the repaint figure alone.
+// BENCH_PART=browser runs the repaint figure alone, BENCH_PART=node all the others.
 if (process.env.BENCH_PART !== 'browser') {
 console.log(`compute_marks against GNU diff (Node.js ${process.version}; diff's figure includes ${start_up.toFixed(2)} ms of process start, shown apart):`);
 const sizes = [['10 KB', 10_000], ['200 KB', 200_000], ['2 MiB', 2 * 1024 * 1024]];
@@ -140,6 +140,8 @@ rmSync(work, { recursive: true, force: true });
 }
 
 // The repaint after a file change, in a browser.
+if (process.env.BENCH_PART === 'node')
+  process.exit(0);
 const { serve } = await import(pathToFileURL(join(ui, 'e2e/serve.mjs')).href);
 const { ENGINE, engine_missing, start_browser } = await import(pathToFileURL(join(ui, 'e2e/browser.mjs')).href);
 const page_dir = join(build_dir, 'ui/e2e-pages');

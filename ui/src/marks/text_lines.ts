@@ -8,18 +8,16 @@ export function line_starts(text: string): number[] {
   if (text.length === 0)
     return starts;
   starts.push(0);
-  const length = text.length;
-  for (let i = 0; i < length; i += 1) {
-    const c = text.charCodeAt(i);
-    if (c === 10) {
-      if (i + 1 < length)
-        starts.push(i + 1);
-    } else if (c === 13) {
-      if (i + 1 < length && text.charCodeAt(i + 1) === 10)
-        i += 1;
-      if (i + 1 < length)
-        starts.push(i + 1);
-    }
+  // The engine's own search is far quicker than a loop over the characters.
+  if (!text.includes('\r')) {
+    for (let at = text.indexOf('\n'); at >= 0 && at + 1 < text.length; at = text.indexOf('\n', at + 1))
+      starts.push(at + 1);
+    return starts;
+  }
+  const ending = /\r\n?|\n/g;
+  for (let found = ending.exec(text); found; found = ending.exec(text)) {
+    if (ending.lastIndex < text.length)
+      starts.push(ending.lastIndex);
   }
   return starts;
 }
