@@ -258,9 +258,9 @@ const tests = {
       const element = document.createElement('section');
       element.setAttribute('data-scene', id);
       document.body.append(element);
-      return document.querySelector(`[data-scene="${CSS.escape(id)}"]`) === element;
+      return document.querySelector(window.attribute_selector('data-scene', id)) === element;
     });
-    assert(found, 'CSS.escape keeps the selector whole');
+    assert(found, 'the escaped selector finds the element');
   },
 };
 

@@ -3,6 +3,7 @@
 import '../../src/styles/theme.css';
 import '../../src/overlay/overlay.css';
 import { Show } from 'solid-js';
+import { attribute_selector } from '../../src/lib/selector';
 import { start } from '../../src/lib/start';
 import { use_app } from '../../src/state/context';
 import { TextView } from '../../src/text/TextView';
@@ -15,5 +16,8 @@ function StandInViewer() {
     </Show>
   );
 }
+
+// The suite checks the selector helper in the engine itself.
+(window as unknown as { attribute_selector: typeof attribute_selector }).attribute_selector = attribute_selector;
 
 start({ views: { view: () => <StandInViewer /> } });
