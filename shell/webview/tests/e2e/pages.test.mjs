@@ -21,8 +21,10 @@ const build = program ? dirname(dirname(program)) : join(root, "build");
 const coreDir = join(build, "wasm-core");
 const missing = missingPeer()
   ?? (program ? null : "TARNWICK_APP is not set (run through ctest)")
-  ?? (existsSync(join(coreDir, "tarnwick_core.wasm")) ? null : `the WebAssembly core is not built (${coreDir})`)
   ?? (existsSync(join(root, "ui/node_modules")) ? null : "ui/node_modules is missing (scripts/setup.sh)");
+// A build made without the WebAssembly core (TARNWICK_WASM=OFF, as the
+// sanitizer build is) has no front end to draw pages with.
+const noCore = existsSync(join(coreDir, "tarnwick_core.wasm")) ? null : `this build has no WebAssembly core (${coreDir})`;
 
 function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
@@ -88,7 +90,7 @@ describe("a hostile page in the real window", () => {
   let site;
 
   before(async () => {
-    if (missing)
+    if (missing || noCore)
       return;
     work = mkdtempSync(join(tmpdir(), "tarnwick-pages-e2e-"));
     home = makeHome();
@@ -109,6 +111,8 @@ describe("a hostile page in the real window", () => {
   test("runs nothing and loads nothing; raw HTML shows as text and an outside picture is a link", async (t) => {
     if (missing)
       return skipOrFail(t, missing);
+    if (noCore)
+      return t.skip(noCore);
     const render = await loadRenderer(work);
     const html = render(hostilePage(site.origin));
     await app.driver.executeScript(`
@@ -184,7 +188,7 @@ describe("review flows with the agent", () => {
   let peer;
 
   before(async () => {
-    if (missing)
+    if (missing || noCore)
       return;
     home = makeHome();
     mkdirSync(join(home.root, "tarnwick"), { recursive: true });
@@ -208,12 +212,12 @@ describe("review flows with the agent", () => {
   const skip = (t) => {
     if (missing)
       return skipOrFail(t, missing);
-    t.skip(why);
+    t.skip(noCore ?? why);
     return undefined;
   };
 
   test("the agent changes a page: the dot, the marks against the text last seen, the change bar", async (t) => {
-    if (missing || why)
+    if (missing || noCore || why)
       return skip(t);
     // Seen once as it is now.
     await app.waitFor("return !!document.querySelector('[data-testid=page-row][data-path=\"tarnwick/Plan.md\"]')");
@@ -236,7 +240,7 @@ describe("review flows with the agent", () => {
   });
 
   test("a reviewed plain-text file: folded rows, Revert and Keep change the file on disk", async (t) => {
-    if (missing || why)
+    if (missing || noCore || why)
       return skip(t);
     const blocked = await peer.write("notes.txt", readFileSync(join(home.root, "notes.txt"), "utf8").replace("line 10\n", "line ten\n"));
     if (blocked)
@@ -259,7 +263,7 @@ describe("review flows with the agent", () => {
   });
 
   test("an include follows its file, and the minimap follows scrolling and dragging", async (t) => {
-    if (missing || why)
+    if (missing || noCore || why)
       return skip(t);
     const long = Array.from({ length: 150 }, (_, i) => `## Part ${i}\n\nText ${i}.\n`).join("\n");
     let blocked = await peer.write("tarnwick/Plan.md", `${long}\n\`\`\`tarnwick\ninclude: part.md\n\`\`\`\n`);
