@@ -5,6 +5,7 @@
 import '../page/page.css';
 import { For, Match, Show, Switch, createEffect, createMemo, createResource, createSignal, on, onCleanup, untrack } from 'solid-js';
 import { Icon } from '../components/Icon';
+import type { TimelineBlocks } from '../components/PageElements';
 import { project_call } from '../host/mod';
 import type { Entry, PageSeen } from '../host/types';
 import { load_core } from '../lib/core';
@@ -73,8 +74,11 @@ function PlainRows(props: { text: string; baseline: string | undefined }) {
   );
 }
 
-/** The text view for one open entry; the viewer mounts a new one per path. */
-export function TextView(props: { entry: Entry }) {
+/**
+ * The text view for one open entry; the viewer mounts a new one per path.
+ * `blocks` draws the video and scenes blocks of a Markdown page.
+ */
+export function TextView(props: { entry: Entry; blocks?: TimelineBlocks }) {
   const app = use_app();
   const path = () => props.entry.path;
   const markdown = () => is_markdown(path());
@@ -177,7 +181,7 @@ export function TextView(props: { entry: Entry }) {
             <Match when={text() === undefined}>{null}</Match>
             <Match when={markdown()}>
               <Show when={core()}>
-                {(loaded) => <PageBody app={app} core={loaded()} folder={parent_folder(path())} elements={elements()} />}
+                {(loaded) => <PageBody app={app} core={loaded()} folder={parent_folder(path())} elements={elements()} blocks={props.blocks} />}
               </Show>
             </Match>
             <Match when={true}><PlainRows text={text()!} baseline={baseline()} /></Match>
