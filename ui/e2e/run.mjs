@@ -5,6 +5,7 @@
 //   node e2e/run.mjs DIST ARTEFACT_DIR
 // Saves screenshots of the welcome page into ARTEFACT_DIR. A missing
 // browser or driver skips the suite, except under CI, where it fails.
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { By, Key, until } from 'selenium-webdriver';
 import { ENGINE, engine_missing, start_browser } from './browser.mjs';
@@ -39,7 +40,10 @@ const OPEN_PROJECT = {
   },
 };
 
-const server = await serve(dist);
+// Under the window's own policy when its printer is at hand (ctest sets it).
+const policy = process.env.TARNWICK_PAGE_POLICY
+  ? execFileSync(process.env.TARNWICK_PAGE_POLICY, ['http://127.0.0.1:9'], { encoding: 'utf8' }).trim() : undefined;
+const server = await serve(dist, { policy });
 const browser = await start_browser();
 const driver = browser.driver;
 

@@ -9,11 +9,17 @@ const TYPES = {
   '.png': 'image/png', '.wasm': 'application/wasm', '.json': 'application/json',
 };
 
-/** Starts the server; `extra` maps further URL paths to files (benches). */
-export async function serve(dist, { mock = new URL('./mock_host.js', import.meta.url), extra = {} } = {}) {
+/**
+ * Starts the server; `extra` maps further URL paths to files (benches,
+ * fixture pages); `policy` is a content-security policy sent with every
+ * answer, as the window sends its own.
+ */
+export async function serve(dist, { mock = new URL('./mock_host.js', import.meta.url), extra = {}, policy } = {}) {
   const mock_text = await readFile(mock, 'utf8');
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (policy)
+      response.setHeader('content-security-policy', policy);
     try {
       if (path === '/__mock_host.js') {
         response.writeHead(200, { 'content-type': 'text/javascript' });
@@ -27,7 +33,7 @@ export async function serve(dist, { mock = new URL('./mock_host.js', import.meta
       }
       const file = extra[path] ?? join(dist, normalize(path === '/' ? '/index.html' : path).replace(/^(\.\.[/\\])+/, ''));
       let body = await readFile(file);
-      if (path === '/' || path === '/index.html')
+      if (path === '/' || path.endsWith('/index.html'))
         body = body.toString('utf8').replace('<head>', '<head>\n    <script src="/__mock_host.js"></script>');
       response.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
       response.end(body);

@@ -4,6 +4,10 @@ import type { JSX } from 'solid-js';
 // ones they need here, so every icon shares one form.
 const DRAWINGS = {
   close: () => <path d="M6 6l12 12M18 6L6 18" />,
+  up: () => <path d="m18 15-6-6-6 6" />,
+  down: () => <path d="m6 9 6 6 6-6" />,
+  eye: () => <><path d="M2 12s4-7 10-7 10 7 10 7-4 7-10 7S2 12 2 12z" /><circle cx="12" cy="12" r="3" /></>,
+  finder: () => <path d="M4 5.5A1.5 1.5 0 0 1 5.5 4h13A1.5 1.5 0 0 1 20 5.5v13a1.5 1.5 0 0 1-1.5 1.5h-13A1.5 1.5 0 0 1 4 18.5zM12 4v16M8 9v1.5M16 9v1.5M8.5 15.5c2 1.3 5 1.3 7 0" />,
   folder: () => <path d="M3 7.5A1.5 1.5 0 0 1 4.5 6H9l2 2h8.5A1.5 1.5 0 0 1 21 9.5v8a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z" />,
 } satisfies Record<string, () => JSX.Element>;
 

@@ -106,7 +106,8 @@ export function compare_bytes(a: string, b: string): number {
   return a.length - b.length;
 }
 
-function utf8_units(code_unit: number, next: number): { bytes: number; units: number } {
+/** The UTF-8 bytes and UTF-16 units of the character that starts with `code_unit`. */
+export function utf8_units(code_unit: number, next: number): { bytes: number; units: number } {
   if (code_unit < 0x80)
     return { bytes: 1, units: 1 };
   if (code_unit < 0x800)

@@ -1,0 +1,29 @@
+// A picture, a video or a sound of the project, as the gallery and the
+// upload card draw one.
+import { onMount } from 'solid-js';
+import type { SharedCore } from '../lib/core';
+import { last_segment } from '../lib/paths';
+import { refresh_players_soon, sound_player } from '../markdown/sound';
+import type { App } from '../state/app';
+
+const PLAY = () => (
+  <svg class="icon" viewBox="0 0 24 24" fill="currentColor" stroke="none" aria-hidden="true"><path d="M7 4v16l13-8z" /></svg>
+);
+
+export function MediaView(props: { app: App; core: SharedCore; path: string }) {
+  const url = () => props.app.asset_url(props.path);
+  const kind = props.core.media_kind_of(props.path);
+  if (kind === 'video') {
+    return (
+      <div class="media-frame">
+        <video src={url()} data-name={last_segment(props.path)} preload="metadata" />
+        <span class="play-badge" aria-hidden="true"><PLAY /></span>
+      </div>
+    );
+  }
+  if (kind === 'audio') {
+    onMount(refresh_players_soon);
+    return <span class="c-audio" innerHTML={sound_player().markup(url())} />;
+  }
+  return <img src={url()} data-name={last_segment(props.path)} loading="lazy" decoding="async" alt="" />;
+}

@@ -1,0 +1,103 @@
+// The one Markdown renderer of the page: every piece of Markdown it shows
+// (a page's pieces, an included file, text the change marks bring back)
+// becomes HTML here. Rendering is a pure function of its inputs.
+
+import type { SharedCore } from '../lib/core';
+import { type PieceMarks, NO_MARKS } from '../marks/marks';
+import { Offsets } from '../marks/offsets';
+import { safe_chunks } from './chunks';
+import { type MediaRules, Writer } from './writer';
+
+/** What rendering needs of the page around it. */
+export interface MarkdownContext {
+  core: SharedCore;
+  /** The address of a project file. */
+  asset_url(path: string): string;
+  /** The sound player's markup for an address. */
+  sound_player(url: string): string;
+  /** Called when a sound player was written, so the players' pass can run. */
+  on_sound?: () => void;
+}
+
+/** A renderer bound to a base folder and the page around it. */
+export type RenderMarkdown = (text: string, marks: PieceMarks) => string;
+
+// Parts rendered lately, by everything their HTML depends on, so a page
+// redrawn after a small change parses only the parts that changed.
+const CACHE_LIMIT = 4000;
+const cache = new Map<string, { html: string; sounds: number }>();
+
+function rules(folder: string, context: MarkdownContext, on_sound: () => void): MediaRules {
+  return {
+    resolve: (target) => context.core.resolve_page_link(folder, target),
+    kind: (path) => {
+      const kind = context.core.media_kind_of(path);
+      return kind === 'video' || kind === 'audio' ? kind : 'picture';
+    },
+    asset_url: (path) => context.asset_url(path),
+    sound_player: (url) => context.sound_player(url),
+    on_sound,
+    render_plain: (removed) => render_markdown(removed, folder, NO_MARKS, context),
+  };
+}
+
+// The marks of the part [start, end) of the text, relative to it; removed
+// text at the boundary between two parts belongs to the later one.
+function part_marks(marks: PieceMarks, start: number, end: number, last: boolean): PieceMarks {
+  const inside = (offset: number) => start <= offset && (offset < end || (last && offset === end));
+  const cut = (list: PieceMarks['changed_lines']) => list.filter((range) => range.end > start && range.start < end)
+    .map((range) => ({ start: Math.max(range.start, start) - start, end: Math.min(range.end, end) - start }));
+  const keep = (list: PieceMarks['removed_words']) => list.filter((removed) => inside(removed.offset))
+    .map((removed) => ({ offset: removed.offset - start, text: removed.text }));
+  return {
+    changed_lines: cut(marks.changed_lines), added_words: cut(marks.added_words),
+    removed_words: keep(marks.removed_words), removed_lines: keep(marks.removed_lines),
+  };
+}
+
+function render_part(text: string, folder: string, marks: PieceMarks, context: MarkdownContext, root: string): string {
+  const key = `${folder}\u0000${root}\u0000${JSON.stringify(marks)}\u0000${text}`;
+  const known = cache.get(key);
+  if (known) {
+    for (let i = 0; i < known.sounds; i += 1)
+      context.on_sound?.();
+    return known.html;
+  }
+  let sounds = 0;
+  const html = new Writer(text, marks, rules(folder, context, () => {
+    sounds += 1;
+    context.on_sound?.();
+  })).write();
+  if (cache.size >= CACHE_LIMIT)
+    cache.clear();
+  cache.set(key, { html, sounds });
+  return html;
+}
+
+/**
+ * The HTML of a Markdown text whose links and pictures resolve against
+ * `folder` (a project path, "" for the root). Never fails.
+ */
+export function render_markdown(text: string, folder: string, marks: PieceMarks, context: MarkdownContext): string {
+  const root = context.asset_url('');
+  const parts = safe_chunks(text);
+  if (parts.length === 1)
+    return render_part(text, folder, marks, context, root);
+  const offsets = new Offsets(text);
+  let html = '';
+  parts.forEach(([start, end], i) => {
+    const from = offsets.to_byte(start);
+    const to = offsets.to_byte(end);
+    html += render_part(text.slice(start, end), folder, part_marks(marks, from, to, i === parts.length - 1), context, root);
+  });
+  return html;
+}
+
+/** The same without cutting the text in parts or remembering any (the reference for tests). */
+export function render_markdown_whole(text: string, folder: string, marks: PieceMarks, context: MarkdownContext): string {
+  return new Writer(text, marks, rules(folder, context, () => context.on_sound?.())).write();
+}
+
+export function renderer(folder: string, context: MarkdownContext): RenderMarkdown {
+  return (text, marks) => render_markdown(text, folder, marks, context);
+}
