@@ -32,17 +32,6 @@ std::string page_title(std::string const& name)
     return name.substr(0, dot);
 }
 
-// Choosing another option of a part is not a change the person has to look
-// at again.
-Timeline without_selections(Timeline timeline)
-{
-    for (auto& scene : timeline.scenes) {
-        for (auto& part : scene.parts)
-            part.selected_option_id.reset();
-    }
-    return timeline;
-}
-
 bool counts_as_seen(PageSource const& source, Baselines const& seen)
 {
     auto recorded = seen.find(source.key);
@@ -113,6 +102,15 @@ Result<std::vector<Entry>> list_data_files(ProjectState& state)
         files.push_back(std::move(entry));
     }
     return files;
+}
+
+Timeline without_selections(Timeline timeline)
+{
+    for (auto& scene : timeline.scenes) {
+        for (auto& part : scene.parts)
+            part.selected_option_id.reset();
+    }
+    return timeline;
 }
 
 bool has_data_files(ProjectState& state)

@@ -65,6 +65,10 @@ using SeenPairs = std::vector<std::pair<std::string, std::string>>;
 // What cannot be read or loaded is left out. Never fails.
 [[nodiscard]] std::vector<PageSource> page_sources(ProjectState& state, Entry const& entry);
 
+// The timeline with no part's option selected: choosing another option is
+// not a change the person has to look at again.
+[[nodiscard]] Timeline without_selections(Timeline timeline);
+
 // The (key, text) pairs under which the sources are recorded as seen.
 [[nodiscard]] SeenPairs source_baselines(std::vector<PageSource> const& sources);
 
