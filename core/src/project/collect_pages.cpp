@@ -119,6 +119,26 @@ bool has_data_files(ProjectState& state)
     return files.ok() && !files.value().empty();
 }
 
+std::vector<std::string> named_timelines(std::string_view text, std::string_view folder)
+{
+    std::vector<std::string> timelines;
+    for (auto const& segment : parse_page(text, folder)) {
+        auto const* block = std::get_if<PageSegment::Components>(&segment.value);
+        if (!block)
+            continue;
+        for (auto const& component : block->components) {
+            std::string const* linked = nullptr;
+            if (auto const* video = std::get_if<PageComponent::Video>(&component.value))
+                linked = &video->timeline;
+            else if (auto const* scenes = std::get_if<PageComponent::Scenes>(&component.value))
+                linked = &scenes->timeline;
+            if (linked && std::find(timelines.begin(), timelines.end(), *linked) == timelines.end())
+                timelines.push_back(*linked);
+        }
+    }
+    return timelines;
+}
+
 std::vector<PageSource> page_sources(ProjectState& state, Entry const& entry)
 {
     Store const& store = *state.store;
@@ -130,20 +150,7 @@ std::vector<PageSource> page_sources(ProjectState& state, Entry const& entry)
         auto text = read_text(state, entry.path);
         if (!text.ok())
             return {};
-        for (auto const& segment : parse_page(text.value(), parent_rel(entry.path))) {
-            auto const* block = std::get_if<PageSegment::Components>(&segment.value);
-            if (!block)
-                continue;
-            for (auto const& component : block->components) {
-                std::string const* linked = nullptr;
-                if (auto const* video = std::get_if<PageComponent::Video>(&component.value))
-                    linked = &video->timeline;
-                else if (auto const* scenes = std::get_if<PageComponent::Scenes>(&component.value))
-                    linked = &scenes->timeline;
-                if (linked && std::find(timelines.begin(), timelines.end(), *linked) == timelines.end())
-                    timelines.push_back(*linked);
-            }
-        }
+        timelines = named_timelines(text.value(), parent_rel(entry.path));
         sources.push_back({ entry.path, entry.path, std::move(text).value(), std::nullopt });
     } else {
         return {};

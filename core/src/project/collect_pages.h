@@ -60,6 +60,10 @@ using SeenPairs = std::vector<std::pair<std::string, std::string>>;
 // empty data folder.
 [[nodiscard]] bool has_data_files(ProjectState& state);
 
+// The timeline folders a Markdown page's video and scenes blocks name, each
+// once, in the order named; `folder` is the page's folder.
+[[nodiscard]] std::vector<std::string> named_timelines(std::string_view text, std::string_view folder);
+
 // A Markdown page's own text, then each timeline its video and scenes blocks
 // name (each once); a timeline page's timeline; nothing for anything else.
 // What cannot be read or loaded is left out. Never fails.

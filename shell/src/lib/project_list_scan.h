@@ -4,6 +4,7 @@
 // once, one scan runs at a time, and a caller never takes a list whose
 // scan began before it asked.
 
+#include "lib/project_status_cache.h"
 #include "requests/project_summary.h"
 
 #include <condition_variable>
@@ -26,6 +27,8 @@ struct ProjectListScan {
     bool running { false };
     // How many scans have run, for the benchmarks.
     std::uint64_t scans_run { 0 };
+    // Touched only by the one running scan.
+    ProjectStatusCache cache;
 };
 
 }

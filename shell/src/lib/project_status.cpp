@@ -1,6 +1,7 @@
 #include "lib/project_status.h"
 
 #include "json/json.h"
+#include "lib/project_status_cache.h"
 #include "page/page.h"
 #include "paths/paths.h"
 #include "requests/project_json.h"
@@ -141,11 +142,54 @@ Fingerprint project_fingerprint(ProjectState& state, Pages const& pages)
     return feed.finish();
 }
 
-std::optional<ProjectInfo> scan_project_status(std::string const& root, std::optional<Project> const& current,
-    std::string const& reviews_folder, Marks& marks, std::uint64_t now)
+namespace {
+
+// Every file the row of a set-up project was read from, as file-system
+// paths: the manifest, the data folder (pages added, removed, renamed),
+// each page and what it shows (a named timeline that does not load
+// included, so its arrival counts), and the seen side file behind
+// `updated`.
+std::vector<std::string> row_files(Project const& project, Pages const& pages, std::string const& reviews_folder)
 {
-    if (!is_existing_folder(root))
+    auto const in_project = [&](std::string_view path) { return project.root() + "/" + std::string(path); };
+    std::vector<std::string> files { in_project(manifest_path()), in_project(DATA_FOLDER),
+        platform::join_path(platform::join_path(platform::parent_path(reviews_folder), "seen"), side_file_name(project.root())) };
+    for (std::size_t i = 0; i < pages.pages.size(); ++i) {
+        auto const& entry = pages.pages[i].entry;
+        files.push_back(in_project(entry.path));
+        if (entry.kind == EntryKind::Timeline)
+            files.push_back(in_project(join_rel(entry.path, "metadata.json")));
+        for (auto const& source : pages.sources[i]) {
+            files.push_back(in_project(source.file));
+            if (source.timeline)
+                continue;
+            for (auto const& timeline : named_timelines(source.text, parent_rel(entry.path)))
+                files.push_back(in_project(join_rel(timeline, "metadata.json")));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+}
+
+std::optional<ProjectInfo> scan(std::string const& root, std::optional<Project> const& current,
+    std::string const& reviews_folder, Marks& marks, std::uint64_t now, ProjectStatusCache* cache)
+{
+    if (!is_existing_folder(root)) {
+        if (cache)
+            cache->forget(root);
         return std::nullopt;
+    }
+    if (cache) {
+        if (auto const* kept = cache->unchanged(root)) {
+            ProjectInfo info = kept->info;
+            update_mark(marks, root, kept->fingerprint, now);
+            info.activity = marks.at(root).at;
+            return info;
+        }
+        cache->forget(root);
+    }
+
     ProjectInfo info;
     info.name = listed_name(root);
     info.root = root;
@@ -172,9 +216,32 @@ std::optional<ProjectInfo> scan_project_status(std::string const& root, std::opt
     info.set_up = pages.value().set_up;
     info.updated = std::any_of(pages.value().pages.begin(), pages.value().pages.end(), [](Page const& page) { return page.updated; });
 
-    update_mark(marks, root, project_fingerprint(state, pages.value()), now);
+    auto fingerprint = project_fingerprint(state, pages.value());
+    // A project that is not set up lists pages found by a walk of the
+    // whole folder; it is read afresh every time.
+    if (cache && info.set_up) {
+        std::vector<FileStamp> stamps;
+        for (auto const& file : row_files(opened.value(), pages.value(), reviews_folder))
+            stamps.push_back(stamp_of(file));
+        cache->keep(root, CachedStatus { std::move(stamps), info, fingerprint }, now);
+    }
+    update_mark(marks, root, fingerprint, now);
     info.activity = marks.at(root).at;
     return info;
+}
+
+}
+
+std::optional<ProjectInfo> scan_project_status(std::string const& root, std::optional<Project> const& current,
+    std::string const& reviews_folder, Marks& marks, std::uint64_t now)
+{
+    return scan(root, current, reviews_folder, marks, now, nullptr);
+}
+
+std::optional<ProjectInfo> scan_project_status(std::string const& root, std::optional<Project> const& current,
+    std::string const& reviews_folder, Marks& marks, std::uint64_t now, ProjectStatusCache& cache)
+{
+    return scan(root, current, reviews_folder, marks, now, &cache);
 }
 
 }

@@ -36,4 +36,12 @@ struct Fingerprint {
 [[nodiscard]] std::optional<ProjectInfo> scan_project_status(std::string const& root,
     std::optional<Project> const& current, std::string const& reviews_folder, Marks& marks, std::uint64_t now);
 
+class ProjectStatusCache;
+
+// The same, taking the row from `cache` when none of the project's files
+// changed since it was read, and keeping what it reads there.
+[[nodiscard]] std::optional<ProjectInfo> scan_project_status(std::string const& root,
+    std::optional<Project> const& current, std::string const& reviews_folder, Marks& marks, std::uint64_t now,
+    ProjectStatusCache& cache);
+
 }

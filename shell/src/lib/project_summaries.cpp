@@ -19,7 +19,7 @@ std::uint64_t now_milliseconds()
     return milliseconds < 0 ? 0 : static_cast<std::uint64_t>(milliseconds);
 }
 
-std::vector<ProjectInfo> scan_all(Host& host)
+std::vector<ProjectInfo> scan_all(Host& host, ProjectStatusCache& cache)
 {
     auto current = host.current_project();
     auto marks = read_activity(host.config_folder());
@@ -30,7 +30,7 @@ std::vector<ProjectInfo> scan_all(Host& host)
 
     std::vector<ProjectInfo> rows;
     for (auto const& root : roots) {
-        if (auto row = scan_project_status(root, current, reviews, marks, now))
+        if (auto row = scan_project_status(root, current, reviews, marks, now, cache))
             rows.push_back(std::move(*row));
     }
     if (marks != marks_read)
@@ -98,7 +98,8 @@ std::vector<ProjectInfo> share_project_scan(ProjectListScan& scan, std::function
 
 std::vector<ProjectInfo> collect_project_summaries(Host& host)
 {
-    return share_project_scan(host.project_list_scan(), [&] { return scan_all(host); });
+    auto& scan = host.project_list_scan();
+    return share_project_scan(scan, [&] { return scan_all(host, scan.cache); });
 }
 
 }

@@ -2,11 +2,14 @@
 
 #include "lib/activity.h"
 #include "lib/project_status.h"
+#include "lib/project_status_cache.h"
+#include "project/project_scan.h"
 #include "lib/project_summaries.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -238,6 +241,83 @@ TEST_F(ProjectScan, AScanThatThrowsReleasesTheGate)
     auto rows = share_project_scan(gate, [] { return std::vector<ProjectInfo> { ProjectInfo { "a", "/a" } }; });
     EXPECT_EQ(rows.size(), 1u);
     EXPECT_FALSE(gate.running);
+}
+
+}
+}
+
+namespace tarnwick::shell::testing {
+namespace {
+
+class StatusCache : public ProjectsFixture {
+protected:
+    std::optional<ProjectInfo> scan_with(ProjectStatusCache& cache, std::string const& root)
+    {
+        // The files' change times must lie before the scan's start.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        return scan_project_status(root, std::nullopt, m_host->reviews_folder().string(), m_marks, static_cast<std::uint64_t>(now), cache);
+    }
+
+    Marks m_marks;
+};
+
+TEST_F(StatusCache, AProjectWhoseFilesDidNotChangeIsListedFromTheCache)
+{
+    std::string const root = make_set_up_project("cached", "Cached");
+    write_text(root + "/tarnwick/Video.md", "# Video\n\n```tarnwick\nvideo: ../media/Video\nscenes: ../media/Later\n```\n");
+    ProjectStatusCache cache(std::chrono::milliseconds(0));
+    auto first = scan_with(cache, root);
+    ASSERT_TRUE(first);
+    ASSERT_NE(cache.unchanged(root), nullptr);
+    auto again = scan_with(cache, root);
+    EXPECT_EQ(again, first);
+
+    struct Change {
+        char const* name;
+        std::function<void()> make;
+    };
+    Change const changes[] = {
+        { "a page edited", [&] { write_text(root + "/tarnwick/Overview.md", "```tarnwick\nstatus: Edited\n```\n"); } },
+        { "a page added", [&] { write_text(root + "/tarnwick/Extra.md", "# Extra\n"); } },
+        { "a named timeline appearing", [&] { write_text(root + "/media/Later/metadata.json", timeline_text("a")); } },
+        { "a timeline changed", [&] { write_text(root + "/media/Video/metadata.json", timeline_text("b") + " "); } },
+        { "the manifest changed", [&] { write_text(root + "/tarnwick/project.json", R"({"title": "Renamed", "done": true})"); } },
+        { "the pages seen", [&] {
+             auto project = load_project(root, m_host->reviews_folder().string());
+             ASSERT_TRUE(project.ok() && mark_pages_seen(project.value().state()).ok());
+         } },
+    };
+    for (auto const& change : changes) {
+        change.make();
+        EXPECT_EQ(cache.unchanged(root), nullptr) << change.name;
+        auto row = scan_with(cache, root);
+        ASSERT_TRUE(row) << change.name;
+        EXPECT_NE(cache.unchanged(root), nullptr) << change.name;
+    }
+    auto last = scan_with(cache, root);
+    EXPECT_EQ(last->title, "Renamed");
+    EXPECT_TRUE(last->done);
+    EXPECT_EQ(last->status, "Edited");
+    EXPECT_FALSE(last->updated);
+}
+
+TEST_F(StatusCache, FilesChangedJustBeforeTheScanAreReadAgainNextTime)
+{
+    std::string const root = make_set_up_project("fresh", "Fresh");
+    ProjectStatusCache cache(std::chrono::hours(1));
+    ASSERT_TRUE(scan_with(cache, root));
+    EXPECT_EQ(cache.unchanged(root), nullptr);
+}
+
+TEST_F(StatusCache, AFolderThatIsGoneLeavesTheCache)
+{
+    std::string const root = make_set_up_project("gone", "Gone");
+    ProjectStatusCache cache(std::chrono::milliseconds(0));
+    ASSERT_TRUE(scan_with(cache, root));
+    ASSERT_TRUE(platform::remove_tree(root).ok());
+    EXPECT_FALSE(scan_with(cache, root));
+    EXPECT_EQ(cache.unchanged(root), nullptr);
 }
 
 }
