@@ -30,6 +30,9 @@ TEST_F(Bridge, OpeningNeedsAnAbsolutePathAndCreatesNothingOtherwise)
         ASSERT_FALSE(opened.ok());
         EXPECT_EQ(opened.error().message, "media\\clips is not an absolute path");
         EXPECT_EQ(m_bridge->open_folder("", create).error().message, " is not an absolute path");
+        // Drive and share forms name no folder here.
+        EXPECT_EQ(m_bridge->open_folder("C:\\work", create).error().message, "C:\\work is not an absolute path");
+        EXPECT_EQ(m_bridge->open_folder("\\work", create).error().message, "\\work is not an absolute path");
     }
     EXPECT_FALSE(exists("media\\clips"));
     EXPECT_EQ(m_window->raised(), 0);
