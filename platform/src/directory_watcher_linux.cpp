@@ -1,6 +1,7 @@
 #include "directory_watcher.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <dirent.h>
@@ -23,6 +24,8 @@ constexpr std::uint32_t folder_mask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATT
 
 constexpr std::uint32_t reported_mask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO
     | IN_DELETE_SELF | IN_MOVE_SELF;
+
+constexpr auto gather_pause = std::chrono::milliseconds(2);
 
 std::string child_path(std::string const& folder, std::string_view name)
 {
@@ -216,7 +219,13 @@ struct DirectoryWatcher::State {
                 return;
             if (waits[0].revents & (POLLERR | POLLNVAL))
                 return;
-            if (waits[0].revents & POLLIN && !read_changes())
+            if (!(waits[0].revents & POLLIN))
+                continue;
+            // A writer rarely changes one thing alone: a moment's pause lets
+            // its next changes join this read instead of waking the thread
+            // (and the receiver) once per change.
+            std::this_thread::sleep_for(gather_pause);
+            if (!read_changes())
                 return;
         }
     }
