@@ -33,8 +33,10 @@ enum class CreateMode {
 // Writes `bytes` as the whole content of the file at `path`.
 [[nodiscard]] OsResult<void> write_file(std::string const& path, std::string_view bytes, CreateMode mode);
 
-// Copies the content of `from` (through links) to `to`, creating or
-// replacing the file at `to`, and keeps the source's permission bits.
-[[nodiscard]] OsResult<void> copy_file(std::string const& from, std::string const& to);
+// Copies the content of `from` (through links) to `to`, creating or (with
+// CreateMode::Truncate) replacing the file at `to`, and keeps the source's
+// permission bits. A copy that fails part way leaves what it wrote.
+[[nodiscard]] OsResult<void> copy_file(std::string const& from, std::string const& to,
+    CreateMode mode = CreateMode::Truncate);
 
 }

@@ -131,7 +131,7 @@ OsResult<void> write_file(std::string const& path, std::string_view bytes, Creat
     return fd.close();
 }
 
-OsResult<void> copy_file(std::string const& from, std::string const& to)
+OsResult<void> copy_file(std::string const& from, std::string const& to, CreateMode mode)
 {
     auto opened = open_plain_file(from);
     if (!opened.ok())
@@ -140,7 +140,9 @@ OsResult<void> copy_file(std::string const& from, std::string const& to)
     struct stat st {};
     if (fstat(source.get(), &st) != 0)
         return last_os_error();
-    UniqueFd target(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+    flags |= mode == CreateMode::Exclusive ? O_EXCL : O_TRUNC;
+    UniqueFd target(::open(to.c_str(), flags, st.st_mode & 07777));
     if (!target.valid())
         return last_os_error();
     for (;;) {

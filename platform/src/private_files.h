@@ -38,6 +38,12 @@ struct FilePermissions {
 [[nodiscard]] OsResult<void> write_new_file_synced(std::string const& path, std::string_view bytes,
     FilePermissions const& permissions);
 
+// Takes every permission of the group and of others away from the file at
+// `path` (a link there is not followed: it fails with ELOOP), so a secret
+// written before it was kept private becomes private. A file that is
+// private already is left untouched.
+[[nodiscard]] OsResult<void> restrict_to_owner(std::string const& path);
+
 // The text a symbolic link holds (readlink), unchanged and unresolved.
 [[nodiscard]] OsResult<std::string> read_link_target(std::string const& path);
 

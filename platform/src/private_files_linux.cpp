@@ -3,6 +3,7 @@
 #include "file_handle_linux.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,6 +20,23 @@ OsResult<FilePermissions> permissions_of(std::string const& path)
     permissions.owner = info.st_uid;
     permissions.group = info.st_gid;
     return permissions;
+}
+
+OsResult<void> restrict_to_owner(std::string const& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return last_os_error();
+    struct stat info {};
+    int error = 0;
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if ((info.st_mode & 077) != 0 && ::fchmod(fd, info.st_mode & 07700) != 0)
+        error = errno;
+    ::close(fd);
+    if (error != 0)
+        return OsError { error };
+    return {};
 }
 
 OsResult<void> create_private_directories(std::string const& path)

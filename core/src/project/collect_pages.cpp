@@ -32,17 +32,6 @@ std::string page_title(std::string const& name)
     return name.substr(0, dot);
 }
 
-// Choosing another option of a part is not a change the person has to look
-// at again.
-Timeline without_selections(Timeline timeline)
-{
-    for (auto& scene : timeline.scenes) {
-        for (auto& part : scene.parts)
-            part.selected_option_id.reset();
-    }
-    return timeline;
-}
-
 bool counts_as_seen(PageSource const& source, Baselines const& seen)
 {
     auto recorded = seen.find(source.key);
@@ -115,10 +104,39 @@ Result<std::vector<Entry>> list_data_files(ProjectState& state)
     return files;
 }
 
+Timeline without_selections(Timeline timeline)
+{
+    for (auto& scene : timeline.scenes) {
+        for (auto& part : scene.parts)
+            part.selected_option_id.reset();
+    }
+    return timeline;
+}
+
 bool has_data_files(ProjectState& state)
 {
     auto files = list_data_files(state);
     return files.ok() && !files.value().empty();
+}
+
+std::vector<std::string> named_timelines(std::string_view text, std::string_view folder)
+{
+    std::vector<std::string> timelines;
+    for (auto const& segment : parse_page(text, folder)) {
+        auto const* block = std::get_if<PageSegment::Components>(&segment.value);
+        if (!block)
+            continue;
+        for (auto const& component : block->components) {
+            std::string const* linked = nullptr;
+            if (auto const* video = std::get_if<PageComponent::Video>(&component.value))
+                linked = &video->timeline;
+            else if (auto const* scenes = std::get_if<PageComponent::Scenes>(&component.value))
+                linked = &scenes->timeline;
+            if (linked && std::find(timelines.begin(), timelines.end(), *linked) == timelines.end())
+                timelines.push_back(*linked);
+        }
+    }
+    return timelines;
 }
 
 std::vector<PageSource> page_sources(ProjectState& state, Entry const& entry)
@@ -132,20 +150,7 @@ std::vector<PageSource> page_sources(ProjectState& state, Entry const& entry)
         auto text = read_text(state, entry.path);
         if (!text.ok())
             return {};
-        for (auto const& segment : parse_page(text.value(), parent_rel(entry.path))) {
-            auto const* block = std::get_if<PageSegment::Components>(&segment.value);
-            if (!block)
-                continue;
-            for (auto const& component : block->components) {
-                std::string const* linked = nullptr;
-                if (auto const* video = std::get_if<PageComponent::Video>(&component.value))
-                    linked = &video->timeline;
-                else if (auto const* scenes = std::get_if<PageComponent::Scenes>(&component.value))
-                    linked = &scenes->timeline;
-                if (linked && std::find(timelines.begin(), timelines.end(), *linked) == timelines.end())
-                    timelines.push_back(*linked);
-            }
-        }
+        timelines = named_timelines(text.value(), parent_rel(entry.path));
         sources.push_back({ entry.path, entry.path, std::move(text).value(), std::nullopt });
     } else {
         return {};

@@ -60,10 +60,18 @@ using SeenPairs = std::vector<std::pair<std::string, std::string>>;
 // empty data folder.
 [[nodiscard]] bool has_data_files(ProjectState& state);
 
+// The timeline folders a Markdown page's video and scenes blocks name, each
+// once, in the order named; `folder` is the page's folder.
+[[nodiscard]] std::vector<std::string> named_timelines(std::string_view text, std::string_view folder);
+
 // A Markdown page's own text, then each timeline its video and scenes blocks
 // name (each once); a timeline page's timeline; nothing for anything else.
 // What cannot be read or loaded is left out. Never fails.
 [[nodiscard]] std::vector<PageSource> page_sources(ProjectState& state, Entry const& entry);
+
+// The timeline with no part's option selected: choosing another option is
+// not a change the person has to look at again.
+[[nodiscard]] Timeline without_selections(Timeline timeline);
 
 // The (key, text) pairs under which the sources are recorded as seen.
 [[nodiscard]] SeenPairs source_baselines(std::vector<PageSource> const& sources);

@@ -145,7 +145,20 @@ std::string write_manifest(Manifest const& manifest)
     return json::write(manifest_to_json(manifest), json::Style::Pretty) + "\n";
 }
 
+ManifestGuard::ManifestGuard(ProjectState& state)
+    : m_mutex(state.manifest_lock)
+    , m_lock(*m_mutex)
+{
+}
+
 Result<Manifest> set_manifest(ProjectState& state, std::optional<std::string_view> title,
+    std::optional<std::string_view> group, std::optional<std::vector<std::string>> pages)
+{
+    ManifestGuard held(state);
+    return set_manifest(held, state, title, group, std::move(pages));
+}
+
+Result<Manifest> set_manifest(ManifestGuard const&, ProjectState& state, std::optional<std::string_view> title,
     std::optional<std::string_view> group, std::optional<std::vector<std::string>> pages)
 {
     auto path = manifest_path();

@@ -7,6 +7,8 @@
 #include "json/json.h"
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,12 +47,29 @@ struct Manifest {
 // group, an empty page list and false marks are left out.
 [[nodiscard]] std::string write_manifest(Manifest const& manifest);
 
+// The project's manifest lock (ProjectState::manifest_lock), held for one
+// read-change-write of project.json so that two changes of the same
+// project never write over each other with stale marks, titles or pages.
+class [[nodiscard]] ManifestGuard {
+public:
+    explicit ManifestGuard(ProjectState& state);
+
+private:
+    std::shared_ptr<std::mutex> m_mutex;
+    std::lock_guard<std::mutex> m_lock;
+};
+
 // Changes the manifest on disk; an absent argument leaves its field as it
 // is. Title and group are trimmed, and an empty one is cleared; pages
 // replace the order as given. Refuses to overwrite a file that is not a
-// valid manifest (BadJson). Answers the manifest as written.
+// valid manifest (BadJson). Answers the manifest as written. Holds the
+// manifest lock throughout.
 [[nodiscard]] Result<Manifest> set_manifest(ProjectState& state, std::optional<std::string_view> title,
     std::optional<std::string_view> group, std::optional<std::vector<std::string>> pages);
+// The same for a caller that holds the manifest lock already.
+[[nodiscard]] Result<Manifest> set_manifest(ManifestGuard const& held, ProjectState& state,
+    std::optional<std::string_view> title, std::optional<std::string_view> group,
+    std::optional<std::vector<std::string>> pages);
 
 // Makes the folder exist as a folder of the project and answers its
 // normalised path. Each part must be a usable name (the root is refused as

@@ -3,8 +3,10 @@
 #include "file_system.h"
 #include "os_error.h"
 #include "store/disk_store.h"
+#include "util/fnv1a.h"
 
 #include <cstdint>
+#include <map>
 
 namespace tarnwick {
 
@@ -23,6 +25,11 @@ IoResult<void> make_folders(std::string const& path)
     return {};
 }
 
+struct ManifestLocks {
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<std::mutex>> by_root;
+};
+
 std::string name_of_root(std::string const& root)
 {
     auto name = platform::base_name(root);
@@ -31,20 +38,26 @@ std::string name_of_root(std::string const& root)
 
 }
 
+std::shared_ptr<std::mutex> manifest_lock_of_root(std::string const& root)
+{
+    // One mutex per root for as long as any state of that root lives.
+    static ManifestLocks locks;
+    std::lock_guard guard(locks.mutex);
+    if (auto found = locks.by_root.find(root); found != locks.by_root.end()) {
+        if (auto existing = found->second.lock())
+            return existing;
+    }
+    std::erase_if(locks.by_root, [](auto const& entry) { return entry.second.expired(); });
+    auto made = std::make_shared<std::mutex>();
+    locks.by_root[root] = made;
+    return made;
+}
+
 std::string side_file_name(std::string_view root_text)
 {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (char c : root_text) {
-        hash ^= static_cast<std::uint8_t>(c);
-        hash *= 0x100000001b3ull;
-    }
-    constexpr char hex_digits[] = "0123456789abcdef";
-    std::string name(16, '0');
-    for (int i = 15; i >= 0; --i) {
-        name[static_cast<std::size_t>(i)] = hex_digits[hash & 0xF];
-        hash >>= 4;
-    }
-    return name + ".json";
+    Fnv1a64 digest;
+    digest.feed(root_text);
+    return digest.hex() + ".json";
 }
 
 void set_seen_file(ProjectState& state, std::unique_ptr<SavedFile> seen)
@@ -62,6 +75,7 @@ IoResult<Project> load_project(std::string_view folder, std::string_view reviews
     auto state = std::make_shared<ProjectState>();
     state->name = name_of_root(root);
     state->store = project_store.value();
+    state->manifest_lock = manifest_lock_of_root(root);
 
     std::string reviews_path(reviews_folder);
     if (auto made = make_folders(reviews_path); !made.ok())

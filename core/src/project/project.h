@@ -22,6 +22,8 @@ struct EditHistory;
 //   store's own lock (the memory store's) may be taken inside it, a side
 //   file's lock never is: handlers release it before they lock a side file.
 // - `recording_lock` covers each load-change-write of a recording.
+// - `manifest_lock` covers each read-change-write of tarnwick/project.json;
+//   every state opened on the same root shares it (see lock_manifest).
 // - each side file's holder lock (`lock_saved`, `lock_reviews`) is held for
 //   one read-change-write of its map; under it only the stores are called.
 //   `list_folder` takes and releases the reviews lock itself, so it is never
@@ -42,6 +44,11 @@ public:
     std::map<std::string, std::shared_ptr<EditHistory>> histories;
     // Guards no data; held for the whole of each recording edit.
     std::mutex recording_lock;
+    // Guards no data; held for each read-change-write of the manifest.
+    // load_project hands every state of one root the same mutex, so a
+    // change through the open project and one through a second opening of
+    // its folder cannot overwrite each other.
+    std::shared_ptr<std::mutex> manifest_lock { std::make_shared<std::mutex>() };
 };
 
 class Project {
@@ -70,6 +77,9 @@ private:
 // Reads nothing from the project or the side files. Every call builds a new
 // state, also for a folder that is open already.
 [[nodiscard]] IoResult<Project> load_project(std::string_view folder, std::string_view reviews_folder);
+
+// The manifest lock shared by every state of the canonical root `root`.
+[[nodiscard]] std::shared_ptr<std::mutex> manifest_lock_of_root(std::string const& root);
 
 // The side files' name for a root text: its 64-bit FNV-1a hash as 16
 // lower-case hexadecimal digits, then ".json".

@@ -140,9 +140,10 @@ Result<void> write_page(ProjectState& state, std::string const& page_name, std::
     return {};
 }
 
-Result<Pages> retitle(ProjectState& state, std::optional<std::string_view> title, std::optional<std::string_view> group)
+Result<Pages> retitle(ManifestGuard const& held, ProjectState& state, std::optional<std::string_view> title,
+    std::optional<std::string_view> group)
 {
-    auto changed = set_manifest(state, title, group, std::nullopt);
+    auto changed = set_manifest(held, state, title, group, std::nullopt);
     if (!changed.ok())
         return changed.error();
     return project_pages(state);
@@ -193,8 +194,11 @@ std::string unique_page_name(ProjectState& state, std::string_view base, std::se
 Result<Pages> set_up_project(ProjectState& state, std::optional<std::string_view> title,
     std::optional<std::string_view> group, std::optional<ProjectKind> kind)
 {
+    // From the first look at the data folder to the manifest written, so a
+    // mark or a retitle meanwhile is neither lost nor undone.
+    ManifestGuard held(state);
     if (has_data_files(state))
-        return retitle(state, title, group);
+        return retitle(held, state, title, group);
 
     auto walked = walk_files(state, "", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No);
     if (!walked.ok())
@@ -264,7 +268,7 @@ Result<Pages> set_up_project(ProjectState& state, std::optional<std::string_view
             return written.error();
     }
 
-    auto manifest = set_manifest(state, std::string_view(chosen_title), group, std::move(order));
+    auto manifest = set_manifest(held, state, std::string_view(chosen_title), group, std::move(order));
     if (!manifest.ok())
         return manifest.error();
     return project_pages(state);

@@ -74,6 +74,13 @@ TEST(LoadProject, OpeningTwiceGivesIndependentStatesOverTheSameSideFiles)
     auto second = load_project((temp.path() / "p").string(), reviews);
     ASSERT_TRUE(first.ok() && second.ok());
     EXPECT_NE(&first.value().state(), &second.value().state());
+    // The manifest is one file, so its read-change-writes share one lock.
+    EXPECT_EQ(first.value().state().manifest_lock, second.value().state().manifest_lock);
+    auto other_root = temp.path() / "q";
+    std::filesystem::create_directories(other_root);
+    auto other = load_project(other_root.string(), reviews);
+    ASSERT_TRUE(other.ok());
+    EXPECT_NE(other.value().state().manifest_lock, first.value().state().manifest_lock);
     first.value().state().histories.emplace("Cut", nullptr);
     EXPECT_TRUE(second.value().state().histories.empty());
 

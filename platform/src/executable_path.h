@@ -1,0 +1,17 @@
+#pragma once
+
+// Where the running program's own file is.
+
+#include "os_error.h"
+
+#include <string>
+
+namespace tarnwick::platform {
+
+// The file the running program was started from, as the kernel knows it
+// (/proc/self/exe). Fails with the system's error when it cannot be read;
+// a file deleted since the start answers the path the kernel gives it,
+// which ends in " (deleted)".
+[[nodiscard]] OsResult<std::string> executable_path();
+
+}
