@@ -111,7 +111,7 @@ inline void write_script(std::string const& path, std::string_view body)
 }
 
 struct Ran {
-    int code {-1};
+    int code { -1 };
     std::string out;
     std::string err;
 };
@@ -121,7 +121,7 @@ struct Ran {
 inline Ran run_program(std::string program, std::vector<std::string> const& arguments)
 {
     if (program.find('/') == std::string::npos) {
-        for (char const* folder : {"/usr/bin/", "/bin/", "/usr/sbin/"}) {
+        for (char const* folder : { "/usr/bin/", "/bin/", "/usr/sbin/" }) {
             if (std::filesystem::exists(folder + program)) {
                 program = folder + program;
                 break;
@@ -143,6 +143,23 @@ inline Ran run_program(std::string program, std::vector<std::string> const& argu
 inline bool program_exists(std::string const& path)
 {
     return std::filesystem::exists(path);
+}
+
+// Python's json module must read each file (update.json as written).
+inline void expect_python_reads(std::vector<std::string> const& paths)
+{
+    if (!program_exists("/usr/bin/python3")) {
+        ADD_FAILURE() << "python3 is missing";
+        return;
+    }
+    std::vector<std::string> arguments { "-c",
+        "import json, sys\n"
+        "for path in sys.argv[1:]:\n"
+        "    with open(path, encoding='utf-8') as f:\n"
+        "        json.load(f)\n" };
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
+    auto ran = run_program("/usr/bin/python3", arguments);
+    EXPECT_EQ(ran.code, 0) << ran.err;
 }
 
 }
