@@ -1,5 +1,4 @@
-#include "../support/fake_github.h"
-#include "../support/update_support.h"
+#include "gh_fixture.h"
 #include "update/ci/branch_compare.h"
 #include "update/ci/gh_runner.h"
 
@@ -8,7 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,12 +29,12 @@ std::string outcome(UpdateResult<std::string> const& result)
 TEST(GhRunner, MissingCli)
 {
     TempFolder folder;
-    EXPECT_EQ(outcome(run_gh(std::nullopt, {"api"})), "error: " + std::string(missing_cli));
+    EXPECT_EQ(outcome(run_gh(std::nullopt, { "api" })), "error: " + std::string(missing_cli));
     ScopedEnvironment override("TARNWICK_OSSEL_GH", folder / "no-gh-here");
     auto found = find_github_cli();
     EXPECT_EQ(found, folder / "no-gh-here");
-    EXPECT_EQ(outcome(run_gh(found, {"api"})), "error: " + std::string(missing_cli));
-    EXPECT_EQ(outcome(run_gh(folder / "no-folder/gh", {"api"})), "error: " + std::string(missing_cli));
+    EXPECT_EQ(outcome(run_gh(found, { "api" })), "error: " + std::string(missing_cli));
+    EXPECT_EQ(outcome(run_gh(folder / "no-folder/gh", { "api" })), "error: " + std::string(missing_cli));
 }
 
 TEST(GhRunner, StandInClis)
@@ -50,17 +48,17 @@ TEST(GhRunner, StandInClis)
         std::string outcome;
     };
     Case const cases[] = {
-        {"output with its line end", "printf 'a b\\n'\n", {}, "out: a b\n"},
-        {"bytes that are not UTF-8", "printf 'x\\377y'\n", {}, "out: x\xef\xbf\xbdy"},
-        {"arguments unchanged, no shell", "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n",
-            {"a b", "\"q\"", "$(id)", "", "*"}, "out: [a b][\"q\"][$(id)][][*]"},
-        {"standard input is empty", "cat; echo done\n", {}, "out: done\n"},
-        {"white space only on error", "printf ' \\n\\t' >&2; exit 1\n", {},
-            "error: the GitHub CLI said: nothing (it failed)"},
-        {"lines on error, trimmed at the ends", "printf '\\n first\\n second \\n\\n' >&2; echo dropped; exit 2\n", {},
-            "error: the GitHub CLI said: first\n second"},
-        {"ended by a signal", "kill -KILL $$\n", {}, "error: the GitHub CLI said: nothing (it failed)"},
-        {"only the standard descriptors", "ls /proc/self/fd\n", {}, "out: 0\n1\n2\n3\n"},
+        { "output with its line end", "printf 'a b\\n'\n", {}, "out: a b\n" },
+        { "bytes that are not UTF-8", "printf 'x\\377y'\n", {}, "out: x\xef\xbf\xbdy" },
+        { "arguments unchanged, no shell", "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n",
+            { "a b", "\"q\"", "$(id)", "", "*" }, "out: [a b][\"q\"][$(id)][][*]" },
+        { "standard input is empty", "cat; echo done\n", {}, "out: done\n" },
+        { "white space only on error", "printf ' \\n\\t' >&2; exit 1\n", {},
+            "error: the GitHub CLI said: nothing (it failed)" },
+        { "lines on error, trimmed at the ends", "printf '\\n first\\n second \\n\\n' >&2; echo dropped; exit 2\n", {},
+            "error: the GitHub CLI said: first\n second" },
+        { "ended by a signal", "kill -KILL $$\n", {}, "error: the GitHub CLI said: nothing (it failed)" },
+        { "only the standard descriptors", "ls /proc/self/fd\n", {}, "out: 0\n1\n2\n3\n" },
     };
     // A listening socket of the application must not reach the CLI.
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -93,43 +91,29 @@ TEST(GhRunner, CliThatCannotBeRun)
     EXPECT_EQ(outcome(run_gh(cli, {})), "error: cannot run the GitHub CLI: Permission denied (os error 13)");
 }
 
-class RealGh : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        TARNWICK_REQUIRE_PEER(testing::program_exists(testing::gh_program), "Debian's gh");
-        m_github = std::make_unique<testing::FakeGitHub>(m_folder.path());
-        ASSERT_TRUE(m_github->ok());
-        for (auto const& [name, value] : m_github->gh_environment())
-            m_environment.push_back(std::make_unique<ScopedEnvironment>(name, value));
-    }
-
-    TempFolder m_folder;
-    std::unique_ptr<testing::FakeGitHub> m_github;
-    std::vector<std::unique_ptr<ScopedEnvironment>> m_environment;
-};
+using testing::RealGh;
 
 TEST_F(RealGh, ItsOwnErrorArrivesAfterTheLeadIn)
 {
-    auto result = run_gh(find_github_cli(), {"run", "view", "999", "-R", "tarnwick/ossel", "--json", "databaseId"});
+    auto result = run_gh(find_github_cli(), { "run", "view", "999", "-R", "tarnwick/ossel", "--json", "databaseId" });
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message,
-        "the GitHub CLI said: failed to get run: HTTP 404: Not Found (https://" + m_github->host()
+        "the GitHub CLI said: failed to get run: HTTP 404: Not Found (https://" + github().host()
             + "/api/v3/repos/tarnwick/ossel/actions/runs/999?exclude_pull_requests=true)");
-    auto seen = m_github->requests();
+    auto seen = github().requests();
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen[0].authorization, "token test-token");
 }
 
 TEST_F(RealGh, BranchComparison)
 {
-    m_github->set_comparison(
+    github().set_comparison(
         R"({"ahead_by": 4, "files": [{"filename": "websites/tarnwick-ossel/app.ts"}, {"filename": "README.md"}, {"filename": ".github/workflows/tarnwick-ossel-app-release.yaml"}]})");
     auto compared = compare_branch(find_github_cli(), "abc123", "feature/x");
     ASSERT_TRUE(compared);
     EXPECT_EQ(json::write(*compared),
         R"({"appFileCount":2,"appFiles":["websites/tarnwick-ossel/app.ts",".github/workflows/tarnwick-ossel-app-release.yaml"],"commits":4})");
-    auto seen = m_github->requests();
+    auto seen = github().requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "GET");
     EXPECT_EQ(seen[0].path, "/api/v3/repos/tarnwick/ossel/compare/abc123...feature/x");
