@@ -6,6 +6,7 @@
 // test's own CA, and the environment that points Debian's real gh at it.
 
 #include "https_server.h"
+#include "update_support.h"
 #include "update/utc_time.h"
 #include "json/json.h"
 

@@ -3,7 +3,7 @@
 // A certificate authority made for one test, and a server certificate it
 // signed for localhost and 127.0.0.1, through the openssl command.
 
-#include "update_support.h"
+#include "files_and_programs.h"
 
 #include <string>
 

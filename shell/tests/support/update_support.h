@@ -1,10 +1,10 @@
 #pragma once
 
-// Small helpers the self-updater's tests share: a temporary folder, an
-// environment variable set for one test, running a program to its end,
-// reading and writing whole files, and the rule for a missing peer.
+// What the self-updater's tests share beyond files and programs: a
+// temporary folder, an environment variable set for one test, the rule for
+// a missing peer, and python's reading of update.json.
 
-#include "process.h"
+#include "files_and_programs.h"
 
 #include <gtest/gtest.h>
 
@@ -90,61 +90,6 @@ private:
     std::string m_name;
     std::optional<std::string> m_old;
 };
-
-inline std::string read_whole(std::string const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void write_whole(std::string const& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline void write_script(std::string const& path, std::string_view body)
-{
-    write_whole(path, "#!/bin/sh\n" + std::string(body));
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-}
-
-struct Ran {
-    int code { -1 };
-    std::string out;
-    std::string err;
-};
-
-// Runs a program (a path, or a name looked up in /usr/bin and /bin) with
-// its arguments and collects both outputs.
-inline Ran run_program(std::string program, std::vector<std::string> const& arguments)
-{
-    if (program.find('/') == std::string::npos) {
-        for (char const* folder : { "/usr/bin/", "/bin/", "/usr/sbin/" }) {
-            if (std::filesystem::exists(folder + program)) {
-                program = folder + program;
-                break;
-            }
-        }
-    }
-    Ran ran;
-    auto process = platform::Process::spawn(program, arguments);
-    if (!process.ok())
-        return ran;
-    (void)process.value().read_output([&](std::string_view piece) { ran.out.append(piece); },
-        [&](std::string_view piece) { ran.err.append(piece); });
-    auto status = process.value().wait();
-    if (status.ok() && status.value().code)
-        ran.code = *status.value().code;
-    return ran;
-}
-
-inline bool program_exists(std::string const& path)
-{
-    return std::filesystem::exists(path);
-}
 
 // Python's json module must read each file (update.json as written).
 inline void expect_python_reads(std::vector<std::string> const& paths)
