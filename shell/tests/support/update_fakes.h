@@ -52,11 +52,20 @@ private:
 };
 
 // A stand-in executable in `folder`: run as the updater copy, it writes
-// its arguments, one a line, to "updater-args" there.
+// the descriptors it holds to "updater-fds", whether it leads its own
+// session ("own" or "shared") to "updater-session", and last its
+// arguments, one a line, to "updater-args".
 inline std::string stand_in_executable(std::string const& folder)
 {
     std::string const path = folder + "/tarnwick-ossel";
-    write_script(path, "printf '%s\\n' \"$@\" > '" + folder + "/updater-args'\n");
+    write_script(path,
+        "ls /proc/self/fd > '" + folder
+            + "/updater-fds'\n"
+              "if [ \"$(cut -d' ' -f6 /proc/$$/stat)\" = \"$$\" ]; then echo own; else echo shared; fi > '"
+            + folder
+            + "/updater-session'\n"
+              "printf '%s\\n' \"$@\" > '"
+            + folder + "/updater-args'\n");
     return path;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
@@ -163,6 +164,11 @@ TEST_F(ReleaseWorker, DevelopmentBuildNeverInstalls)
 
 TEST_F(ReleaseWorker, InstallsAndHandsOver)
 {
+    // A listening socket of the application must not reach the updater copy.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::dup2(listener, 58), 58);
+    ::close(listener);
     auto answer = json::Value::object();
     auto const started = std::chrono::steady_clock::now();
     auto outcome = work(asking(false, false), running_of("aaa", "2026-01-01T00:00:00Z"), context(), answer);
@@ -175,7 +181,11 @@ TEST_F(ReleaseWorker, InstallsAndHandsOver)
     EXPECT_EQ(testing::wait_for_file(m_work + "/../tools/updater-args"),
         "apply-update\n" + std::to_string(::getpid()) + "\n" + installer + "\n" + m_tools + "/tarnwick-ossel\n"
             + record_path + "\n");
+    ::close(58);
     EXPECT_EQ(read_whole(m_work + "/tarnwick-ossel-update.exe"), read_whole(m_tools + "/tarnwick-ossel"));
+    // ls itself holds 3 for the folder it reads.
+    EXPECT_EQ(read_whole(m_tools + "/updater-fds"), "0\n1\n2\n3\n");
+    EXPECT_EQ(read_whole(m_tools + "/updater-session"), "own\n");
 
     auto record = read_update_record(record_path);
     ASSERT_TRUE(record);

@@ -55,7 +55,8 @@ public:
                 + m_folder / "old-ended" + "' ] && : > '" + m_folder / "waited" + "'\n" + installer_exit + "\n");
         // As downloaded: without the execute bit.
         ::chmod(installer().c_str(), 0644);
-        write_script(application(), ": > '" + m_folder / "app-started" + "'\n");
+        write_script(application(),
+            "ls /proc/self/fd > '" + m_folder / "app-fds" + "'\n: > '" + m_folder / "app-started" + "'\n");
     }
 
     std::string installer() const
@@ -150,7 +151,7 @@ TEST(UpdaterMode, RecordsTheInstallersOutcome)
     }
 }
 
-TEST(UpdaterMode, InstallerGetsItsExecuteBitAndOnlyTheStandardDescriptors)
+TEST(UpdaterMode, InstallerGetsItsExecuteBitAndChildrenOnlyTheStandardDescriptors)
 {
     Stage stage;
     // A listening socket of the application must not reach the installer.
@@ -165,6 +166,8 @@ TEST(UpdaterMode, InstallerGetsItsExecuteBitAndOnlyTheStandardDescriptors)
     EXPECT_TRUE(info.st_mode & S_IXUSR);
     // ls itself holds 3 for the folder it reads.
     EXPECT_EQ(read_whole(stage.path("installer-fds")), "0\n1\n2\n3\n");
+    ASSERT_TRUE(stage.application_started());
+    EXPECT_EQ(read_whole(stage.path("app-fds")), "0\n1\n2\n3\n");
 }
 
 TEST(UpdaterMode, MissingInstallerFailsTheRecordAndStillStartsTheApp)
