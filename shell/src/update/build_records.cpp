@@ -47,35 +47,29 @@ void write_optional_number(json::PrettyWriter& out, std::optional<std::uint64_t>
 
 json::Result<Build> read_build(json::Value const& value)
 {
-    Build build;
-    std::array const rules {
-        optional_text_field("commit", build.commit),
-        optional_text_field("branch", build.branch),
-        optional_u64_field("run", build.run),
-        optional_text_field("builtAt", build.built_at),
-    };
-    auto read = read_record(value, rules, "struct Build");
-    if (!read.ok())
-        return read.error();
-    return build;
+    return read_record_as<Build>(value, "struct Build", [](Build& build) {
+        return std::array {
+            optional_text_field("commit", build.commit),
+            optional_text_field("branch", build.branch),
+            optional_u64_field("run", build.run),
+            optional_text_field("builtAt", build.built_at),
+        };
+    });
 }
 
 json::Result<Candidate> read_candidate(json::Value const& value)
 {
-    Candidate candidate;
-    std::array const rules {
-        bound_field("source", Presence::Required, candidate.source, read_source),
-        text_field("commit", candidate.commit),
-        optional_text_field("branch", candidate.branch),
-        optional_u64_field("run", candidate.run),
-        optional_text_field("url", candidate.url),
-        optional_text_field("builtAt", candidate.built_at),
-        optional_text_field("version", candidate.version),
-    };
-    auto read = read_record(value, rules, "struct Candidate");
-    if (!read.ok())
-        return read.error();
-    return candidate;
+    return read_record_as<Candidate>(value, "struct Candidate", [](Candidate& candidate) {
+        return std::array {
+            bound_field("source", Presence::Required, candidate.source, read_source),
+            text_field("commit", candidate.commit),
+            optional_text_field("branch", candidate.branch),
+            optional_u64_field("run", candidate.run),
+            optional_text_field("url", candidate.url),
+            optional_text_field("builtAt", candidate.built_at),
+            optional_text_field("version", candidate.version),
+        };
+    });
 }
 
 void write_build(json::PrettyWriter& out, Build const& build)

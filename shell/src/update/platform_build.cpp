@@ -29,19 +29,16 @@ bool is_sha256_text(std::string const& text)
 
 json::Result<PlatformBuild> parse_platform_build(json::Value const& value)
 {
-    PlatformBuild build;
-    std::array const rules {
-        optional_text_field("version", build.version),
-        text_field("asset", build.asset),
-        text_field("sha256", build.sha256),
-        u64_field("size", Presence::Required, build.size),
-        optional_text_field("commit", build.commit),
-        optional_text_field("builtAt", build.built_at),
-    };
-    auto read = read_record(value, rules, "struct PlatformBuild");
-    if (!read.ok())
-        return read.error();
-    return build;
+    return read_record_as<PlatformBuild>(value, "struct PlatformBuild", [](PlatformBuild& build) {
+        return std::array {
+            optional_text_field("version", build.version),
+            text_field("asset", build.asset),
+            text_field("sha256", build.sha256),
+            u64_field("size", Presence::Required, build.size),
+            optional_text_field("commit", build.commit),
+            optional_text_field("builtAt", build.built_at),
+        };
+    });
 }
 
 UpdateResult<PlatformBuild> read_platform_build(std::string const& path)

@@ -32,6 +32,19 @@ using wire::Presence;
 [[nodiscard]] json::Result<void> read_record(json::Value const& value, std::span<FieldRule const> rules,
     std::string_view name);
 
+// A record of type T read by the rules `make_rules(record)` gives for a
+// fresh record.
+template<typename T, typename MakeRules>
+[[nodiscard]] json::Result<T> read_record_as(json::Value const& value, std::string_view name, MakeRules make_rules)
+{
+    T record {};
+    auto const rules = make_rules(record);
+    auto read = read_record(value, rules, name);
+    if (!read.ok())
+        return std::move(read).error();
+    return record;
+}
+
 // Field readers, each binding a place in the record; they keep positions.
 [[nodiscard]] FieldRule text_field(std::string_view key, std::string& out);
 [[nodiscard]] FieldRule optional_text_field(std::string_view key, std::optional<std::string>& out);

@@ -33,21 +33,18 @@ json::Result<Record> read_update_record_value(json::Value const& value)
     // Only the object form: an update record has no array form.
     if (!value.is_object())
         return json::invalid_type(value, "struct Record");
-    Record record;
-    std::array const rules {
-        bound_field("from", Presence::Required, record.from, read_build),
-        bound_field("to", Presence::Required, record.to, read_candidate),
-        text_field("startedAt", record.started_at),
-        text_field("backup", record.backup),
-        bound_field("status", Presence::Required, record.status, read_status),
-        bound_field("installerExit", Presence::Optional, record.installer_exit, json::read_i32),
-        optional_text_field("error", record.error),
-        optional_text_field("finishedAt", record.finished_at),
-    };
-    auto read = read_record(value, rules, "struct Record");
-    if (!read.ok())
-        return read.error();
-    return record;
+    return read_record_as<Record>(value, "struct Record", [](Record& record) {
+        return std::array {
+            bound_field("from", Presence::Required, record.from, read_build),
+            bound_field("to", Presence::Required, record.to, read_candidate),
+            text_field("startedAt", record.started_at),
+            text_field("backup", record.backup),
+            bound_field("status", Presence::Required, record.status, read_status),
+            bound_field("installerExit", Presence::Optional, record.installer_exit, json::read_i32),
+            optional_text_field("error", record.error),
+            optional_text_field("finishedAt", record.finished_at),
+        };
+    });
 }
 
 std::string settle_error(Record const& record, RunningBuild const& running)

@@ -9,21 +9,18 @@ namespace tarnwick::update {
 
 json::Result<Run> read_run(json::Value const& value)
 {
-    Run run;
-    std::array const rules {
-        u64_field("databaseId", Presence::Required, run.database_id),
-        text_field("headSha", run.head_sha),
-        text_field("headBranch", run.head_branch),
-        text_field("status", run.status),
-        text_field("conclusion", run.conclusion),
-        text_field("createdAt", run.created_at),
-        text_field("url", run.url),
-        u64_field("workflowDatabaseId", Presence::Defaulted, run.workflow_database_id),
-    };
-    auto read = read_record(value, rules, "struct Run");
-    if (!read.ok())
-        return read.error();
-    return run;
+    return read_record_as<Run>(value, "struct Run", [](Run& run) {
+        return std::array {
+            u64_field("databaseId", Presence::Required, run.database_id),
+            text_field("headSha", run.head_sha),
+            text_field("headBranch", run.head_branch),
+            text_field("status", run.status),
+            text_field("conclusion", run.conclusion),
+            text_field("createdAt", run.created_at),
+            text_field("url", run.url),
+            u64_field("workflowDatabaseId", Presence::Defaulted, run.workflow_database_id),
+        };
+    });
 }
 
 json::Result<Run> parse_run(std::string_view output)
