@@ -15,7 +15,7 @@ PACKAGES=(
   libtomlplusplus-dev nlohmann-json3-dev libsimdjson-dev
   emscripten nodejs npm
   ffmpeg sox cmark libcmark-dev fd-find wrk chromium locales
-  gh nginx openssl
+  gh nginx openssl curl
 )
 
 missing=()

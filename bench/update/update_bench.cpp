@@ -263,42 +263,24 @@ void cp_backup(benchmark::State& state)
     }
 }
 
+void download_sizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+void folder_sizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+
 }
 
 // Ours and theirs alternate, so a slow patch of the machine does not land
 // on one side only.
-BENCHMARK(curl_download)
-    ->Name("curl_and_sha256sum")
-    ->Arg(100)
-    ->Arg(1024)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(ours_download)
-    ->Name("download_and_verify")
-    ->Arg(100)
-    ->Arg(1024)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(cp_backup)
-    ->Name("cp_a")
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK(ours_backup)
-    ->Name("backup_settings")
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+BENCHMARK(curl_download)->Name("curl_and_sha256sum")->Apply(download_sizes);
+BENCHMARK(ours_download)->Name("download_and_verify")->Apply(download_sizes);
+BENCHMARK(cp_backup)->Name("cp_a")->Apply(folder_sizes);
+BENCHMARK(ours_backup)->Name("backup_settings")->Apply(folder_sizes);
 
 int main(int argc, char** argv)
 {

@@ -58,6 +58,13 @@ public:
     {
         return m_path + "/" + std::string(name);
     }
+    // The sub-folder `name`, made with its parents.
+    std::string folder(std::string_view name) const
+    {
+        auto made = *this / name;
+        std::filesystem::create_directories(made);
+        return made;
+    }
 
 private:
     std::string m_path;

@@ -1,3 +1,4 @@
+#include "../support/sample_record.h"
 #include "../support/update_support.h"
 #include "update/update_record.h"
 #include "update/utc_time.h"
@@ -22,13 +23,7 @@ std::string fixture(std::string_view name)
 
 Record sample_record()
 {
-    Record record;
-    record.from = { "aaa", "master", 5, "2025-01-01T00:00:00Z" };
-    record.to = { UpdateSource::Ci, "bbb", "master", 6, "https://x/6", "2025-01-02T00:00:00Z", std::nullopt };
-    record.started_at = "2025-01-03T00:00:00Z";
-    record.backup = "/cfg.backup-update-20250103-000000";
-    record.status = UpdateStatus::Installing;
-    return record;
+    return testing::installing_record();
 }
 
 TEST(UpdateRecord, ValidFixturesRoundTripByteForByte)

@@ -61,9 +61,7 @@ protected:
 
     std::string folder(std::string const& name) const
     {
-        auto path = m_folder / name;
-        std::filesystem::create_directories(path);
-        return path;
+        return m_folder.folder(name);
     }
 
 private:

@@ -1,3 +1,4 @@
+#include "../support/sample_record.h"
 #include "../support/update_support.h"
 #include "process.h"
 #include "update/update_record.h"
@@ -28,12 +29,7 @@ std::string const executable = std::string(TARNWICK_BINARY_DIR) + "/bin/tarnwick
 
 Record installing_record()
 {
-    Record record;
-    record.from = { "aaa", "master", 1, "2025-01-01T00:00:00Z" };
-    record.to = { UpdateSource::Ci, "bbb", "master", 2, "https://x/2", "2025-01-02T00:00:00Z", std::nullopt };
-    record.started_at = "2025-01-03T00:00:00Z";
-    record.backup = "/cfg.backup-update-20250103-000000";
-    record.status = UpdateStatus::Installing;
+    Record record = testing::installing_record();
     record.error = "an earlier error";
     return record;
 }
