@@ -19,7 +19,7 @@ PACKAGES=(
   webkit2gtk-driver xvfb xauth x11-utils openbox dbus dbus-x11
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-gl gstreamer1.0-libav
   gstreamer1.0-pulseaudio gstreamer1.0-pipewire nginx xdotool
-  libboost-url1.81-dev libglib2.0-dev xdg-utils netcat-openbsd rsync openssl
+  libboost-url1.81-dev libglib2.0-dev xdg-utils netcat-openbsd rsync gh curl
 )
 
 missing=()

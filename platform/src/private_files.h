@@ -30,6 +30,10 @@ struct FilePermissions {
 // 0700; folders that exist are left as they are.
 [[nodiscard]] OsResult<void> create_private_directories(std::string const& path);
 
+// Creates exactly this folder with mode 0700; fails with EEXIST when
+// anything (a link included) is already at the path.
+[[nodiscard]] OsResult<void> create_private_directory(std::string const& path);
+
 // Creates `path` as a new file (fails with EEXIST when anything, a link
 // included, is there), gives it `permissions` regardless of the umask,
 // writes all of `bytes` (EINTR repeated; a write that takes nothing fails

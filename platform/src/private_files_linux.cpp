@@ -39,6 +39,13 @@ OsResult<void> restrict_to_owner(std::string const& path)
     return {};
 }
 
+OsResult<void> create_private_directory(std::string const& path)
+{
+    if (::mkdir(path.c_str(), 0700) != 0)
+        return last_os_error();
+    return {};
+}
+
 OsResult<void> create_private_directories(std::string const& path)
 {
     if (path.empty())

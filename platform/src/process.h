@@ -26,10 +26,19 @@ enum class StreamMode {
     Inherit,
 };
 
+enum class Session {
+    // The child stays in this process's session and process group.
+    Same,
+    // The child leads a session of its own (setsid), so it outlives this
+    // process's terminal and process group.
+    New,
+};
+
 struct SpawnOptions {
     StreamMode input { StreamMode::Null };
     StreamMode output { StreamMode::Pipe };
     StreamMode error { StreamMode::Pipe };
+    Session session { Session::Same };
 };
 
 struct ExitStatus {
@@ -77,6 +86,11 @@ public:
 
     // Ends the program at once (SIGKILL); does nothing once it was waited for.
     void kill();
+
+    // Lets the program run on by itself: this object no longer waits for it
+    // or kills it, and closes its pipes. Answers the program's id. The
+    // program stays a zombie until this process ends or reaps it.
+    pid_t detach();
 
 private:
     Process(pid_t pid, int output_fd, int error_fd)

@@ -120,6 +120,12 @@ public:
         note(::posix_spawnattr_setsigdefault(&m_attributes, &defaults));
         note(::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
     }
+    void start_new_session()
+    {
+        short flags = 0;
+        note(::posix_spawnattr_getflags(&m_attributes, &flags));
+        note(::posix_spawnattr_setflags(&m_attributes, static_cast<short>(flags | POSIX_SPAWN_SETSID)));
+    }
     SpawnAttributes(SpawnAttributes const&) = delete;
     SpawnAttributes& operator=(SpawnAttributes const&) = delete;
     ~SpawnAttributes() { ::posix_spawnattr_destroy(&m_attributes); }
@@ -207,6 +213,8 @@ OsResult<Process> Process::spawn(std::string const& program, std::vector<std::st
         return OsError { actions.error() };
 
     SpawnAttributes attributes;
+    if (options.session == Session::New)
+        attributes.start_new_session();
     if (attributes.error() != 0)
         return OsError { attributes.error() };
 
@@ -335,6 +343,12 @@ void Process::kill()
     if (m_pid <= 0)
         return;
     ::kill(m_pid, SIGKILL);
+}
+
+pid_t Process::detach()
+{
+    close_pipes();
+    return std::exchange(m_pid, -1);
 }
 
 OsResult<ExitStatus> run_silently(std::string const& program, std::vector<std::string> const& arguments)

@@ -3,6 +3,8 @@
 // What counts as a runnable program file when a program is looked for in
 // the folders of a search path.
 
+#include "os_error.h"
+
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,10 @@ namespace tarnwick::platform {
 // True for an existing regular file (links followed) that this process may
 // run. A folder, a broken link or an entry that cannot be looked at is not.
 [[nodiscard]] bool is_program_file(std::string const& path);
+
+// Gives the file's owner the right to run it (adds the owner's execute
+// bit, through links), as a downloaded program needs before it can start.
+[[nodiscard]] OsResult<void> make_owner_executable(std::string const& path);
 
 // The separator between the folders of the PATH variable.
 inline constexpr char search_path_separator = ':';

@@ -20,6 +20,16 @@ bool is_program_file(std::string const& path)
     return ::access(path.c_str(), X_OK) == 0;
 }
 
+OsResult<void> make_owner_executable(std::string const& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return last_os_error();
+    if (::chmod(path.c_str(), (info.st_mode & 07777) | S_IXUSR) != 0)
+        return last_os_error();
+    return {};
+}
+
 std::string join_sub_folder(std::string_view folder, std::string_view sub_folder)
 {
     std::string joined(folder);

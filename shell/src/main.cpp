@@ -1,21 +1,19 @@
 // Program entry: the first argument picks the mode.
 #include "app/run_app.h"
 #include "relay/relay.h"
+#include "update/updater_mode.h"
 
 #include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     std::string_view mode = argc > 1 ? argv[1] : "";
-    if (mode == "apply-update") {
-        if (argc != 6)
-            return 2;
-        std::fputs("apply-update: the updater step is not built yet\n", stderr);
-        return 1;
-    }
+    if (mode == "apply-update")
+        return tarnwick::update::run_updater(std::vector<std::string>(argv + 2, argv + argc));
     if (mode == "mcp") {
         auto relayed = tarnwick::mcp::run_mcp_relay();
         if (relayed.ok())

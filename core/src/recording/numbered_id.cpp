@@ -1,5 +1,7 @@
 #include "recording/numbered_id.h"
 
+#include "util/unsigned_decimal.h"
+
 #include <limits>
 
 namespace tarnwick {
@@ -8,23 +10,7 @@ std::optional<std::uint64_t> numbered_id_value(std::string_view prefix, std::str
 {
     if (!id.starts_with(prefix))
         return std::nullopt;
-    std::string_view digits = id.substr(prefix.size());
-    if (digits.starts_with('+'))
-        digits.remove_prefix(1);
-    if (digits.empty())
-        return std::nullopt;
-
-    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (max - digit) / 10)
-            return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
+    return parse_unsigned_decimal(id.substr(prefix.size()));
 }
 
 std::uint64_t saturating_next(std::uint64_t highest)

@@ -2,6 +2,7 @@
 
 #include "error/timeline_limits.h"
 #include "timeline/trimmed.h"
+#include "util/unsigned_decimal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,22 +18,7 @@ std::optional<std::uint64_t> id_number(std::string_view prefix, std::string_view
 {
     if (id.size() <= prefix.size() || id.substr(0, prefix.size()) != prefix)
         return std::nullopt;
-    auto rest = id.substr(prefix.size());
-    if (rest.front() == '+')
-        rest.remove_prefix(1);
-    if (rest.empty())
-        return std::nullopt;
-    std::uint64_t value = 0;
-    constexpr auto max = std::numeric_limits<std::uint64_t>::max();
-    for (char c : rest) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (max - digit) / 10)
-            return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
+    return parse_unsigned_decimal(id.substr(prefix.size()));
 }
 
 // Rounds to the millisecond, halves away from zero; none when the scaled

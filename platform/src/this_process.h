@@ -1,0 +1,17 @@
+#pragma once
+
+// Facts about the running process.
+
+#include "os_error.h"
+
+#include <string>
+#include <sys/types.h>
+
+namespace tarnwick::platform {
+
+// The path of the running executable (/proc/self/exe).
+[[nodiscard]] OsResult<std::string> current_executable_path();
+
+[[nodiscard]] pid_t current_process_id();
+
+}

@@ -1,0 +1,26 @@
+#include "this_process.h"
+
+#include <unistd.h>
+#include <vector>
+
+namespace tarnwick::platform {
+
+OsResult<std::string> current_executable_path()
+{
+    std::vector<char> buffer(256);
+    for (;;) {
+        auto length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0)
+            return last_os_error();
+        if (static_cast<std::size_t>(length) < buffer.size())
+            return std::string(buffer.data(), static_cast<std::size_t>(length));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+pid_t current_process_id()
+{
+    return ::getpid();
+}
+
+}

@@ -1,0 +1,72 @@
+#include "update/platform_build.h"
+
+#include "file_io.h"
+#include "update/record_fields.h"
+#include "util/utf8.h"
+
+#include <array>
+
+namespace tarnwick::update {
+
+namespace {
+
+bool is_hex_digit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool is_sha256_text(std::string const& text)
+{
+    if (text.size() != 64)
+        return false;
+    for (char c : text) {
+        if (!is_hex_digit(c))
+            return false;
+    }
+    return true;
+}
+
+}
+
+json::Result<PlatformBuild> parse_platform_build(json::Value const& value)
+{
+    return read_record_as<PlatformBuild>(value, "struct PlatformBuild", [](PlatformBuild& build) {
+        return std::array {
+            optional_text_field("version", build.version),
+            text_field("asset", build.asset),
+            text_field("sha256", build.sha256),
+            u64_field("size", Presence::Required, build.size),
+            optional_text_field("commit", build.commit),
+            optional_text_field("builtAt", build.built_at),
+        };
+    });
+}
+
+UpdateResult<PlatformBuild> read_platform_build(std::string const& path)
+{
+    auto text = platform::read_file(path);
+    if (!text.ok() || utf8::lossy(text.value()) != text.value())
+        return UpdateError { "the build has no windows.json beside its installer" };
+    auto parsed = json::parse(text.value());
+    if (!parsed.ok())
+        return UpdateError { "the build's windows.json is not what the release workflow writes: "
+            + parsed.error().text() };
+    auto build = parse_platform_build(parsed.value());
+    if (!build.ok())
+        return UpdateError { "the build's windows.json is not what the release workflow writes: "
+            + build.error().text() };
+    return check_platform_build(std::move(build).value());
+}
+
+UpdateResult<PlatformBuild> check_platform_build(PlatformBuild build)
+{
+    if (build.asset != installer_name)
+        return UpdateError { "the build's installer is called " + build.asset + ", not " + installer_name };
+    if (build.size < 1 || build.size > largest_installer)
+        return UpdateError { "the build says its installer is " + std::to_string(build.size) + " bytes" };
+    if (!is_sha256_text(build.sha256))
+        return UpdateError { "the build's SHA-256 is not a hash" };
+    return build;
+}
+
+}

@@ -1,0 +1,203 @@
+#include "update/update_record.h"
+
+#include "file_io.h"
+#include "file_system.h"
+#include "update/build_identity.h"
+#include "update/record_fields.h"
+#include "update/utc_time.h"
+#include "json/decode.h"
+#include "json/pretty_writer.h"
+#include "util/utf8.h"
+
+#include <array>
+
+namespace tarnwick::update {
+
+namespace {
+
+json::Result<UpdateStatus> read_status(json::Value const& value)
+{
+    if (!value.is_string())
+        return json::invalid_type(value, "enum UpdateStatus");
+    auto const& name = value.as_string();
+    if (name == "installing")
+        return UpdateStatus::Installing;
+    if (name == "installed")
+        return UpdateStatus::Installed;
+    if (name == "failed")
+        return UpdateStatus::Failed;
+    return json::unknown_variant(name, { "installing", "installed", "failed" }, value.end());
+}
+
+json::Result<Record> read_update_record_value(json::Value const& value)
+{
+    // Only the object form: an update record has no array form.
+    if (!value.is_object())
+        return json::invalid_type(value, "struct Record");
+    return read_record_as<Record>(value, "struct Record", [](Record& record) {
+        return std::array {
+            bound_field("from", Presence::Required, record.from, read_build),
+            bound_field("to", Presence::Required, record.to, read_candidate),
+            text_field("startedAt", record.started_at),
+            text_field("backup", record.backup),
+            bound_field("status", Presence::Required, record.status, read_status),
+            bound_field("installerExit", Presence::Optional, record.installer_exit, json::read_i32),
+            optional_text_field("error", record.error),
+            optional_text_field("finishedAt", record.finished_at),
+        };
+    });
+}
+
+std::string settle_error(Record const& record, RunningBuild const& running)
+{
+    if (!record.installer_exit)
+        return "the updater never reported the installer finishing";
+    if (*record.installer_exit != 0)
+        return "the installer stopped with exit code " + std::to_string(*record.installer_exit);
+    return "the app that opened is " + running.commit.value_or("a development build")
+        + ", not the build that was installed";
+}
+
+json::Value text_value(std::string const& text)
+{
+    return json::Value(text);
+}
+
+}
+
+char const* status_name(UpdateStatus status)
+{
+    switch (status) {
+    case UpdateStatus::Installing:
+        return "installing";
+    case UpdateStatus::Installed:
+        return "installed";
+    case UpdateStatus::Failed:
+        return "failed";
+    }
+    return "failed";
+}
+
+std::optional<Record> parse_update_record(std::string_view text)
+{
+    auto parsed = json::parse(text);
+    if (!parsed.ok())
+        return std::nullopt;
+    auto record = read_update_record_value(parsed.value());
+    if (!record.ok())
+        return std::nullopt;
+    return std::move(record).value();
+}
+
+std::optional<Record> read_update_record(std::string const& path)
+{
+    auto text = platform::read_file(path);
+    if (!text.ok())
+        return std::nullopt;
+    return parse_update_record(text.value());
+}
+
+std::string update_record_text(Record const& record)
+{
+    std::string text;
+    {
+        json::PrettyWriter out(text, 512);
+        out.begin_object();
+        out.key("from");
+        write_build(out, record.from);
+        out.key("to");
+        write_candidate(out, record.to);
+        out.key("startedAt");
+        out.string(record.started_at);
+        out.key("backup");
+        out.string(record.backup);
+        out.key("status");
+        out.string(status_name(record.status));
+        if (record.installer_exit) {
+            out.key("installerExit");
+            out.value(json::Value(static_cast<std::int64_t>(*record.installer_exit)));
+        }
+        if (record.error) {
+            out.key("error");
+            out.string(*record.error);
+        }
+        if (record.finished_at) {
+            out.key("finishedAt");
+            out.string(*record.finished_at);
+        }
+        out.end_object();
+    }
+    return text;
+}
+
+platform::OsResult<void> write_update_record(Record const& record, std::string const& path)
+{
+    auto partial = partial_sibling_path(path);
+    auto written = platform::write_file(partial, update_record_text(record), platform::CreateMode::Truncate);
+    if (!written.ok())
+        return written;
+    return platform::rename_replacing(partial, path);
+}
+
+std::string partial_sibling_path(std::string const& path)
+{
+    auto slash = path.rfind('/');
+    std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    auto dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= name_start)
+        return path + ".json.partial";
+    return path.substr(0, dot + 1) + "json.partial";
+}
+
+Record new_update_record(Build from, Candidate to, std::string_view backup, std::uint64_t now)
+{
+    Record record;
+    record.from = std::move(from);
+    record.to = std::move(to);
+    record.started_at = format_utc_seconds(now);
+    record.backup = utf8::lossy(backup);
+    record.status = UpdateStatus::Installing;
+    return record;
+}
+
+void fail_update_record(Record& record, std::string message, std::uint64_t now)
+{
+    record.status = UpdateStatus::Failed;
+    record.error = std::move(message);
+    record.finished_at = format_utc_seconds(now);
+}
+
+void settle_update_record(std::string const& path, RunningBuild const& running, std::uint64_t now)
+{
+    auto read = read_update_record(path);
+    if (!read || read->status != UpdateStatus::Installing)
+        return;
+    Record record = std::move(*read);
+    bool installed
+        = running.commit && *running.commit == record.to.commit && record.installer_exit && *record.installer_exit == 0;
+    record.status = installed ? UpdateStatus::Installed : UpdateStatus::Failed;
+    if (!installed && !record.error)
+        record.error = settle_error(record, running);
+    if (!record.finished_at)
+        record.finished_at = format_utc_seconds(now);
+    (void)write_update_record(record, path); // the start goes on whatever happens to the record
+}
+
+json::Value record_json(Record const& record)
+{
+    auto object = json::Value::object();
+    object.set("from", build_json(record.from));
+    object.set("to", candidate_json(record.to));
+    object.set("startedAt", text_value(record.started_at));
+    object.set("backup", text_value(record.backup));
+    object.set("status", json::Value(status_name(record.status)));
+    if (record.installer_exit)
+        object.set("installerExit", json::Value(static_cast<std::int64_t>(*record.installer_exit)));
+    if (record.error)
+        object.set("error", text_value(*record.error));
+    if (record.finished_at)
+        object.set("finishedAt", text_value(*record.finished_at));
+    return object.canonical();
+}
+
+}
