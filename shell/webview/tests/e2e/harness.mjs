@@ -72,7 +72,9 @@ export function makeHome() {
       XDG_CACHE_HOME: join(root, "cache"),
     },
     cleanup() {
-      rmSync(root, { recursive: true, force: true });
+      // The web view's helper processes may still be writing their caches
+      // for a moment after the window closed.
+      rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
     },
   };
 }

@@ -105,7 +105,7 @@ describe("a hostile page in the real window", () => {
     site?.close();
     home?.cleanup();
     if (work)
-      rmSync(work, { recursive: true, force: true });
+      rmSync(work, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   });
 
   test("runs nothing and loads nothing; raw HTML shows as text and an outside picture is a link", async (t) => {
