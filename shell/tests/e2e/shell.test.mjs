@@ -123,7 +123,10 @@ describe("the program's shell through its window", () => {
     const home = shellHome();
     const hold = join(home.root, "hold");
     writeFileSync(hold, "");
-    const app = await openWindow({ binary: program, env: { ...home.env, LD_PRELOAD: library, TARNWICK_HOLD_BIND: hold } });
+    // A sanitizer build wants its runtime first among the libraries; the
+    // preload comes before it.
+    const asan = [process.env.ASAN_OPTIONS, "verify_asan_link_order=0"].filter(Boolean).join(":");
+    const app = await openWindow({ binary: program, env: { ...home.env, LD_PRELOAD: library, TARNWICK_HOLD_BIND: hold, ASAN_OPTIONS: asan } });
     try {
       await app.waitFor("return !!window.__TARNWICK__ && document.readyState === 'complete'");
       await recordEvents(app, ["mcp-status"]);
