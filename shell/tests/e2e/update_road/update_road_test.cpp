@@ -252,7 +252,7 @@ TEST_F(UpdateRoad, TheNextBuildIsInstalledAndTheNewAppSettlesInstalled)
 
     auto record = read_update_record(m_config + "/update.json");
     ASSERT_TRUE(record);
-    EXPECT_EQ(status_name(record->status), "installed");
+    EXPECT_EQ(std::string(status_name(record->status)), "installed");
     EXPECT_EQ(record->installer_exit, 0);
     EXPECT_FALSE(record->error);
     EXPECT_TRUE(record->finished_at);
