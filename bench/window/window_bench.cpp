@@ -98,6 +98,8 @@ Run start_once(std::vector<std::string> const& argv)
         env_text.emplace_back(*e);
     env_text.push_back("XDG_DATA_HOME=" + (home.path() / "data").string());
     env_text.push_back("XDG_CACHE_HOME=" + (home.path() / "cache").string());
+    // The program writes its configuration (mcp-token, mcp.json) there.
+    env_text.push_back("XDG_CONFIG_HOME=" + (home.path() / "config").string());
     std::vector<char*> env;
     for (auto& e : env_text)
         env.push_back(e.data());
@@ -175,11 +177,18 @@ int main(int argc, char** argv)
         ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("first_paint/bare_webkitgtk", measure, std::vector<std::string> { bench + "/bench_window_bare", TARNWICK_FIXTURE_SITE })
         ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    // The program as a person starts it: the shell's start, the endpoint and
+    // the real front end, against the bare window loading that front end.
+    benchmark::RegisterBenchmark("first_paint/program", measure, std::vector<std::string> { bench + "/bench_window_program" })
+        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("first_paint/bare_webkitgtk_app_page", measure, std::vector<std::string> { bench + "/bench_window_bare", TARNWICK_APP_SITE })
+        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     // The first WebKit start after the display came up fills caches (fonts,
     // the GStreamer registry) for every later one; neither side pays it.
     start_once({ bench + "/bench_window_bare", TARNWICK_FIXTURE_SITE });
-    std::printf("reference: the bare WebKitGTK window; target: ours at most 1.2x its time and its PSS\n");
+    std::printf("reference: the bare WebKitGTK window on the same page (ours: the stand-in page; program: the front end);"
+                " target: ours and the program at most 1.2x its time and its PSS\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

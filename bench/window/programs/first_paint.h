@@ -10,7 +10,8 @@
 
 namespace tarnwick::bench {
 
-inline void report_first_paint(WebKitWebView* view)
+// Prints the time once the view has drawn its next frame.
+inline void report_next_frame(WebKitWebView* view)
 {
     auto on_drawn = +[](GtkWidget*, GdkFrameClock*, gpointer) -> gboolean {
         timespec now {};
@@ -19,12 +20,16 @@ inline void report_first_paint(WebKitWebView* view)
         std::fflush(stdout);
         return G_SOURCE_REMOVE;
     };
-    auto on_load = +[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer callback) {
-        if (event != WEBKIT_LOAD_FINISHED)
-            return;
-        gtk_widget_add_tick_callback(GTK_WIDGET(loaded), reinterpret_cast<GtkTickCallback>(callback), nullptr, nullptr);
+    gtk_widget_add_tick_callback(GTK_WIDGET(view), on_drawn, nullptr, nullptr);
+}
+
+inline void report_first_paint(WebKitWebView* view)
+{
+    auto on_load = +[](WebKitWebView* loaded, WebKitLoadEvent event, gpointer) {
+        if (event == WEBKIT_LOAD_FINISHED)
+            report_next_frame(loaded);
     };
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load), reinterpret_cast<gpointer>(on_drawn));
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
 }
 
 }

@@ -1,5 +1,7 @@
 #include "app/gtk_window_layer.h"
 
+#include "desktop_open.h"
+#include "file_manager.h"
 #include "window/web_window.h"
 
 namespace tarnwick::shell {
@@ -24,21 +26,26 @@ void GtkWindowLayer::allow_asset_folder(std::string const& folder)
     m_window->allow_asset_folder(folder);
 }
 
-// FIXME: forward open_url and reveal_path to the platform layer's xdg-open
-// and FileManager1 facilities once they are in main.
-std::string GtkWindowLayer::open_url(std::string const&)
+std::string GtkWindowLayer::open_url(std::string const& url)
 {
-    return "opening links is not available yet";
+    auto opened = platform::open_with_desktop(url);
+    return opened.ok() ? std::string() : std::move(opened.error().message);
 }
 
-std::string GtkWindowLayer::reveal_path(std::string const&)
+std::string GtkWindowLayer::reveal_path(std::string const& path)
 {
-    return "showing files in the file manager is not available yet";
+    auto shown = platform::show_in_file_manager(path);
+    return shown.ok() ? std::string() : std::move(shown.error().message);
 }
 
 bool GtkWindowLayer::request_exit(int code)
 {
     return m_window->request_exit(code);
+}
+
+int GtkWindowLayer::run()
+{
+    return m_window->run();
 }
 
 }

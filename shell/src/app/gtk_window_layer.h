@@ -23,6 +23,10 @@ public:
     std::string reveal_path(std::string const& path) override;
     bool request_exit(int code) override;
 
+    // Main thread: runs the window's event loop until the window closes or
+    // an exit is asked for; answers the exit code.
+    int run();
+
 private:
     std::shared_ptr<webview::WebWindow> m_window;
 };

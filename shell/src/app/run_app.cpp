@@ -2,13 +2,21 @@
 
 #include "app/gtk_window_layer.h"
 #include "assets/asset_table.h"
+#include "commands/command_table.h"
 #include "config/config_files.h"
 #include "folders.h"
+#include "lib/app_setup.h"
+#include "lib/runtime.h"
+#include "update/build_settings.h"
+#include "update/update_request.h"
 #include "window/web_window.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,24 +54,47 @@ webview::WindowConfig window_config(std::span<char* const> args)
     return config;
 }
 
-// FIXME: until Host is in main the window answers the few commands the
-// start page asks for. Wiring Host in replaces this handler with Host's
-// command table and adds app_setup's steps and the exit work below.
-bool stand_in_commands(std::string_view name, std::string const&, webview::CommandReply const& reply)
+// Host exists only once set-up has run; the window is made first, so its
+// command handler looks Host up here. Both live on the main thread.
+struct Registered {
+    std::shared_ptr<Host> host;
+};
+
+webview::CommandHandler command_handler(std::shared_ptr<Registered> registered)
 {
-    if (name == "mcp_status") {
-        reply(webview::CommandOutcome::answer(R"({"listening":false})"));
-        return true;
+    return [registered](std::string_view name, std::string args_json, webview::CommandReply reply) {
+        return invoke_handler(registered->host, name, std::move(args_json), [reply = std::move(reply)](CommandOutcome outcome) {
+            if (outcome.ok())
+                reply(webview::CommandOutcome::answer(std::move(outcome.value())));
+            else
+                reply(webview::CommandOutcome::error(std::move(outcome.error().message)));
+        });
+    };
+}
+
+SetupHooks setup_hooks()
+{
+    SetupHooks hooks;
+    hooks.settle_update = [](std::filesystem::path const& config_folder) { update::settle_update_at_start(config_folder.string()); };
+    hooks.service_base_url = std::string(update::build_settings().service_base_url);
+    return hooks;
+}
+
+// Interrupting the program in its terminal, or a session's end, closes it
+// the ordinary way, so the exit work still removes mcp.json.
+void end_on_signals(std::shared_ptr<GtkWindowLayer> const& layer)
+{
+    for (int signal : { SIGINT, SIGTERM, SIGHUP }) {
+        auto* held = new std::weak_ptr<GtkWindowLayer>(layer);
+        g_unix_signal_add_full(
+            G_PRIORITY_DEFAULT, signal,
+            [](gpointer data) -> gboolean {
+                if (auto layer = static_cast<std::weak_ptr<GtkWindowLayer>*>(data)->lock())
+                    (void)layer->request_exit(0);
+                return G_SOURCE_CONTINUE;
+            },
+            held, [](gpointer data) { delete static_cast<std::weak_ptr<GtkWindowLayer>*>(data); });
     }
-    if (name == "project_list") {
-        reply(webview::CommandOutcome::answer("[]"));
-        return true;
-    }
-    if (name == "project_current") {
-        reply(webview::CommandOutcome::answer("null"));
-        return true;
-    }
-    return false;
 }
 
 }
@@ -77,23 +108,27 @@ int run_app(std::span<char* const> args)
     if (!gtk_init_check(&argc, nullptr))
         return fail_to_start("no display to open it on (DISPLAY or WAYLAND_DISPLAY is not set or cannot be reached)");
 
-    auto handler = [](std::string_view name, std::string args_json, webview::CommandReply reply) {
-        return stand_in_commands(name, args_json, reply);
-    };
-    auto created = webview::WebWindow::create(webview::app_assets(), handler, window_config(args));
+    auto registered = std::make_shared<Registered>();
+    auto created = webview::WebWindow::create(webview::app_assets(), command_handler(registered), window_config(args));
     if (!created.ok())
         return fail_to_start(created.error());
-    std::shared_ptr<webview::WebWindow> window = std::move(created.value());
-    // FIXME: app_setup goes here: Host is built with this layer (events,
-    // the asset scope, exit requests), the last project is reopened and the
-    // MCP endpoint task is started; `handler` above then forwards to Host's
-    // command table.
-    [[maybe_unused]] auto const layer = std::make_shared<GtkWindowLayer>(window);
+    auto layer = std::make_shared<GtkWindowLayer>(std::shared_ptr<webview::WebWindow>(std::move(created.value())));
 
-    int const code = window->run();
-    // FIXME: the exit work goes here: remove mcp.json from Host's
-    // configuration folder when Host was registered.
-    return code;
+    // The main loop has not run yet, so the page cannot call a command
+    // before Host is registered.
+    Runtime runtime;
+    auto started = app_setup(layer, runtime, setup_hooks());
+    registered->host = started.host;
+    end_on_signals(layer);
+
+    int const code = layer->run();
+    run_exit_work(*started.host);
+    // Ends at once, as the event loop's end ends the process: an export or
+    // a tool call still running is not waited for, and nothing written
+    // is left half done (every file is replaced through a renamed
+    // temporary).
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 }

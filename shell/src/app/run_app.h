@@ -10,7 +10,9 @@ namespace tarnwick::shell {
 // `args` are the arguments after the program path. Recognised here:
 // --automation (let WebKitWebDriver drive the window) and
 // --mock-capture-devices (WebKit's fake microphone); others are ignored.
-// Answers the process's exit code: 101 when the window cannot start.
+// Returns only when the window cannot start, with the exit code 101; else
+// the process ends with the event loop's exit code once the exit work is
+// done.
 [[nodiscard]] int run_app(std::span<char* const> args);
 
 }

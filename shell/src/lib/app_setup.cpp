@@ -56,16 +56,13 @@ void run_exit_work(Host const& host)
 SetupResult app_setup(std::shared_ptr<WindowLayer> window, Runtime& runtime, SetupHooks hooks)
 {
     auto config_folder = find_config_folder();
-    if (hooks.remove_update_leftovers)
-        hooks.remove_update_leftovers();
-    if (hooks.settle_interrupted_update)
-        hooks.settle_interrupted_update(config_folder);
+    if (hooks.settle_update)
+        hooks.settle_update(config_folder);
     auto host = build_host(HostConfig {
         std::move(window),
         config_folder,
         checked_service_base_url(hooks.service_base_url),
         &runtime,
-        std::move(hooks.update_service),
     });
     reopen_last_project(*host);
     auto endpoint = spawn_mcp_server(host);

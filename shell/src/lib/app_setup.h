@@ -4,16 +4,16 @@
 // start-up calls in order once its event loop is ready:
 //
 //   auto config = find_config_folder();
-//   // running_build(): the self-updater's build identity
-//   remove_update_leftovers();      // self-update, when it is built
-//   settle_interrupted_update(...); // self-update, when it is built
+//   update::settle_update_at_start(config); // the running build's identity,
+//                                           // old update work folders removed,
+//                                           // update.json settled
 //   auto host = build_host(...);
 //   reopen_last_project(*host);
 //   auto endpoint = spawn_mcp_server(host);
 //   ... event loop ...
 //   run_exit_work(*host);
 //
-// `app_setup` runs them all with hooks for the self-update's two steps.
+// `app_setup` runs them all, with a hook for the self-update's steps.
 // No step's failure stops a later one, and nothing is reported.
 
 #include "lib/host.h"
@@ -51,13 +51,12 @@ void reopen_last_project(Host& host);
 void run_exit_work(Host const& host);
 
 struct SetupHooks {
-    // Removes the self-updater's leftover work folders (an hour old or more).
-    std::function<void()> remove_update_leftovers;
-    // Settles an update record still marked "installing".
-    std::function<void(std::filesystem::path const& config_folder)> settle_interrupted_update;
+    // The self-updater's start-up work, given the configuration folder:
+    // reads the running build's identity, removes leftover work folders (an
+    // hour old or more) and settles an update record still "installing".
+    std::function<void(std::filesystem::path const& config_folder)> settle_update;
     // The release service's base URL as built in; empty for none.
     std::string service_base_url;
-    UpdateService update_service;
 };
 
 struct SetupResult {

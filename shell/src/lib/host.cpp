@@ -19,7 +19,6 @@ Host::Host(HostConfig config)
     , m_config_folder(std::move(config.config_folder))
     , m_service_base_url(std::move(config.service_base_url))
     , m_runtime(config.runtime)
-    , m_update_service(std::move(config.update_service))
 {
 }
 

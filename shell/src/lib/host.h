@@ -44,9 +44,6 @@ class Host;
 class ProjectWatcher;
 class Runtime;
 
-// What the self-updater does for the bridge's request_update.
-using UpdateService = std::function<mcp::BridgeResult<json::Value>(Host& host, mcp::UpdateRequest const& request)>;
-
 struct HostConfig {
     std::shared_ptr<WindowLayer> window;
     std::filesystem::path config_folder;
@@ -54,8 +51,6 @@ struct HostConfig {
     std::optional<std::string> service_base_url;
     // Must outlive the Host.
     Runtime* runtime { nullptr };
-    // Without one, request_update answers that updating is not available.
-    UpdateService update_service;
 };
 
 class Host {
@@ -73,7 +68,6 @@ public:
     std::filesystem::path reviews_folder() const { return m_config_folder / "reviews"; }
     std::optional<std::string> const& service_base_url() const { return m_service_base_url; }
     Runtime& runtime() const { return *m_runtime; }
-    UpdateService const& update_service() const { return m_update_service; }
 
     // A copy of the current project (its root and a shared reference to
     // its state), or none before the first opening. The copy stays usable
@@ -103,7 +97,6 @@ private:
     std::filesystem::path m_config_folder;
     std::optional<std::string> m_service_base_url;
     Runtime* m_runtime;
-    UpdateService m_update_service;
 
     mutable std::shared_mutex m_project_mutex;
     std::optional<Project> m_project;

@@ -7,6 +7,8 @@
 #include "lib/project_summaries.h"
 #include "lib/settings.h"
 
+#include "update/update_request.h"
+
 #include "file_system.h"
 #include "os_error.h"
 
@@ -17,6 +19,37 @@ namespace {
 mcp::BridgeError bridge_error(std::string message)
 {
     return mcp::BridgeError { std::move(message) };
+}
+
+// The application as the update hand-over sees it: the exit request goes
+// to the window's event loop, so the ordinary exit work runs.
+class WindowAppHandle final : public update::AppHandle {
+public:
+    explicit WindowAppHandle(std::shared_ptr<WindowLayer> window)
+        : m_window(std::move(window))
+    {
+    }
+
+    bool request_exit(int code) override
+    {
+        return m_window->request_exit(code);
+    }
+
+    // GTK and WebKit hold nothing that must be let go before the process
+    // ends: WebKit's helper processes end when their connection closes.
+    void clean_up_before_exit() override { }
+
+private:
+    std::shared_ptr<WindowLayer> m_window;
+};
+
+update::UpdateContext update_context(Host const& host)
+{
+    update::UpdateContext context;
+    context.service_base_url = host.service_base_url();
+    context.config_folder = host.config_folder().string();
+    context.app = std::make_shared<WindowAppHandle>(host.window_handle());
+    return context;
 }
 
 }
@@ -105,9 +138,10 @@ mcp::BridgeResult<mcp::Settings> ShellBridge::apply_settings_change(mcp::Setting
 
 mcp::BridgeResult<json::Value> ShellBridge::request_update(mcp::UpdateRequest const& request)
 {
-    if (!m_host->update_service())
-        return bridge_error("update_app: updating is not available on this system yet");
-    return m_host->update_service()(*m_host, request);
+    auto answer = update::request_update(update_context(*m_host), request);
+    if (!answer.ok())
+        return bridge_error(std::move(answer.error().message));
+    return std::move(answer.value());
 }
 
 }

@@ -40,17 +40,13 @@ TEST_F(AppSetup, TheWholeStartWithNoListOpensNothingAndStartsTheEndpoint)
 {
     ::setenv("TARNWICK_OSSEL_CONFIG_DIR", config_folder().c_str(), 1);
     EXPECT_EQ(find_config_folder(), config_folder());
-    bool cleaned = false;
     std::filesystem::path settled;
     auto started = app_setup(m_window, m_runtime,
         SetupHooks {
-            [&] { cleaned = true; },
             [&](std::filesystem::path const& folder) { settled = folder; },
             "https://ossel.tarnwick.dev",
-            {},
         });
     ::unsetenv("TARNWICK_OSSEL_CONFIG_DIR");
-    EXPECT_TRUE(cleaned);
     EXPECT_EQ(settled, config_folder());
     EXPECT_EQ(started.host->service_base_url(), "https://ossel.tarnwick.dev");
     EXPECT_FALSE(started.host->current_project());

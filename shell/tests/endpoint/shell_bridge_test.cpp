@@ -2,6 +2,7 @@
 
 #include "lib/shell_bridge.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace tarnwick::shell::testing {
@@ -120,20 +121,21 @@ TEST_F(Bridge, MarksAndListsGoThroughTheShell)
     EXPECT_EQ(m_bridge->set_project_marks("/elsewhere", true, std::nullopt).error().message, "/elsewhere is not in the project list");
 }
 
-TEST_F(Bridge, UpdatesGoToTheUpdateServiceWhenThereIsOne)
+TEST_F(Bridge, UpdatesGoToTheSelfUpdaterWithHostsBaseUrl)
 {
-    EXPECT_EQ(m_bridge->request_update({}).error().message, "update_app: updating is not available on this system yet");
+    mcp::UpdateRequest const check { .source = mcp::UpdateSource::Release, .check_only = true };
+    EXPECT_EQ(m_bridge->request_update(check).error().message,
+        "this build has no release channel to update from (it is a development build); use source ci");
+    // Nothing listens on the discard port of loopback.
     HostConfig config;
-    config.update_service = [](Host&, mcp::UpdateRequest const& request) -> mcp::BridgeResult<json::Value> {
-        json::Value answer = json::Value::object();
-        answer.push("checkOnly", request.check_only);
-        return answer;
-    };
+    config.service_base_url = "https://127.0.0.1:9";
     make_host(std::move(config));
     ShellBridge bridge(m_host);
-    auto answered = bridge.request_update({ .check_only = true });
-    ASSERT_TRUE(answered.ok());
-    EXPECT_EQ(json::write(answered.value()), R"({"checkOnly":true})");
+    EXPECT_THAT(bridge.request_update(check).error().message,
+        ::testing::StartsWith("cannot reach https://127.0.0.1:9/releases/latest.json: "));
+    EXPECT_EQ(bridge.request_update({ .branch = "release", .build = true }).error().message,
+        "a build of release publishes it and redeploys ossel.tarnwick.dev, so update_app never starts one; it builds "
+        "trial builds of other branches only");
 }
 
 }

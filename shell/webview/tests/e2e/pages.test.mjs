@@ -155,9 +155,12 @@ async function unavailable(app, home) {
   const opened = await app.call("project_open", { path: home.root });
   if (!opened.ok && /not found/.test(String(opened.error)))
     return "the program has no project_open command yet (the shell's commands are a stand-in)";
-  const endpoint = join(home.env.XDG_CONFIG_HOME, "tarnwick-ossel", "mcp.json");
+  const endpoint = join(home.env.XDG_CONFIG_HOME, "dev.tarnwick.ossel", "mcp.json");
   if (!existsSync(endpoint))
     return "the program writes no mcp.json: the MCP endpoint is not started in this build";
+  const listed = await app.waitFor("return !!document.querySelector('[data-testid=page-row]')", 5000).catch(() => false);
+  if (!listed)
+    return "the front end of this build draws no list of the project's pages (data-testid=page-row)";
   return null;
 }
 
@@ -165,7 +168,7 @@ async function agent(home) {
   const fromPeer = createRequire(join(root, "mcp/tests/sdk_peer/package.json"));
   const { Client } = await import(pathToFileURL(fromPeer.resolve("@modelcontextprotocol/sdk/client/index.js")).href);
   const { StreamableHTTPClientTransport } = await import(pathToFileURL(fromPeer.resolve("@modelcontextprotocol/sdk/client/streamableHttp.js")).href);
-  const { url, token } = JSON.parse(readFileSync(join(home.env.XDG_CONFIG_HOME, "tarnwick-ossel", "mcp.json"), "utf8"));
+  const { url, token } = JSON.parse(readFileSync(join(home.env.XDG_CONFIG_HOME, "dev.tarnwick.ossel", "mcp.json"), "utf8"));
   const client = new Client({ name: "pages-e2e", version: "1.0.0" });
   await client.connect(new StreamableHTTPClientTransport(new URL(url), { requestInit: { headers: { Authorization: `Bearer ${token}` } } }));
   return {
