@@ -44,7 +44,7 @@ std::string_view type_name(json::Value const& value)
     return "value";
 }
 
-json::Error invalid_type(json::Value const& value, std::string_view expected)
+json::Error kind_mismatch(json::Value const& value, std::string_view expected)
 {
     return { "invalid type: " + std::string(type_name(value)) + ", expected " + std::string(expected), value.end() };
 }
@@ -52,14 +52,14 @@ json::Error invalid_type(json::Value const& value, std::string_view expected)
 json::Result<std::string> read_fingerprint(json::Value const& value)
 {
     if (!value.is_string())
-        return invalid_type(value, "a string");
+        return kind_mismatch(value, "a string");
     return value.as_string();
 }
 
 json::Result<std::uint64_t> read_at(json::Value const& value)
 {
     if (!value.is_number() || !value.as_number().is_unsigned())
-        return invalid_type(value, "u64");
+        return kind_mismatch(value, "u64");
     return value.as_number().as_unsigned();
 }
 
@@ -81,7 +81,7 @@ json::Result<Mark> read_mark(json::Value const& value)
         return Mark { std::move(fingerprint).value(), at.value() };
     }
     if (!value.is_object())
-        return invalid_type(value, "struct Mark");
+        return kind_mismatch(value, "struct Mark");
     bool has_fingerprint = false;
     bool has_at = false;
     for (auto const& member : value.as_object()) {
@@ -145,7 +145,7 @@ Result<std::vector<Entry>> find_recordings(ProjectState& state)
 json::Result<std::map<std::string, Mark>> read_marks(json::Value const& projects)
 {
     if (!projects.is_object())
-        return invalid_type(projects, "a map");
+        return kind_mismatch(projects, "a map");
     std::map<std::string, Mark> marks;
     for (auto const& member : projects.as_object()) {
         auto mark = read_mark(member.value);

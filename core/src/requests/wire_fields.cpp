@@ -6,63 +6,15 @@ namespace tarnwick::wire {
 
 Error bare(Error error)
 {
-    error.position = {};
-    return error;
-}
-
-std::vector<Member const*> sorted_members(Value const& object)
-{
-    auto const& members = object.as_object();
-    std::vector<Member const*> order;
-    order.reserve(members.size());
-    for (auto const& member : members)
-        order.push_back(&member);
-    // Stable, so of a repeated key the last one written ends its run.
-    std::stable_sort(order.begin(), order.end(), [](Member const* a, Member const* b) {
-        return std::string_view(a->key) < std::string_view(b->key);
-    });
-    std::vector<Member const*> kept;
-    kept.reserve(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i + 1 < order.size() && order[i]->key == order[i + 1]->key)
-            continue;
-        kept.push_back(order[i]);
-    }
-    return kept;
-}
-
-Error unknown_variant(std::string_view got, std::span<std::string_view const> names)
-{
-    std::string message = "unknown variant `";
-    message += got;
-    message += "`, expected one of ";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i != 0)
-            message += ", ";
-        message += '`';
-        message += names[i];
-        message += '`';
-    }
-    return Error { std::move(message), {} };
+    return json::without_position(std::move(error));
 }
 
 Result<std::size_t> read_tag(Value const& tag, std::span<std::string_view const> names, TagForms forms)
 {
-    if (tag.is_string()) {
-        auto const& text = tag.as_string();
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i] == text)
-                return i;
-        }
-        return unknown_variant(text, names);
-    }
-    if (forms == TagForms::NameOrIndex && tag.is_number() && tag.as_number().is_unsigned()) {
-        auto index = tag.as_number().as_unsigned();
-        if (index < names.size())
-            return static_cast<std::size_t>(index);
-        return bare(json::invalid_value(tag, "variant index 0 <= i < " + std::to_string(names.size())));
-    }
-    return bare(json::invalid_type(tag, "variant identifier"));
+    auto index = json::read_tag(tag, names, forms);
+    if (!index.ok())
+        return bare(std::move(index).error());
+    return index;
 }
 
 Result<void> read_members(std::span<Member const* const> members, std::span<FieldRule const> fields)
@@ -113,25 +65,6 @@ Result<void> read_elements(std::span<Value const> elements, std::span<FieldRule 
     return {};
 }
 
-std::string variant_description(std::string_view family, std::string_view name, std::size_t fields)
-{
-    std::string text = "struct variant ";
-    text += family;
-    text += "::";
-    text += name;
-    text += " with ";
-    text += std::to_string(fields);
-    text += fields == 1 ? " element" : " elements";
-    return text;
-}
-
-std::string elements_in_sequence(std::size_t count)
-{
-    if (count == 1)
-        return "1 element in sequence";
-    return std::to_string(count) + " elements in sequence";
-}
-
 Result<std::vector<std::uint8_t>> read_bytes(Value const& value)
 {
     if (!value.is_array())
@@ -168,7 +101,7 @@ Result<void> read_tagged(
         auto split = split_tag(value, "op");
         if (split.tag == nullptr)
             return json::missing_field("op");
-        auto index = read_tag(split.tag->value, family.tags, TagForms::NameOrIndex);
+        auto index = wire::read_tag(split.tag->value, family.tags, TagForms::NameOrIndex);
         if (!index.ok())
             return std::move(index).error();
         auto fields = choose(index.value());
@@ -178,7 +111,7 @@ Result<void> read_tagged(
         auto const& elements = value.as_array();
         if (elements.empty())
             return json::missing_field("op");
-        auto index = read_tag(elements.front(), family.tags, TagForms::NameOrIndex);
+        auto index = wire::read_tag(elements.front(), family.tags, TagForms::NameOrIndex);
         if (!index.ok())
             return std::move(index).error();
         auto fields = choose(index.value());

@@ -9,6 +9,7 @@
 
 #include "json/decode.h"
 #include "json/json.h"
+#include "json/record.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,18 +32,11 @@ using Result = json::Result<T>;
 // The error without its position.
 [[nodiscard]] Error bare(Error error);
 
-// An object's members as the generic form holds them: ascending unsigned
-// byte order of the keys, and of a repeated key only the last occurrence.
-// The pointers refer into `object`, which must outlive the answer.
-[[nodiscard]] std::vector<Member const*> sorted_members(Value const& object);
-
-// "unknown variant `got`, expected one of `a`, `b`".
-[[nodiscard]] Error unknown_variant(std::string_view got, std::span<std::string_view const> names);
-
-enum class TagForms {
-    NameOnly,
-    NameOrIndex,
-};
+using json::elements_in_sequence;
+using json::ShortCount;
+using json::sorted_members;
+using json::TagForms;
+using json::variant_description;
 
 // The index of the alternative that `tag` names: a string equal to one of
 // `names`, or (NameOrIndex) a non-negative integer below their count.
@@ -82,15 +76,6 @@ FieldRule field(std::string_view key, Presence presence, Out& out, Read read)
 // required field in declared order that was not given.
 [[nodiscard]] Result<void> read_members(std::span<Member const* const> members, std::span<FieldRule const> fields);
 
-// Which count a short array form reports.
-enum class ShortCount {
-    // The number of elements given.
-    ElementsGiven,
-    // The position of the first missing required field; optional fields
-    // between are left absent.
-    FieldPosition,
-};
-
 // Array form: the k-th element is the k-th field. A missing required
 // element is "invalid length" with `short_expectation`; elements left over
 // after every field was read are "invalid length" with "N elements in
@@ -124,12 +109,6 @@ struct TaggedFamily {
 // from the other members or elements.
 [[nodiscard]] Result<void> read_tagged(
     Value const& value, TaggedFamily const& family, std::function<std::vector<FieldRule>(std::size_t)> const& choose);
-
-// "struct variant Family::Name with N element(s)".
-[[nodiscard]] std::string variant_description(std::string_view family, std::string_view name, std::size_t fields);
-
-// "1 element in sequence" or "N elements in sequence".
-[[nodiscard]] std::string elements_in_sequence(std::size_t count);
 
 // Readers of the field types shared by the request forms.
 [[nodiscard]] Result<std::vector<std::uint8_t>> read_bytes(Value const& value);
