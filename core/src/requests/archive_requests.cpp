@@ -3,8 +3,8 @@
 #include "paths/paths.h"
 #include "project/move_entry.h"
 #include "project/project.h"
+#include "requests/answer.h"
 #include "requests/outside_archive.h"
-#include "requests/pending_handlers.h"
 
 #include <utility>
 
@@ -50,7 +50,7 @@ Result<std::uint64_t> count_entries(ProjectState& state, std::string_view reques
     return count_existing(*state.store, path.value(), state.store->kind(path.value()));
 }
 
-Result<json::Value> handle_archive(ProjectState& state, ProjectRequest::Archive request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::Archive request)
 {
     auto path = existing_path(state, request.path);
     if (!path.ok())
@@ -61,13 +61,10 @@ Result<json::Value> handle_archive(ProjectState& state, ProjectRequest::Archive 
         return CoreError::archive_root();
     if (is_inside_archive(path.value()))
         return CoreError::already_archived(path.value());
-    auto archived = archive_entry(state, path.value());
-    if (!archived.ok())
-        return archived.error();
-    return json::Value(std::move(archived).value());
+    return answer(archive_entry(state, path.value()));
 }
 
-Result<json::Value> handle_restore(ProjectState& state, ProjectRequest::Restore request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::Restore request)
 {
     auto path = existing_path(state, request.path);
     if (!path.ok())
@@ -77,13 +74,10 @@ Result<json::Value> handle_restore(ProjectState& state, ProjectRequest::Restore 
     auto place = std::string_view(path.value()).substr(ARCHIVE_FOLDER.size() + 1);
     if (auto allowed = check_outside_archive(place); !allowed.ok())
         return allowed.error();
-    auto restored = restore_entry(state, path.value());
-    if (!restored.ok())
-        return restored.error();
-    return json::Value(std::move(restored).value());
+    return answer(restore_entry(state, path.value()));
 }
 
-Result<json::Value> handle_delete_permanently(ProjectState& state, ProjectRequest::DeletePermanently request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::DeletePermanently request)
 {
     auto path = existing_path(state, request.path);
     if (!path.ok())
@@ -92,12 +86,10 @@ Result<json::Value> handle_delete_permanently(ProjectState& state, ProjectReques
         return CoreError::archive_root();
     if (!is_inside_archive(path.value()))
         return CoreError::not_archived(path.value());
-    if (auto deleted = delete_permanently(state, path.value()); !deleted.ok())
-        return deleted.error();
-    return json::Value(nullptr);
+    return answer(delete_permanently(state, path.value()));
 }
 
-Result<json::Value> handle_empty_archive(ProjectState& state, ProjectRequest::EmptyArchive)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::EmptyArchive)
 {
     // A file where the archive folder belongs is no archive to empty.
     if (state.store->kind(ARCHIVE_FOLDER) != PathKind::Folder)
@@ -117,12 +109,9 @@ Result<json::Value> handle_empty_archive(ProjectState& state, ProjectRequest::Em
     return json::Value(count);
 }
 
-Result<json::Value> handle_count(ProjectState& state, ProjectRequest::Count request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::Count request)
 {
-    auto counted = count_entries(state, request.path);
-    if (!counted.ok())
-        return counted.error();
-    return json::Value(counted.value());
+    return answer(count_entries(state, request.path));
 }
 
 }

@@ -5,6 +5,8 @@
 // ".archive", and only what is there can be removed.
 
 #include "error/core_error.h"
+#include "json/json.h"
+#include "requests/project_request.h"
 
 #include <cstdint>
 #include <string_view>
@@ -18,5 +20,16 @@ class ProjectState;
 // only their contents. Hidden entries count. Fails with Path, Missing, or Io
 // from the first listing that fails. Takes no lock.
 [[nodiscard]] Result<std::uint64_t> count_entries(ProjectState& state, std::string_view path);
+
+// The path inside the archive as a string.
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::Archive request);
+// The restored path as a string.
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::Restore request);
+// null.
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::DeletePermanently request);
+// The number of files and folders removed.
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::EmptyArchive request);
+// The number of files and folders at and under the path.
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::Count request);
 
 }

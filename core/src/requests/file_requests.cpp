@@ -3,10 +3,10 @@
 #include "paths/paths.h"
 #include "project/move_entry.h"
 #include "project/project.h"
+#include "requests/answer.h"
 #include "requests/folder_listing.h"
 #include "requests/make_folder.h"
 #include "requests/outside_archive.h"
-#include "requests/pending_handlers.h"
 #include "store/store_names.h"
 #include "util/white_space.h"
 
@@ -156,36 +156,29 @@ Result<std::string> duplicate_entry(ProjectState& state, std::string_view reques
     return copy_path;
 }
 
-Result<json::Value> handle_create_folder(ProjectState& state, ProjectRequest::CreateFolder request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::List request)
 {
-    auto made = make_folder(state, request.parent, request.name);
-    if (!made.ok())
-        return made.error();
-    return json::Value(std::move(made).value());
+    return answer(list_folder(state, request.path), entries_to_json);
 }
 
-Result<json::Value> handle_rename(ProjectState& state, ProjectRequest::Rename request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::CreateFolder request)
 {
-    auto renamed = rename_entry(state, request.path, request.name);
-    if (!renamed.ok())
-        return renamed.error();
-    return json::Value(std::move(renamed).value());
+    return answer(make_folder(state, request.parent, request.name));
 }
 
-Result<json::Value> handle_move(ProjectState& state, ProjectRequest::Move request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::Rename request)
 {
-    auto moved = move_entry(state, request.path, request.folder);
-    if (!moved.ok())
-        return moved.error();
-    return json::Value(std::move(moved).value());
+    return answer(rename_entry(state, request.path, request.name));
 }
 
-Result<json::Value> handle_duplicate(ProjectState& state, ProjectRequest::Duplicate request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::Move request)
 {
-    auto copied = duplicate_entry(state, request.path);
-    if (!copied.ok())
-        return copied.error();
-    return json::Value(std::move(copied).value());
+    return answer(move_entry(state, request.path, request.folder));
+}
+
+Result<json::Value> handle(ProjectState& state, ProjectRequest::Duplicate request)
+{
+    return answer(duplicate_entry(state, request.path));
 }
 
 }

@@ -45,4 +45,13 @@ class ProjectState;
 // extension split as for free names (a leading dot starts no extension).
 [[nodiscard]] std::string copy_name(std::string_view name, std::uint64_t n);
 
+// The files panel's requests. list: the folder's entries as an array of
+// entry objects; the others: the path made (the new folder, the new path,
+// the copy) as a string.
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::List request);
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::CreateFolder request);
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::Rename request);
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::Move request);
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::Duplicate request);
+
 }

@@ -3,6 +3,7 @@
 #include "paths/paths.h"
 #include "project/project.h"
 #include "project/saved_file.h"
+#include "requests/answer.h"
 #include "requests/folder_listing.h"
 #include "requests/project_json.h"
 #include "timeline/timeline_json.h"
@@ -96,6 +97,16 @@ json::Value page_seen_to_json(PageSeen const& seen)
         answer.push("text", *seen.text);
     answer.push("timelines", std::move(timelines));
     return answer.canonical();
+}
+
+Result<json::Value> handle(ProjectState& state, ProjectRequest::Pages)
+{
+    return answer(project_pages(state), pages_to_json);
+}
+
+Result<json::Value> handle(ProjectState& state, ProjectRequest::SeePage request)
+{
+    return answer(see_page(state, request.path), page_seen_to_json);
 }
 
 }

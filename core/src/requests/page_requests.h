@@ -6,6 +6,7 @@
 #include "error/core_error.h"
 #include "json/json.h"
 #include "project/collect_pages.h"
+#include "requests/project_request.h"
 #include "timeline/timeline.h"
 
 #include <map>
@@ -41,5 +42,10 @@ struct PageSeen {
 
 // {"first", "text"?, "timelines": {key: timeline}}.
 [[nodiscard]] json::Value page_seen_to_json(PageSeen const& seen);
+
+// The requests on these: pages_to_json of the pages, page_seen_to_json of
+// the viewing.
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::Pages request);
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::SeePage request);
 
 }

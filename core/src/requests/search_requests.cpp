@@ -1,6 +1,7 @@
 #include "requests/search_requests.h"
 
 #include "project/unicode_lower.h"
+#include "requests/answer.h"
 #include "util/white_space.h"
 
 #include <algorithm>
@@ -40,6 +41,13 @@ Result<std::vector<Entry>> search_files(ProjectState& state, std::string_view qu
     if (hits.size() > SEARCH_HIT_LIMIT)
         hits.resize(SEARCH_HIT_LIMIT);
     return hits;
+}
+
+Result<json::Value> handle(ProjectState& state, ProjectRequest::Search request)
+{
+    return answer(search_files(state, request.query, request.include_hidden ? IncludeHidden::Yes : IncludeHidden::No,
+                      request.include_archive ? IncludeArchive::Yes : IncludeArchive::No),
+        entries_to_json);
 }
 
 }

@@ -3,7 +3,9 @@
 // Finding files and folders anywhere in the project by a part of their name.
 
 #include "error/core_error.h"
+#include "json/json.h"
 #include "project/entry.h"
+#include "requests/project_request.h"
 #include "requests/walk_files.h"
 
 #include <cstddef>
@@ -22,5 +24,8 @@ inline constexpr std::size_t SEARCH_HIT_LIMIT = 200;
 // with the walk's first listing failure.
 [[nodiscard]] Result<std::vector<Entry>> search_files(ProjectState& state, std::string_view query,
     IncludeHidden include_hidden, IncludeArchive include_archive);
+
+// The request on it: the hits as an array of entry objects.
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::Search request);
 
 }

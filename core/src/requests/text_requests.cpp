@@ -5,6 +5,7 @@
 #include "project/project.h"
 #include "project/project_write.h"
 #include "project/saved_file.h"
+#include "requests/answer.h"
 
 #include <cstdint>
 #include <utility>
@@ -96,6 +97,26 @@ Result<void> revert_changes(ProjectState& state, std::string_view path)
         return written.error();
     remove_baseline(guard, target);
     return {};
+}
+
+Result<json::Value> handle(ProjectState& state, ProjectRequest::ReadText request)
+{
+    return answer(read_text(state, request.path));
+}
+
+Result<json::Value> handle(ProjectState& state, ProjectRequest::ReadReview request)
+{
+    return answer(read_review_baseline(state, request.path));
+}
+
+Result<json::Value> handle(ProjectState& state, ProjectRequest::KeepChanges request)
+{
+    return answer(keep_changes(state, request.path));
+}
+
+Result<json::Value> handle(ProjectState& state, ProjectRequest::RevertChanges request)
+{
+    return answer(revert_changes(state, request.path));
 }
 
 }

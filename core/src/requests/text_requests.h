@@ -4,6 +4,8 @@
 // text changes: the baseline before the change, keeping it, reverting it.
 
 #include "error/core_error.h"
+#include "json/json.h"
+#include "requests/project_request.h"
 
 #include <optional>
 #include <string>
@@ -30,5 +32,12 @@ class ProjectState;
 // Writes the baseline back into the file, then forgets it. Path, NoReview,
 // or the write's refusal, in which case the baseline stays for another try.
 [[nodiscard]] Result<void> revert_changes(ProjectState& state, std::string_view path);
+
+// The requests on these. readText: the text as a string; readReview: the
+// baseline as a string, or null; keepChanges, revertChanges: null.
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::ReadText request);
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::ReadReview request);
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::KeepChanges request);
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::RevertChanges request);
 
 }
