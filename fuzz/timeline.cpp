@@ -5,7 +5,7 @@
 // saved text must be what the generic writer writes for it.
 
 #include "json/json.h"
-#include "timeline/ffmpeg_args.h"
+#include "export/ffmpeg_args.h"
 #include "timeline/timeline_json.h"
 #include "timeline/timeline_layout.h"
 #include "timeline/timeline_load.h"

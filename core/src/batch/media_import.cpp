@@ -6,9 +6,9 @@
 #include "file_system.h"
 #include "json/json.h"
 #include "paths/paths.h"
-#include "requests/strict_base64.h"
 #include "store/link_guard.h"
 #include "util/white_space.h"
+#include "wire/strict_base64.h"
 
 #include <variant>
 

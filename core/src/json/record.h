@@ -761,18 +761,17 @@ template<typename T>
 }
 
 // Reads one alternative of the std::variant `Variant` (each alternative a
-// record with a TAG) into `out`. Fails with "missing field `op`" for no
+// record with a TAG). Fails with "missing field `op`" for no
 // tag (an empty array included), "unknown variant `x`, expected one of …",
 // "invalid type: …, expected variant identifier" and, for a value neither
 // object nor array, "invalid type: …, expected internally tagged enum
 // Family". Alternatives with flattened members have no array form.
 template<typename Variant>
-[[nodiscard]] Result<void> decode_tagged(Value const& value, Variant& out, Tagging const& tagging,
-    MemberOrder order = MemberOrder::AsWritten)
+[[nodiscard]] Result<Variant> decode_tagged(Value const& value, Tagging const& tagging, MemberOrder order = MemberOrder::AsWritten)
 {
-    if (auto fault = detail::read_tagged(value, out, tagging, order))
-        return std::move(*fault);
-    return {};
+    Variant out;
+    auto fault = detail::read_tagged(value, out, tagging, order);
+    return detail::answer(std::move(out), std::move(fault));
 }
 
 }

@@ -3,8 +3,8 @@
 #include "json/decode.h"
 #include "paths/paths.h"
 #include "project/project.h"
+#include "project/project_json.h"
 #include "project/project_write.h"
-#include "requests/project_json.h"
 #include "util/white_space.h"
 
 #include <array>

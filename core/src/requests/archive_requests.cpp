@@ -1,26 +1,17 @@
 #include "requests/archive_requests.h"
 
 #include "paths/paths.h"
+#include "project/folder_listing.h"
 #include "project/move_entry.h"
+#include "project/outside_archive.h"
 #include "project/project.h"
 #include "requests/answer.h"
-#include "requests/outside_archive.h"
 
 #include <utility>
 
 namespace tarnwick {
 
 namespace {
-
-Result<std::string> existing_path(ProjectState& state, std::string_view requested)
-{
-    auto path = normalize_rel_path(requested);
-    if (!path.ok())
-        return CoreError(path.error());
-    if (state.store->kind(path.value()) == PathKind::Missing)
-        return CoreError::missing(path.value());
-    return std::move(path).value();
-}
 
 Result<std::uint64_t> count_existing(Store const& store, std::string const& path, PathKind kind)
 {
@@ -44,7 +35,7 @@ Result<std::uint64_t> count_existing(Store const& store, std::string const& path
 
 Result<std::uint64_t> count_entries(ProjectState& state, std::string_view requested)
 {
-    auto path = existing_path(state, requested);
+    auto path = resolve_existing(state, requested);
     if (!path.ok())
         return path.error();
     return count_existing(*state.store, path.value(), state.store->kind(path.value()));
@@ -52,7 +43,7 @@ Result<std::uint64_t> count_entries(ProjectState& state, std::string_view reques
 
 Result<json::Value> handle(ProjectState& state, ProjectRequest::Archive request)
 {
-    auto path = existing_path(state, request.path);
+    auto path = resolve_existing(state, request.path);
     if (!path.ok())
         return path.error();
     if (path.value().empty())
@@ -66,7 +57,7 @@ Result<json::Value> handle(ProjectState& state, ProjectRequest::Archive request)
 
 Result<json::Value> handle(ProjectState& state, ProjectRequest::Restore request)
 {
-    auto path = existing_path(state, request.path);
+    auto path = resolve_existing(state, request.path);
     if (!path.ok())
         return path.error();
     if (!is_inside_archive(path.value()))
@@ -79,7 +70,7 @@ Result<json::Value> handle(ProjectState& state, ProjectRequest::Restore request)
 
 Result<json::Value> handle(ProjectState& state, ProjectRequest::DeletePermanently request)
 {
-    auto path = existing_path(state, request.path);
+    auto path = resolve_existing(state, request.path);
     if (!path.ok())
         return path.error();
     if (path.value() == ARCHIVE_FOLDER)

@@ -6,7 +6,7 @@
 
 #include "error/core_error.h"
 #include "json/json.h"
-#include "requests/project_request.h"
+#include "wire/project_request.h"
 
 #include <cstdint>
 #include <string_view>

@@ -4,11 +4,11 @@
 #include "requests/archive_requests.h"
 #include "requests/file_requests.h"
 #include "requests/page_requests.h"
-#include "requests/project_request_decode.h"
 #include "requests/recording_requests.h"
 #include "requests/search_requests.h"
 #include "requests/text_requests.h"
 #include "requests/timeline_requests.h"
+#include "wire/project_request_decode.h"
 
 #include <utility>
 #include <variant>

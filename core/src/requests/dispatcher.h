@@ -7,8 +7,8 @@
 
 #include "error/core_error.h"
 #include "json/json.h"
-#include "requests/project_request.h"
 #include "util/expected.h"
+#include "wire/project_request.h"
 
 #include <string>
 #include <string_view>

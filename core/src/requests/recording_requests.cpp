@@ -6,7 +6,7 @@
 #include "recording/recording_json.h"
 #include "recording/recording_store.h"
 #include "requests/answer.h"
-#include "requests/strict_base64.h"
+#include "wire/strict_base64.h"
 
 #include <cstdint>
 #include <utility>

@@ -8,7 +8,7 @@
 #include "error/core_error.h"
 #include "history/timeline_history.h"
 #include "json/json.h"
-#include "requests/project_request.h"
+#include "wire/project_request.h"
 
 namespace tarnwick {
 

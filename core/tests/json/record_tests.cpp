@@ -257,8 +257,7 @@ using Edit = std::variant<Add, Remove, Clear>;
 std::string tagged(std::string_view input, TagForms forms = TagForms::NameOrIndex, ShortCount count = ShortCount::ElementsGiven)
 {
     Tagging const tagging { "Edit", "op", forms, count };
-    Edit edit;
-    auto read = decode_tagged(parse_ok(input), edit, tagging, MemberOrder::Generic);
+    auto read = decode_tagged<Edit>(parse_ok(input), tagging, MemberOrder::Generic);
     if (!read.ok())
         return read.error().message;
     struct Show {
@@ -266,7 +265,7 @@ std::string tagged(std::string_view input, TagForms forms = TagForms::NameOrInde
         std::string operator()(Remove const& r) const { return "Remove " + r.id; }
         std::string operator()(Clear const&) const { return "Clear"; }
     };
-    return std::visit(Show {}, edit);
+    return std::visit(Show {}, read.value());
 }
 
 TEST(JsonRecord, TaggedFamilies)

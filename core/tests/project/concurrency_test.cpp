@@ -3,11 +3,11 @@
 // combination of the locks may deadlock.
 
 #include "project/project_write.h"
+#include "project/folder_listing.h"
 #include "project/saved_file.h"
 #include "project/saved_json.h"
+#include "project/walk_files.h"
 #include "project_fixture.h"
-#include "requests/folder_listing.h"
-#include "requests/walk_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "requests/new_option_decode.h"
+#include "wire/new_option_decode.h"
 
 #include "render.h"
 

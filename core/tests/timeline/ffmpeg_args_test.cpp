@@ -1,4 +1,4 @@
-#include "timeline/ffmpeg_args.h"
+#include "export/ffmpeg_args.h"
 #include "timeline/timeline_layout.h"
 
 #include "json/json.h"

@@ -7,7 +7,7 @@
 
 #include "json/json.h"
 #include "project/project.h"
-#include "requests/project_summary.h"
+#include "services/project_summary.h"
 #include "util/expected.h"
 
 #include <cstdint>

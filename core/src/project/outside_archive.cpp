@@ -1,4 +1,4 @@
-#include "requests/outside_archive.h"
+#include "project/outside_archive.h"
 
 #include "paths/paths.h"
 

@@ -1,4 +1,4 @@
-#include "requests/folder_listing.h"
+#include "project/folder_listing.h"
 
 #include "paths/paths.h"
 #include "project/orders.h"
@@ -6,6 +6,16 @@
 #include "project/saved_file.h"
 
 namespace tarnwick {
+
+Result<std::string> resolve_existing(ProjectState& state, std::string_view path)
+{
+    auto normalized = normalize_rel_path(path);
+    if (!normalized.ok())
+        return CoreError(normalized.error());
+    if (state.store->kind(normalized.value()) == PathKind::Missing)
+        return CoreError::missing(normalized.value());
+    return std::move(normalized).value();
+}
 
 Result<std::string> resolve_folder(ProjectState& state, std::string_view path)
 {

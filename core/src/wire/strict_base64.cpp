@@ -1,5 +1,5 @@
 // OpenSSL's EVP_DecodeBlock decodes, but it skips white space and ignores padding and unused bits, so the strict checks come first.
-#include "requests/strict_base64.h"
+#include "wire/strict_base64.h"
 
 #include <openssl/evp.h>
 

@@ -1,10 +1,10 @@
-#include "project/project_scan.h"
+#include "services/project_scan.h"
 
-#include "project/collect_pages.h"
 #include "project/project.h"
+#include "project/project_json.h"
 #include "project/saved_file.h"
-#include "requests/project_json.h"
-#include "requests/walk_files.h"
+#include "project/walk_files.h"
+#include "services/collect_pages.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "requests/project_request_decode.h"
+#include "wire/project_request_decode.h"
 
 #include "json/record.h"
 
@@ -7,11 +7,10 @@ namespace tarnwick {
 json::Result<ProjectRequest> decode_project_request(json::Value const& value)
 {
     static constexpr json::Tagging family { "ProjectRequest", "request", json::TagForms::NameOnly, json::ShortCount::ElementsGiven };
-    ProjectRequest request;
-    auto read = json::decode_tagged(value, request.kind, family, json::MemberOrder::Generic);
-    if (!read.ok())
-        return json::without_position(std::move(read).error());
-    return request;
+    auto kind = json::decode_tagged<ProjectRequest::Kind>(value, family, json::MemberOrder::Generic);
+    if (!kind.ok())
+        return json::without_position(std::move(kind).error());
+    return ProjectRequest { std::move(kind).value() };
 }
 
 json::Result<ProjectRequest> parse_project_request(std::string_view text)

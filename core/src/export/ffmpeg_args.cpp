@@ -1,4 +1,4 @@
-#include "timeline/ffmpeg_args.h"
+#include "export/ffmpeg_args.h"
 
 #include "json/json.h"
 #include "paths/paths.h"

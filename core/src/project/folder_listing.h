@@ -13,6 +13,10 @@ namespace tarnwick {
 
 class ProjectState;
 
+// The normalised path of an existing file or folder ("" for the project
+// folder), or Path or Missing.
+[[nodiscard]] Result<std::string> resolve_existing(ProjectState& state, std::string_view path);
+
 // The normalised path of an existing folder ("" for the project folder), or
 // Path, Missing or NotFolder.
 [[nodiscard]] Result<std::string> resolve_folder(ProjectState& state, std::string_view path);

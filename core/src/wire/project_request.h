@@ -9,9 +9,9 @@
 #include "json/record.h"
 #include "recording/apply_recording_op.h"
 #include "recording/recording_op.h"
-#include "requests/recording_op_decode.h"
-#include "requests/timeline_op_decode.h"
 #include "timeline/timeline_op.h"
+#include "wire/recording_op_decode.h"
+#include "wire/timeline_op_decode.h"
 
 #include <string>
 #include <string_view>

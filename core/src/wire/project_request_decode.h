@@ -9,7 +9,7 @@
 // bare line (no position appended), shown after the command's lead-in.
 
 #include "json/json.h"
-#include "requests/project_request.h"
+#include "wire/project_request.h"
 
 #include <string_view>
 

@@ -1,9 +1,9 @@
-#include "requests/make_folder.h"
+#include "project/make_folder.h"
 
 #include "paths/paths.h"
+#include "project/folder_listing.h"
+#include "project/outside_archive.h"
 #include "project/project.h"
-#include "requests/folder_listing.h"
-#include "requests/outside_archive.h"
 #include "store/store_names.h"
 #include "util/white_space.h"
 

@@ -1,4 +1,4 @@
-#include "requests/project_json.h"
+#include "project/project_json.h"
 
 #include "json/json.h"
 #include "paths/paths.h"

@@ -5,7 +5,7 @@
 // the making of new timeline and recording folders.
 
 #include "error/core_error.h"
-#include "project/collect_pages.h"
+#include "services/collect_pages.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,15 +1,15 @@
-#include "project/collect_pages.h"
+#include "services/collect_pages.h"
 
 #include "history/edit_history.h"
 #include "history/timeline_file.h"
 #include "page/page.h"
 #include "paths/paths.h"
+#include "project/folder_listing.h"
 #include "project/move_entry.h"
 #include "project/orders.h"
 #include "project/project.h"
 #include "project/saved_file.h"
-#include "requests/folder_listing.h"
-#include "requests/text_requests.h"
+#include "project/text_files.h"
 #include "timeline/timeline_json.h"
 #include "timeline/timeline_load.h"
 

@@ -1,8 +1,8 @@
-#include "requests/walk_files.h"
+#include "project/walk_files.h"
 
 #include "paths/paths.h"
+#include "project/folder_listing.h"
 #include "project/project.h"
-#include "requests/folder_listing.h"
 
 #include <algorithm>
 #include <string>
