@@ -49,69 +49,34 @@ json::Error kind_mismatch(json::Value const& value, std::string_view expected)
     return { "invalid type: " + std::string(type_name(value)) + ", expected " + std::string(expected), value.end() };
 }
 
-json::Result<std::string> read_fingerprint(json::Value const& value)
+json::Result<Mark> read_mark(json::Value const& value)
+{
+    // Only the pair is a sequence here; its length is judged before its
+    // elements, and a wrong kind names the kind alone.
+    if (value.is_array() && value.as_array().size() != 2) {
+        return json::Error {
+            "invalid length " + std::to_string(value.as_array().size()) + ", expected struct Mark with 2 elements", value.end()
+        };
+    }
+    if (!value.is_array() && !value.is_object())
+        return kind_mismatch(value, "struct Mark");
+    return json::decode<Mark>(value);
+}
+
+}
+
+json::Result<std::string> Mark::read_fingerprint(json::Value const& value)
 {
     if (!value.is_string())
         return kind_mismatch(value, "a string");
     return value.as_string();
 }
 
-json::Result<std::uint64_t> read_at(json::Value const& value)
+json::Result<std::uint64_t> Mark::read_at(json::Value const& value)
 {
     if (!value.is_number() || !value.as_number().is_unsigned())
         return kind_mismatch(value, "u64");
     return value.as_number().as_unsigned();
-}
-
-json::Result<Mark> read_mark(json::Value const& value)
-{
-    Mark mark;
-    if (value.is_array()) {
-        auto const& items = value.as_array();
-        if (items.size() != 2)
-            return json::Error {
-                "invalid length " + std::to_string(items.size()) + ", expected struct Mark with 2 elements", value.end()
-            };
-        auto fingerprint = read_fingerprint(items[0]);
-        if (!fingerprint.ok())
-            return fingerprint.error();
-        auto at = read_at(items[1]);
-        if (!at.ok())
-            return at.error();
-        return Mark { std::move(fingerprint).value(), at.value() };
-    }
-    if (!value.is_object())
-        return kind_mismatch(value, "struct Mark");
-    bool has_fingerprint = false;
-    bool has_at = false;
-    for (auto const& member : value.as_object()) {
-        if (member.key == "fingerprint") {
-            if (has_fingerprint)
-                return json::Error { "duplicate field `fingerprint`", member.key_end };
-            auto fingerprint = read_fingerprint(member.value);
-            if (!fingerprint.ok())
-                return fingerprint.error();
-            mark.fingerprint = std::move(fingerprint).value();
-            has_fingerprint = true;
-            continue;
-        }
-        if (member.key == "at") {
-            if (has_at)
-                return json::Error { "duplicate field `at`", member.key_end };
-            auto at = read_at(member.value);
-            if (!at.ok())
-                return at.error();
-            mark.at = at.value();
-            has_at = true;
-        }
-    }
-    if (!has_fingerprint)
-        return json::Error { "missing field `fingerprint`", value.end() };
-    if (!has_at)
-        return json::Error { "missing field `at`", value.end() };
-    return mark;
-}
-
 }
 
 Result<void> mark_pages_seen(ProjectState& state)

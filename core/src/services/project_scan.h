@@ -6,11 +6,13 @@
 
 #include "error/core_error.h"
 #include "json/json.h"
+#include "json/record.h"
 #include "project/entry.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick {
@@ -34,6 +36,19 @@ struct Mark {
     // Milliseconds since 1970 when the shell recorded the fingerprint.
     std::uint64_t at { 0 };
     friend bool operator==(Mark const&, Mark const&) = default;
+
+    // The file's own wording of a wrong kind names the kind alone
+    // ("invalid type: number, expected u64").
+    static json::Result<std::string> read_fingerprint(json::Value const& value);
+    static json::Result<std::uint64_t> read_at(json::Value const& value);
+
+    static constexpr std::string_view NAME = "Mark";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("fingerprint", Presence::Required, &Mark::fingerprint, &Mark::read_fingerprint),
+            json::field("at", Presence::Required, &Mark::at, &Mark::read_at));
+    }
 };
 
 // The value of activity.json's "projects": an object from project root text
