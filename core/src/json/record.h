@@ -37,7 +37,8 @@
 // Members are judged in the order given by MemberOrder. Members whose key
 // the record does not name are skipped unread, or, when the record lists
 // `extra_members`, kept there with their values in the generic form
-// (containers canonical). `flattened(&R::sub)` reads a nested record from
+// (containers canonical); such a key written twice is refused unless the
+// record says RepeatedExtra::LastCounts. `flattened(&R::sub)` reads a nested record from
 // the same members after the record's own fields are done.
 //
 // A record without extra or flattened members also reads from an array,
@@ -101,9 +102,20 @@ struct Field {
     Read read;
 };
 
+// What a record keeping extra members does with an unknown key written
+// twice.
+enum class RepeatedExtra {
+    // Refused as "duplicate field": a text or taking read then leaves the
+    // document to the generic reader.
+    Refused,
+    // The last one counts, as in the generic form.
+    LastCounts,
+};
+
 template<typename Record, typename Map>
 struct ExtraMembers {
     Map Record::*member;
+    RepeatedExtra repeated;
 };
 
 template<typename Record, typename Sub>
@@ -124,9 +136,9 @@ constexpr Field<Record, T, Read> field(std::string_view key, Presence presence, 
 }
 
 template<typename Record, typename Map>
-constexpr ExtraMembers<Record, Map> extra_members(Map Record::*member)
+constexpr ExtraMembers<Record, Map> extra_members(Map Record::*member, RepeatedExtra repeated = RepeatedExtra::Refused)
 {
-    return { member };
+    return { member, repeated };
 }
 
 template<typename Record, typename Sub>
@@ -473,39 +485,57 @@ bool read_own(In& in, std::string_view key, Position key_end, Record& record, Se
     });
 }
 
+// The record's entry for its extra members.
 template<typename Record>
-auto& extra_of(Record& record)
+constexpr auto const& extra_entry()
 {
-    return [&]<std::size_t... I>(std::index_sequence<I...>) -> auto& {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) -> auto const& {
         constexpr std::size_t index = ((IsExtra<EntryAt<Record, I>>::value ? I : 0) + ...);
-        return record.*(std::get<index>(TABLE<Record>).member);
+        return std::get<index>(TABLE<Record>);
     }(std::make_index_sequence<ENTRIES<Record>> {});
 }
 
-// Keeps an unknown member; false when its key came before.
-template<typename Map>
-bool keep_extra(Map& extra, std::string key, Value value)
+// Values are kept in the generic form.
+inline Value generic_copy(Value const& value)
 {
     if (value.is_array() || value.is_object())
-        return extra.try_emplace(std::move(key), value.canonical()).second;
-    return extra.try_emplace(std::move(key), std::move(value)).second;
+        return value.canonical();
+    return value;
 }
-template<typename Map>
-bool keep_extra(Map& extra, Member const& member)
+inline Value generic_taken(Value& value)
 {
-    auto const& value = member.value;
     if (value.is_array() || value.is_object())
-        return extra.try_emplace(member.key, value.canonical()).second;
-    return extra.try_emplace(member.key, value).second;
+        return value.canonical();
+    return std::move(value);
 }
-template<typename Map>
-bool keep_extra(Map& extra, Member& member)
+
+// Keeps an unknown member in the record; false when its key came before
+// and the record refuses that.
+template<typename Record, typename Key, typename Make>
+bool keep_extra(Record& record, Key&& key, Make make)
 {
-    auto& value = member.value;
+    auto const& entry = extra_entry<Record>();
+    auto& extra = record.*(entry.member);
+    if (entry.repeated == RepeatedExtra::LastCounts) {
+        extra.insert_or_assign(std::forward<Key>(key), make());
+        return true;
+    }
     // try_emplace leaves the key alone when it is there already.
-    if (value.is_array() || value.is_object())
-        return extra.try_emplace(std::move(member.key), value.canonical()).second;
-    return extra.try_emplace(std::move(member.key), std::move(value)).second;
+    auto [place, made] = extra.try_emplace(std::forward<Key>(key));
+    if (!made)
+        return false;
+    place->second = make();
+    return true;
+}
+template<typename Record>
+bool keep_extra(Record& record, Member const& member)
+{
+    return keep_extra(record, member.key, [&] { return generic_copy(member.value); });
+}
+template<typename Record>
+bool keep_extra(Record& record, Member& member)
+{
+    return keep_extra(record, std::move(member.key), [&] { return generic_taken(member.value); });
 }
 
 template<typename Item>
@@ -534,7 +564,7 @@ Fault read_members(Record& record, Members&& members, Position end, MemberOrder 
             continue;
         }
         if constexpr (HAS_EXTRA<Record>) {
-            if (!keep_extra(extra_of(record), member))
+            if (!keep_extra(record, member))
                 return duplicate_field(member.key, member.key_end);
         }
     }
@@ -577,7 +607,7 @@ Fault read_text_members(Cursor& in, Record& record, MemberOrder order)
         if (!in.read_value(value))
             return judged_by_generic_reader();
         if constexpr (HAS_EXTRA<Record>) {
-            if (!keep_extra(extra_of(record), std::move(key), std::move(value)))
+            if (!keep_extra(record, std::move(key), [&] { return generic_taken(value); }))
                 return judged_by_generic_reader();
         }
     }

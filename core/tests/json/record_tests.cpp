@@ -93,6 +93,18 @@ struct Kept {
     }
 };
 
+struct KeptLast {
+    std::string id;
+    Extra extra;
+
+    static constexpr std::string_view NAME = "KeptLast";
+    static constexpr auto fields()
+    {
+        return json::fields(field("id", Presence::Required, &KeptLast::id),
+            extra_members(&KeptLast::extra, RepeatedExtra::LastCounts));
+    }
+};
+
 struct Outer {
     std::string path;
     Titled inner;
@@ -208,6 +220,27 @@ TEST(JsonRecord, TakingAndTextReadsRefuseWhatOnlyTheGenericReaderJudges)
         Cursor cursor(input);
         EXPECT_FALSE(decode_text<Kept>(cursor).ok()) << input;
     }
+}
+
+TEST(JsonRecord, ARecordMayLetTheLastOfARepeatedUnknownKeyCount)
+{
+    std::string_view const input = R"({"x": 1, "id": "k", "x": [2]})";
+    auto read = decode<KeptLast>(parse_ok(input));
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    EXPECT_EQ(write(read.value().extra.at("x")), "[2]");
+    Value taken_document = parse_ok(input);
+    auto taken = decode_taking<KeptLast>(taken_document);
+    ASSERT_TRUE(taken.ok());
+    EXPECT_EQ(taken.value().extra, read.value().extra);
+    Cursor cursor(input);
+    auto text = decode_text<KeptLast>(cursor);
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(text.value().extra, read.value().extra);
+
+    // Its own keys are still refused twice.
+    auto own = decode<KeptLast>(parse_ok(R"({"id": "k", "id": "l"})"));
+    ASSERT_FALSE(own.ok());
+    EXPECT_EQ(own.error().message, "duplicate field `id`");
 }
 
 TEST(JsonRecord, FlattenedRecordReadsAfterTheOuterFields)
