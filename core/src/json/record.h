@@ -42,7 +42,9 @@
 // the same members after the record's own fields are done.
 //
 // A record without extra or flattened members also reads from an array,
-// the k-th element being the k-th field. An operation family (a
+// the k-th element being the k-th field; elements left over are "invalid
+// length N, expected M elements in sequence", or what the record's
+// `static constexpr std::string_view LONG_ARRAY` says is expected. An operation family (a
 // std::variant whose alternatives are records that also carry
 // `static constexpr std::string_view TAG`) reads with decode_tagged.
 //
@@ -620,7 +622,7 @@ Fault read_text_members(Cursor& in, Record& record, MemberOrder order)
 
 // The array form: the k-th element is the k-th field. A missing required
 // element is "invalid length" with `short_expectation`; elements left over
-// are "invalid length" with "N elements in sequence".
+// are "invalid length" with "N elements in sequence" or LONG_ARRAY.
 template<typename Record>
 Fault read_elements(std::span<Value const> elements, Position end, Record& record, std::string_view short_expectation,
     ShortCount count, MemberOrder order)
@@ -646,8 +648,12 @@ Fault read_elements(std::span<Value const> elements, Position end, Record& recor
     });
     if (fault)
         return fault;
-    if (elements.size() > KEYED<Record>)
-        return invalid_length(elements.size(), elements_in_sequence(KEYED<Record>), end);
+    if (elements.size() > KEYED<Record>) {
+        if constexpr (requires { std::string_view { Record::LONG_ARRAY }; })
+            return invalid_length(elements.size(), Record::LONG_ARRAY, end);
+        else
+            return invalid_length(elements.size(), elements_in_sequence(KEYED<Record>), end);
+    }
     return std::nullopt;
 }
 
