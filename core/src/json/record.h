@@ -7,52 +7,62 @@
 //
 // A record type says once how it reads, next to its members:
 //
-//     struct Endpoint {
-//         std::string url;
+//     struct Clip {
+//         std::string path;
 //         std::optional<std::string> label;
 //         json::Extra extra; // only where the document keeps unknown keys
 //
-//         static constexpr std::string_view NAME = "Endpoint";
+//         static constexpr std::string_view NAME = "Clip";
 //         static constexpr auto fields()
 //         {
 //             using json::Presence;
-//             return json::fields(json::field("url", Presence::Required, &Endpoint::url),
-//                 json::field("label", Presence::Optional, &Endpoint::label),
-//                 json::extra_members(&Endpoint::extra));
+//             return json::fields(json::field("path", Presence::Required, &Clip::path),
+//                 json::field("label", Presence::Optional, &Clip::label),
+//                 json::extra_members(&Clip::extra));
 //         }
 //     };
 //
-//     json::Result<Endpoint> endpoint = json::decode<Endpoint>(value);
+//     json::Result<Clip> clip = json::decode<Clip>(value);
+//
+// New decoders (the agent tools' arguments, the shell's and the updater's
+// records) are written this way; see timeline/timeline.h and
+// recording/recording.h for documents, wire/project_request.h for a tagged
+// family, project/manifest.h and services/project_scan.h for named readers.
 //
 // Each field is read by its type: std::string, bool, double, the integers
 // (u8, u32, i32, u64), std::optional<T> (null is absent), std::vector<T>
 // ("a sequence"), and other record types. A fourth argument to `field`
-// names another reader, any `Result<T>(Value const&)` (json::read_usize for
-// a position, a tagged family's decoder, a lenient reader).
+// names another reader, any `Result<T>(Value const&)` (json::read_usize
+// for a position, a tagged family's decoder, a lenient reader).
 //
 // Presence: Required fields must be there (the first missing one in
-// declared order is "missing field"); Optional ones may be absent or null;
-// Defaulted ones may be absent but a null is a wrong kind.
+// declared order is "missing field", placed at the record's closing
+// brace); Optional ones may be absent or null; Defaulted ones may be
+// absent, but a null is a wrong kind.
 //
 // Members are judged in the order given by MemberOrder. Members whose key
 // the record does not name are skipped unread, or, when the record lists
 // `extra_members`, kept there with their values in the generic form
 // (containers canonical); such a key written twice is refused unless the
-// record says RepeatedExtra::LastCounts. `flattened(&R::sub)` reads a nested record from
-// the same members after the record's own fields are done.
+// record says RepeatedExtra::LastCounts. `flattened(&R::sub)` reads a
+// nested record from the same members after the record's own fields.
 //
 // A record without extra or flattened members also reads from an array,
 // the k-th element being the k-th field; elements left over are "invalid
 // length N, expected M elements in sequence", or what the record's
-// `static constexpr std::string_view LONG_ARRAY` says is expected. An operation family (a
-// std::variant whose alternatives are records that also carry
-// `static constexpr std::string_view TAG`) reads with decode_tagged.
+// `static constexpr std::string_view LONG_ARRAY` says is expected. An
+// operation family (a std::variant whose alternatives are records that
+// also carry `static constexpr std::string_view TAG`) reads with
+// decode_tagged.
 //
 // Besides a const Value, a record reads from a Value it may take strings
 // from (decode_taking) and straight from text (decode_text): both read
 // members as written, and any fault there (a repeated key, a wrong kind, a
 // cursor that met something else) only says that the generic reader must
 // judge the text; their messages are not meant to be shown.
+//
+// Messages carry the reader's positions; decoders whose messages follow a
+// lead-in of their own answer them through without_position.
 
 #include "json/cursor.h"
 #include "json/decode.h"
@@ -711,6 +721,10 @@ Fault read_alternative(Value const& value, Alt& alternative, std::vector<Member 
 template<typename Variant>
 Fault read_tagged(Value const& value, Variant& out, Tagging const& tagging, MemberOrder order)
 {
+    static_assert([]<std::size_t... I>(std::index_sequence<I...>) {
+        return (Alternative<std::variant_alternative_t<I, Variant>> && ...);
+    }(std::make_index_sequence<std::variant_size_v<Variant>> {}),
+        "every alternative of a family is a record with a TAG");
     static constexpr auto tags = []<std::size_t... I>(std::index_sequence<I...>) {
         return std::array<std::string_view, sizeof...(I)> { std::variant_alternative_t<I, Variant>::TAG... };
     }(std::make_index_sequence<std::variant_size_v<Variant>> {});

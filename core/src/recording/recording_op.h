@@ -1,8 +1,8 @@
 #pragma once
 
 // One edit of a recording's script, and what an applied edit did. The wire
-// decoder of the request layer builds these; the agent tools build them in
-// code. Absent optional fields stay absent (not empty texts).
+// decoder (wire/recording_op_decode.h) builds these; the agent tools build
+// them in code. Absent optional fields stay absent (not empty texts).
 //
 // Each edit carries its wire form: the TAG that names it, its NAME in
 // messages and its fields in declared order (json/record.h reads them);
