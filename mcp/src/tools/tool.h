@@ -22,9 +22,7 @@ namespace tarnwick::mcp {
 class AppBridge;
 
 // What the agent reads when a tool fails: one plain sentence or a few.
-struct ToolError {
-    std::string message;
-};
+using ToolError = TextError;
 
 // A tool's answer (a JSON object) or its failure.
 using ToolOutcome = Expected<json::Value, ToolError>;
@@ -32,7 +30,7 @@ using ToolOutcome = Expected<json::Value, ToolError>;
 // The project-model and bridge errors pass through with their text unchanged.
 [[nodiscard]] ToolError tool_error(CoreError const& error);
 [[nodiscard]] ToolError tool_error(PathError const& error);
-// A BridgeError.
+// A BridgeError passes through as it is.
 [[nodiscard]] ToolError tool_error(TextError const& error);
 
 // One call of one tool. The references live for the whole call.
