@@ -3,7 +3,7 @@
 // (keys sorted, repeats collapsed), since the decoder must judge members in
 // that order whatever order the text gave.
 
-#include "requests/project_request_decode.h"
+#include "wire/project_request_decode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // reading a document must answer what the generic reading answers, and the
 // saved text must be what the generic writer writes for it.
 
+#include "export/ffmpeg_args.h"
 #include "json/json.h"
-#include "timeline/ffmpeg_args.h"
 #include "timeline/timeline_json.h"
 #include "timeline/timeline_layout.h"
 #include "timeline/timeline_load.h"

@@ -4,10 +4,10 @@
 // should add at most 5% to ffmpeg's time.
 
 #include "export/export_with_ffmpeg.h"
+#include "export/ffmpeg_args.h"
 #include "export/find_program.h"
 #include "process.h"
 #include "project/project.h"
-#include "timeline/ffmpeg_args.h"
 #include "timeline/timeline_json.h"
 #include "timeline/timeline_layout.h"
 

@@ -10,7 +10,7 @@
 #include "medians.h"
 #include "project/project.h"
 #include "test_support/stub_bridge.h"
-#include "requests/walk_files.h"
+#include "project/walk_files.h"
 #include "test_support/files.h"
 #include "test_support/temp_folder.h"
 #include "tools/catalog.h"

@@ -3,9 +3,9 @@
 // pages, made afresh in a temporary folder for each run.
 
 #include "project/project.h"
+#include "project/folder_listing.h"
 #include "project/saved_file.h"
-#include "requests/folder_listing.h"
-#include "requests/walk_files.h"
+#include "project/walk_files.h"
 #include "medians.h"
 #include "test_support/files.h"
 #include "test_support/temp_folder.h"

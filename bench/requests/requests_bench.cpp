@@ -5,9 +5,9 @@
 // temporary folder for each run.
 
 #include "project/project.h"
+#include "project/folder_listing.h"
 #include "requests/dispatcher.h"
-#include "requests/folder_listing.h"
-#include "requests/search_requests.h"
+#include "services/search.h"
 #include "medians.h"
 
 #include "test_support/files.h"

@@ -3,17 +3,13 @@
 // Handing a link or a folder to the program the desktop opens it with
 // (xdg-open).
 
+#include "error/text_error.h"
 #include "util/expected.h"
-
-#include <string>
 
 namespace tarnwick::platform {
 
 // An English sentence for the person.
-struct DesktopError {
-    std::string message;
-    friend bool operator==(DesktopError const&, DesktopError const&) = default;
-};
+using DesktopError = TextError;
 
 using DesktopResult = Expected<void, DesktopError>;
 

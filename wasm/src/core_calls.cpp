@@ -4,11 +4,11 @@
 #include "page/page.h"
 #include "page/page_links.h"
 #include "paths/media_kind.h"
-#include "requests/timeline_op_decode.h"
 #include "timeline/timeline_json.h"
 #include "timeline/timeline_layout.h"
 #include "timeline/timeline_load.h"
 #include "timeline/timeline_op.h"
+#include "timeline/timeline_op_decode.h"
 
 #include <array>
 #include <cstddef>

@@ -5,10 +5,10 @@
 #include "file_system.h"
 #include "http_client.h"
 #include "paths/paths.h"
-#include "requests/strict_base64.h"
 #include "store/link_guard.h"
 #include "util/utf8.h"
 #include "util/white_space.h"
+#include "wire/strict_base64.h"
 
 #include <variant>
 

@@ -1,15 +1,11 @@
 #include "error/core_error.h"
 
+#include "error/error_variant_members.h"
 #include "error/fill_template.h"
 
 namespace tarnwick {
 
-CoreError::CoreError(CoreError const&) = default;
-CoreError::CoreError(CoreError&&) noexcept = default;
-CoreError& CoreError::operator=(CoreError const&) = default;
-CoreError& CoreError::operator=(CoreError&&) noexcept = default;
-CoreError::~CoreError() = default;
-
+template class ErrorVariant<CoreKinds>;
 
 namespace {
 

@@ -9,6 +9,7 @@
 // PathError or one of the document errors converts implicitly.
 
 #include "error/document_errors.h"
+#include "error/error_variant.h"
 #include "error/io_error.h"
 #include "error/path_error.h"
 #include "error/timeline_limits.h"
@@ -17,14 +18,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <variant>
 
 namespace tarnwick {
 
-class CoreError {
-public:
+struct CoreKinds {
     struct Path {
         PathError error;
         friend bool operator==(Path const&, Path const&) = default;
@@ -143,41 +142,30 @@ public:
         BadJson, PinnedAndDone, NoReview, NothingToUndo, NothingToRedo, NotText,
         TimelineOwnFile, RecordingOwnFile, TakeOrphaned, TooLarge, TimelineLoadFailed,
         TimelineEditFailed, RecordingLoadFailed, RecordingEditFailed, Io>;
+};
 
-    // Only so that a value-or-error of nothing can hold one; every real
-    // error is made from one of the variants.
-    CoreError() = default;
-    // Out of line: GCC 12 reports false "may be used uninitialized" errors
-    // when it inlines the copy of the variant into callers.
-    CoreError(CoreError const&);
-    CoreError(CoreError&&) noexcept;
-    CoreError& operator=(CoreError const&);
-    CoreError& operator=(CoreError&&) noexcept;
-    ~CoreError();
-    template<typename V>
-        requires std::is_constructible_v<Variant, V&&>
-    CoreError(V&& value)
-        : m_value(std::forward<V>(value))
-    {
-    }
+class CoreError : public ErrorVariant<CoreKinds> {
+public:
+    using ErrorVariant::ErrorVariant;
+
     CoreError(PathError error)
-        : m_value(Path { std::move(error) })
+        : ErrorVariant(Path { std::move(error) })
     {
     }
     CoreError(TimelineLoadError error)
-        : m_value(TimelineLoadFailed { std::move(error) })
+        : ErrorVariant(TimelineLoadFailed { std::move(error) })
     {
     }
     CoreError(TimelineEditError error)
-        : m_value(TimelineEditFailed { std::move(error) })
+        : ErrorVariant(TimelineEditFailed { std::move(error) })
     {
     }
     CoreError(RecordingLoadError error)
-        : m_value(RecordingLoadFailed { std::move(error) })
+        : ErrorVariant(RecordingLoadFailed { std::move(error) })
     {
     }
     CoreError(RecordingEditError error)
-        : m_value(RecordingEditFailed { std::move(error) })
+        : ErrorVariant(RecordingEditFailed { std::move(error) })
     {
     }
 
@@ -218,21 +206,11 @@ public:
     static CoreError recording_edit_failed(RecordingEditError error) { return RecordingEditFailed { std::move(error) }; }
     static CoreError io(std::string_view text) { return Io { std::string(text) }; }
 
-    Variant const& value() const { return m_value; }
-    // The variant number, 0 to 26.
-    std::size_t index() const { return m_value.index(); }
-    template<typename V>
-    bool is() const { return std::holds_alternative<V>(m_value); }
-    template<typename V>
-    V const* get_if() const { return std::get_if<V>(&m_value); }
-
     // The message as a person reads it; nothing is added around it.
     std::string message() const;
-    friend bool operator==(CoreError const&, CoreError const&) = default;
-
-private:
-    Variant m_value;
 };
+
+extern template class ErrorVariant<CoreKinds>;
 
 template<typename T>
 using Result = Expected<T, CoreError>;

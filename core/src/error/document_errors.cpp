@@ -1,34 +1,18 @@
 #include "error/document_errors.h"
 
+#include "error/error_variant_members.h"
 #include "error/fill_template.h"
 #include "error/timeline_limits.h"
 
 namespace tarnwick {
 
-TimelineLoadError::TimelineLoadError(TimelineLoadError const&) = default;
-TimelineLoadError::TimelineLoadError(TimelineLoadError&&) noexcept = default;
-TimelineLoadError& TimelineLoadError::operator=(TimelineLoadError const&) = default;
-TimelineLoadError& TimelineLoadError::operator=(TimelineLoadError&&) noexcept = default;
-TimelineLoadError::~TimelineLoadError() = default;
+template class ErrorVariant<TimelineLoadKinds>;
 
-TimelineEditError::TimelineEditError(TimelineEditError const&) = default;
-TimelineEditError::TimelineEditError(TimelineEditError&&) noexcept = default;
-TimelineEditError& TimelineEditError::operator=(TimelineEditError const&) = default;
-TimelineEditError& TimelineEditError::operator=(TimelineEditError&&) noexcept = default;
-TimelineEditError::~TimelineEditError() = default;
+template class ErrorVariant<TimelineEditKinds>;
 
-RecordingLoadError::RecordingLoadError(RecordingLoadError const&) = default;
-RecordingLoadError::RecordingLoadError(RecordingLoadError&&) noexcept = default;
-RecordingLoadError& RecordingLoadError::operator=(RecordingLoadError const&) = default;
-RecordingLoadError& RecordingLoadError::operator=(RecordingLoadError&&) noexcept = default;
-RecordingLoadError::~RecordingLoadError() = default;
+template class ErrorVariant<RecordingLoadKinds>;
 
-RecordingEditError::RecordingEditError(RecordingEditError const&) = default;
-RecordingEditError::RecordingEditError(RecordingEditError&&) noexcept = default;
-RecordingEditError& RecordingEditError::operator=(RecordingEditError const&) = default;
-RecordingEditError& RecordingEditError::operator=(RecordingEditError&&) noexcept = default;
-RecordingEditError::~RecordingEditError() = default;
-
+template class ErrorVariant<RecordingEditKinds>;
 
 namespace {
 
@@ -124,22 +108,22 @@ struct RecordingEditMessage {
 
 std::string TimelineLoadError::message() const
 {
-    return std::visit(TimelineLoadMessage {}, m_value);
+    return std::visit(TimelineLoadMessage {}, value());
 }
 
 std::string TimelineEditError::message() const
 {
-    return std::visit(TimelineEditMessage {}, m_value);
+    return std::visit(TimelineEditMessage {}, value());
 }
 
 std::string RecordingLoadError::message() const
 {
-    return std::visit(RecordingLoadMessage {}, m_value);
+    return std::visit(RecordingLoadMessage {}, value());
 }
 
 std::string RecordingEditError::message() const
 {
-    return std::visit(RecordingEditMessage {}, m_value);
+    return std::visit(RecordingEditMessage {}, value());
 }
 
 }

@@ -23,6 +23,10 @@ struct IoError {
     IoErrorKind kind { IoErrorKind::Os };
     std::string text;
     int os_code { 0 };
+    // The path the operation failed on, when the failing call knew it. The
+    // text names it already where its wording does; this is for callers
+    // that report or act on the path itself.
+    std::string path;
 
     // "{path} does not exist"
     static IoError not_found(std::string_view path);
@@ -35,7 +39,7 @@ struct IoError {
     // "\"{path}\" {reason}": the link guard's refusals.
     static IoError permission_denied(std::string_view path, std::string_view reason);
     // "{system_message} (os error {code})"
-    static IoError from_os(int code, std::string_view system_message);
+    static IoError from_os(int code, std::string_view system_message, std::string_view path = {});
 
     std::string const& message() const { return text; }
     friend bool operator==(IoError const&, IoError const&) = default;

@@ -1,15 +1,11 @@
 #include "error/path_error.h"
 
+#include "error/error_variant_members.h"
 #include "error/fill_template.h"
 
 namespace tarnwick {
 
-PathError::PathError(PathError const&) = default;
-PathError::PathError(PathError&&) noexcept = default;
-PathError& PathError::operator=(PathError const&) = default;
-PathError& PathError::operator=(PathError&&) noexcept = default;
-PathError::~PathError() = default;
-
+template class ErrorVariant<PathKinds>;
 
 namespace {
 
@@ -33,7 +29,7 @@ struct PathMessage {
 
 std::string PathError::message() const
 {
-    return std::visit(PathMessage {}, m_value);
+    return std::visit(PathMessage {}, value());
 }
 
 }

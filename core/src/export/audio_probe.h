@@ -3,7 +3,7 @@
 // Which shown videos carry sound, asked of ffmpeg itself, so a silent video
 // is never given a sound filter that would fail the render.
 
-#include "timeline/ffmpeg_args.h"
+#include "export/ffmpeg_args.h"
 
 #include <set>
 #include <string>

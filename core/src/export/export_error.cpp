@@ -1,6 +1,10 @@
 #include "export/export_error.h"
 
+#include "error/error_variant_members.h"
+
 namespace tarnwick {
+
+template class ErrorVariant<ExportKinds>;
 
 namespace {
 
@@ -25,7 +29,7 @@ struct MessageOf {
 
 std::string ExportError::message() const
 {
-    return std::visit(MessageOf {}, m_value);
+    return std::visit(MessageOf {}, value());
 }
 
 }

@@ -4,6 +4,7 @@
 // is, so every text here is fixed wording.
 
 #include "error/core_error.h"
+#include "error/error_variant.h"
 #include "util/expected.h"
 
 #include <string>
@@ -12,8 +13,7 @@
 
 namespace tarnwick {
 
-class ExportError {
-public:
+struct ExportKinds {
     struct FfmpegMissing {
         friend bool operator==(FfmpegMissing const&, FfmpegMissing const&) = default;
     };
@@ -32,28 +32,14 @@ public:
 
     // The variant index is the variant number (0 to 3).
     using Variant = std::variant<FfmpegMissing, EmptyTimeline, Core, FfmpegFailed>;
+};
 
-    // Only for holders that need a value before one is set (a successful
-    // ExportResult<void> keeps one); it reads as FfmpegMissing.
-    ExportError() = default;
-    ExportError(FfmpegMissing value)
-        : m_value(value)
-    {
-    }
-    ExportError(EmptyTimeline value)
-        : m_value(value)
-    {
-    }
-    ExportError(Core value)
-        : m_value(std::move(value))
-    {
-    }
-    ExportError(FfmpegFailed value)
-        : m_value(std::move(value))
-    {
-    }
+class ExportError : public ErrorVariant<ExportKinds> {
+public:
+    using ErrorVariant::ErrorVariant;
+
     ExportError(CoreError error)
-        : m_value(Core { std::move(error) })
+        : ErrorVariant(Core { std::move(error) })
     {
     }
 
@@ -62,20 +48,11 @@ public:
     static ExportError core(CoreError error) { return Core { std::move(error) }; }
     static ExportError ffmpeg_failed(std::string detail) { return FfmpegFailed { std::move(detail) }; }
 
-    Variant const& value() const { return m_value; }
-    std::size_t index() const { return m_value.index(); }
-    template<typename V>
-    bool is() const { return std::holds_alternative<V>(m_value); }
-    template<typename V>
-    V const* get_if() const { return std::get_if<V>(&m_value); }
-
     // The message as a person reads it; nothing is added around it.
     std::string message() const;
-    friend bool operator==(ExportError const&, ExportError const&) = default;
-
-private:
-    Variant m_value;
 };
+
+extern template class ErrorVariant<ExportKinds>;
 
 template<typename T>
 using ExportResult = Expected<T, ExportError>;

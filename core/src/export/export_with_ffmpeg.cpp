@@ -1,6 +1,7 @@
 #include "export/export_with_ffmpeg.h"
 
 #include "export/audio_probe.h"
+#include "export/ffmpeg_args.h"
 #include "export/find_program.h"
 #include "export/reserve_export_path.h"
 #include "atomic_file.h"
@@ -11,7 +12,6 @@
 #include "private_files.h"
 #include "random.h"
 #include "store/disk_store.h"
-#include "timeline/ffmpeg_args.h"
 #include "timeline/timeline_layout.h"
 
 #include <set>

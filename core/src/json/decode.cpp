@@ -168,6 +168,11 @@ Error duplicate_field(std::string_view key, Position position)
 
 Error unknown_variant(std::string_view got, std::initializer_list<std::string_view> names, Position position)
 {
+    return unknown_variant(got, std::span<std::string_view const>(names.begin(), names.size()), position);
+}
+
+Error unknown_variant(std::string_view got, std::span<std::string_view const> names, Position position)
+{
     std::string message = "unknown variant `" + std::string(got) + "`, ";
     if (names.size() == 0) {
         message += "there are no variants";
@@ -240,45 +245,6 @@ Result<std::int32_t> read_i32(Value const& value)
 Result<std::uint8_t> read_u8(Value const& value)
 {
     return read_integer<std::uint8_t>(value, "u8");
-}
-
-RecordReader::RecordReader(Value const& value)
-    : m_value(value)
-{
-}
-
-std::optional<Error> RecordReader::first_duplicate(std::initializer_list<std::string_view> known) const
-{
-    if (!m_value.is_object())
-        return std::nullopt;
-    auto const& members = m_value.as_object();
-    auto is_known = [&](std::string_view key) {
-        for (auto name : known) {
-            if (name == key)
-                return true;
-        }
-        return false;
-    };
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        if (!is_known(members[i].key))
-            continue;
-        for (std::size_t j = 0; j < i; ++j) {
-            if (members[j].key == members[i].key)
-                return duplicate_field(members[i].key, members[i].key_end);
-        }
-    }
-    return std::nullopt;
-}
-
-Value const* RecordReader::get(std::string_view key) const
-{
-    if (!m_value.is_object())
-        return nullptr;
-    for (auto const& member : m_value.as_object()) {
-        if (member.key == key)
-            return &member.value;
-    }
-    return nullptr;
 }
 
 }

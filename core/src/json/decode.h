@@ -2,13 +2,14 @@
 
 // Building blocks for typed decoders over a parsed Value: the messages of a
 // Rust-style deserializer ("missing field `x`", "invalid type: string \"a\",
-// expected a boolean", …) with the position the reader recorded.
+// expected a boolean", …) with the position the reader recorded. Records
+// read with these through json/record.h.
 
 #include "json/json.h"
 
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,7 @@ Error missing_field(std::string_view key, Position position = {});
 Error duplicate_field(std::string_view key, Position position = {});
 // "unknown variant `{got}`, expected one of `a`, `b`, `c`"; with a single
 // name "expected `a`"; with none "there are no variants".
+Error unknown_variant(std::string_view got, std::span<std::string_view const> names, Position position = {});
 Error unknown_variant(std::string_view got, std::initializer_list<std::string_view> names, Position position = {});
 // "invalid length {count}, expected {expected}".
 Error invalid_length(std::size_t count, std::string_view expected, Position position = {});
@@ -46,26 +48,5 @@ Result<std::uint64_t> read_usize(Value const& value);       // "usize"
 Result<std::uint32_t> read_u32(Value const& value);         // "u32"
 Result<std::int32_t> read_i32(Value const& value);          // "i32"
 Result<std::uint8_t> read_u8(Value const& value);           // "u8"
-
-// Walks an object's members once, in the order written, for a typed record
-// whose repeated keys are refused: `take(key)` answers the value of the
-// key, remembering it was seen; a second member with the same key is the
-// duplicate-field error at that member's key position. Call `finish()`
-// after the known keys have been taken to learn about such repeats.
-class RecordReader {
-public:
-    // `value` must be an object (check with invalid_type first).
-    explicit RecordReader(Value const& value);
-
-    // The first repeated key among `known` keys, in member order, if any.
-    std::optional<Error> first_duplicate(std::initializer_list<std::string_view> known) const;
-    // The value of `key` (its first member), or nullptr.
-    Value const* get(std::string_view key) const;
-    // Position for errors about the record as a whole (its closing brace).
-    Position end() const { return m_value.end(); }
-
-private:
-    Value const& m_value;
-};
 
 }

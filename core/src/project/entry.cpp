@@ -138,4 +138,12 @@ json::Value file_entry_to_json(Entry const& entry)
     return object;
 }
 
+json::Value entries_to_json(std::vector<Entry> const& entries)
+{
+    json::Value list = json::Value::array();
+    for (auto const& entry : entries)
+        list.push(file_entry_to_json(entry).canonical());
+    return list;
+}
+
 }

@@ -84,4 +84,8 @@ enum class TypedFolder {
 // "hidden", "review" (only when true), in this order.
 [[nodiscard]] json::Value file_entry_to_json(Entry const& entry);
 
+// A list of entries as a JSON array of their wire objects in the generic
+// form (keys in ascending order).
+[[nodiscard]] json::Value entries_to_json(std::vector<Entry> const& entries);
+
 }

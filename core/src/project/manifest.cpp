@@ -1,56 +1,16 @@
 #include "project/manifest.h"
 
-#include "json/decode.h"
+#include "json/record.h"
 #include "paths/paths.h"
 #include "project/project.h"
+#include "project/project_json.h"
 #include "project/project_write.h"
-#include "requests/project_json.h"
 #include "util/utf8.h"
 #include "util/white_space.h"
-
-#include <array>
 
 namespace tarnwick {
 
 namespace {
-
-constexpr std::array<std::string_view, 5> known_keys { "title", "group", "pages", "pinned", "done" };
-
-bool is_known(std::string_view key)
-{
-    for (auto known : known_keys) {
-        if (key == known)
-            return true;
-    }
-    return false;
-}
-
-json::Result<std::optional<std::string>> read_optional_text(json::Value const& value)
-{
-    if (value.is_null())
-        return std::optional<std::string> {};
-    if (!value.is_string())
-        return json::invalid_type(value, "a string");
-    return std::optional<std::string> { value.as_string() };
-}
-
-json::Result<std::vector<std::string>> read_pages(json::Value const& value)
-{
-    if (!value.is_array())
-        return json::invalid_type(value, "a sequence");
-    std::vector<std::string> pages;
-    for (auto const& item : value.as_array()) {
-        if (!item.is_string())
-            return json::invalid_type(item, "a string");
-        pages.push_back(item.as_string());
-    }
-    return pages;
-}
-
-bool is_true_literal(json::Value const& value)
-{
-    return value.is_bool() && value.as_bool();
-}
 
 std::optional<std::string> trimmed_or_cleared(std::string_view text)
 {
@@ -76,46 +36,17 @@ std::vector<std::string> split_parts(std::string const& path)
 
 }
 
+json::Result<bool> Manifest::read_mark(json::Value const& value)
+{
+    return value.is_bool() && value.as_bool();
+}
+
 json::Result<Manifest> read_manifest(std::string_view text)
 {
     auto parsed = json::parse(text);
     if (!parsed.ok())
         return parsed.error();
-    auto const& value = parsed.value();
-    if (!value.is_object())
-        return json::invalid_type(value, "struct Manifest");
-
-    Manifest manifest;
-    std::array<bool, 5> seen {};
-    for (auto const& member : value.as_object()) {
-        if (!is_known(member.key)) {
-            manifest.extra.insert_or_assign(member.key, member.value.canonical());
-            continue;
-        }
-        std::size_t index = 0;
-        while (known_keys[index] != member.key)
-            ++index;
-        if (seen[index])
-            return json::duplicate_field(member.key, member.key_end);
-        seen[index] = true;
-        auto const& field = member.value;
-        if (member.key == "title" || member.key == "group") {
-            auto text_value = read_optional_text(field);
-            if (!text_value.ok())
-                return text_value.error();
-            (member.key == "title" ? manifest.title : manifest.group) = std::move(text_value).value();
-        } else if (member.key == "pages") {
-            auto pages = read_pages(field);
-            if (!pages.ok())
-                return pages.error();
-            manifest.pages = std::move(pages).value();
-        } else if (member.key == "pinned") {
-            manifest.pinned = is_true_literal(field);
-        } else {
-            manifest.done = is_true_literal(field);
-        }
-    }
-    return manifest;
+    return json::decode<Manifest>(parsed.value());
 }
 
 json::Value manifest_to_json(Manifest const& manifest)

@@ -5,6 +5,7 @@
 
 #include "error/core_error.h"
 #include "json/json.h"
+#include "json/record.h"
 
 #include <map>
 #include <memory>
@@ -26,10 +27,26 @@ struct Manifest {
     bool pinned { false };
     bool done { false };
     // Unknown top-level keys in ascending byte order, values in the generic
-    // form; written back after the known keys.
+    // form; written back after the known keys. Of a repeated one the last
+    // counts.
     std::map<std::string, json::Value> extra;
 
     friend bool operator==(Manifest const&, Manifest const&) = default;
+
+    // A mark is true only for the literal true; never fails.
+    static json::Result<bool> read_mark(json::Value const& value);
+
+    static constexpr std::string_view NAME = "Manifest";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("title", Presence::Optional, &Manifest::title),
+            json::field("group", Presence::Optional, &Manifest::group),
+            json::field("pages", Presence::Defaulted, &Manifest::pages),
+            json::field("pinned", Presence::Defaulted, &Manifest::pinned, &Manifest::read_mark),
+            json::field("done", Presence::Defaulted, &Manifest::done, &Manifest::read_mark),
+            json::extra_members(&Manifest::extra, json::RepeatedExtra::LastCounts));
+    }
 };
 
 // Reads the manifest from text (callers decode the bytes lossily first).

@@ -3,6 +3,7 @@
 #include "file_system.h"
 #include "os_error.h"
 #include "store/disk_store.h"
+#include "store/os_io_error.h"
 #include "util/fnv1a.h"
 
 #include <cstdint>
@@ -12,16 +13,11 @@ namespace tarnwick {
 
 namespace {
 
-IoError io_error_of(platform::OsError error)
-{
-    return IoError::from_os(error.code, platform::system_message(error.code));
-}
-
 IoResult<void> make_folders(std::string const& path)
 {
     auto made = platform::create_directories(path);
     if (!made.ok())
-        return io_error_of(made.error());
+        return io_error_from(made.error(), path);
     return {};
 }
 

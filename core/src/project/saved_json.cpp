@@ -1,56 +1,21 @@
 #include "project/saved_json.h"
 
 #include "json/decode.h"
-#include "json/json.h"
-
-#include <array>
+#include "json/record.h"
 
 namespace tarnwick {
 
-namespace {
-
-std::optional<std::uint32_t> read_version(json::Value const& value)
-{
-    auto version = json::read_u32(value);
-    if (!version.ok())
-        return std::nullopt;
-    return version.value();
-}
-
-std::optional<Baselines> read_baselines(json::Value const& value)
+json::Result<Baselines> Saved::read_baselines(json::Value const& value)
 {
     if (!value.is_object())
-        return std::nullopt;
+        return json::invalid_type(value, "a map");
     Baselines baselines;
     for (auto const& member : value.as_object()) {
         if (!member.value.is_string())
-            return std::nullopt;
+            return json::invalid_type(member.value, "a string");
         baselines.insert_or_assign(member.key, member.value.as_string());
     }
     return baselines;
-}
-
-std::optional<Saved> read_fields(json::Value const* version, json::Value const* project, json::Value const* baselines)
-{
-    if (!version || !baselines)
-        return std::nullopt;
-    Saved saved;
-    auto number = read_version(*version);
-    if (!number)
-        return std::nullopt;
-    saved.version = *number;
-    if (project) {
-        if (!project->is_string())
-            return std::nullopt;
-        saved.project = project->as_string();
-    }
-    auto map = read_baselines(*baselines);
-    if (!map)
-        return std::nullopt;
-    saved.baselines = std::move(*map);
-    return saved;
-}
-
 }
 
 std::optional<Saved> parse_saved(std::string_view text)
@@ -58,27 +23,12 @@ std::optional<Saved> parse_saved(std::string_view text)
     auto parsed = json::parse(text);
     if (!parsed.ok())
         return std::nullopt;
-    auto const& value = parsed.value();
-    if (value.is_array()) {
-        auto const& items = value.as_array();
-        if (items.size() != 3)
-            return std::nullopt;
-        return read_fields(&items[0], &items[1], &items[2]);
-    }
-    if (!value.is_object())
+    // Members as written, so a repeated field is refused; the array form is
+    // [version, project, baselines].
+    auto saved = json::decode<Saved>(parsed.value());
+    if (!saved.ok())
         return std::nullopt;
-    std::array<json::Value const*, 3> fields {};
-    constexpr std::array<std::string_view, 3> saved_keys { "version", "project", "baselines" };
-    for (auto const& member : value.as_object()) {
-        for (std::size_t i = 0; i < saved_keys.size(); ++i) {
-            if (member.key != saved_keys[i])
-                continue;
-            if (fields[i])
-                return std::nullopt;
-            fields[i] = &member.value;
-        }
-    }
-    return read_fields(fields[0], fields[1], fields[2]);
+    return std::move(saved).value();
 }
 
 std::string write_saved_text(Saved const& saved)

@@ -3,6 +3,9 @@
 // The text form of a per-project side file: {"version": 1, "project": root
 // text, "baselines": {path: text}}, two-space pretty, no final line feed.
 
+#include "json/json.h"
+#include "json/record.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -18,6 +21,18 @@ struct Saved {
     std::uint32_t version { 1 };
     std::string project;
     Baselines baselines;
+
+    // An object of texts; of a path given twice the later text counts.
+    static json::Result<Baselines> read_baselines(json::Value const& value);
+
+    static constexpr std::string_view NAME = "Saved";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("version", Presence::Required, &Saved::version),
+            json::field("project", Presence::Defaulted, &Saved::project),
+            json::field("baselines", Presence::Required, &Saved::baselines, &Saved::read_baselines));
+    }
 };
 
 // None for anything that is not a side file: a repeated or missing

@@ -23,6 +23,17 @@ struct TakeInput {
     std::string text;
     std::vector<std::uint8_t> peaks;
     double duration { 0.0 };
+
+    // The fields an addTake request gives; `path` is the handler's.
+    static constexpr std::string_view NAME = "TakeInput";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("duration", Presence::Required, &TakeInput::duration),
+            json::field("recordedAt", Presence::Defaulted, &TakeInput::recorded_at),
+            json::field("text", Presence::Defaulted, &TakeInput::text),
+            json::field("peaks", Presence::Defaulted, &TakeInput::peaks));
+    }
 };
 
 // Applies one edit. On an error the recording is left exactly as it was.

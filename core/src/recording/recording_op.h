@@ -1,8 +1,15 @@
 #pragma once
 
 // One edit of a recording's script, and what an applied edit did. The wire
-// decoder of the request layer builds these; the agent tools build them in
-// code. Absent optional fields stay absent (not empty texts).
+// decoder (wire/recording_op_decode.h) builds these; the agent tools build
+// them in code. Absent optional fields stay absent (not empty texts).
+//
+// Each edit carries its wire form: the TAG that names it, its NAME in
+// messages and its fields in declared order (json/record.h reads them);
+// a position reads as "usize".
+
+#include "json/decode.h"
+#include "json/record.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +27,17 @@ struct AddLine {
     std::string text;
     std::optional<std::string> direction;
     friend bool operator==(AddLine const&, AddLine const&) = default;
+
+    static constexpr std::string_view TAG = "addLine";
+    static constexpr std::string_view NAME = "AddLine";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("index", Presence::Optional, &AddLine::index, json::read_usize),
+            json::field("title", Presence::Optional, &AddLine::title),
+            json::field("text", Presence::Required, &AddLine::text),
+            json::field("direction", Presence::Optional, &AddLine::direction));
+    }
 };
 
 struct UpdateLine {
@@ -28,23 +46,60 @@ struct UpdateLine {
     std::optional<std::string> text;
     std::optional<std::string> direction;
     friend bool operator==(UpdateLine const&, UpdateLine const&) = default;
+
+    static constexpr std::string_view TAG = "updateLine";
+    static constexpr std::string_view NAME = "UpdateLine";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("lineId", Presence::Required, &UpdateLine::line_id),
+            json::field("title", Presence::Optional, &UpdateLine::title),
+            json::field("text", Presence::Optional, &UpdateLine::text),
+            json::field("direction", Presence::Optional, &UpdateLine::direction));
+    }
 };
 
 struct MoveLine {
     std::string line_id;
     std::uint64_t index { 0 };
     friend bool operator==(MoveLine const&, MoveLine const&) = default;
+
+    static constexpr std::string_view TAG = "moveLine";
+    static constexpr std::string_view NAME = "MoveLine";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("lineId", Presence::Required, &MoveLine::line_id),
+            json::field("index", Presence::Required, &MoveLine::index, json::read_usize));
+    }
 };
 
 struct RemoveLine {
     std::string line_id;
     friend bool operator==(RemoveLine const&, RemoveLine const&) = default;
+
+    static constexpr std::string_view TAG = "removeLine";
+    static constexpr std::string_view NAME = "RemoveLine";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("lineId", Presence::Required, &RemoveLine::line_id));
+    }
 };
 
 struct KeepTake {
     std::string take_id;
     bool kept { false };
     friend bool operator==(KeepTake const&, KeepTake const&) = default;
+
+    static constexpr std::string_view TAG = "keepTake";
+    static constexpr std::string_view NAME = "KeepTake";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("takeId", Presence::Required, &KeepTake::take_id),
+            json::field("kept", Presence::Required, &KeepTake::kept));
+    }
 };
 
 using RecordingOp = std::variant<AddLine, UpdateLine, MoveLine, RemoveLine, KeepTake>;

@@ -1,26 +1,17 @@
 #include "requests/archive_requests.h"
 
 #include "paths/paths.h"
+#include "project/folder_listing.h"
 #include "project/move_entry.h"
+#include "project/outside_archive.h"
 #include "project/project.h"
-#include "requests/outside_archive.h"
-#include "requests/pending_handlers.h"
+#include "requests/answer.h"
 
 #include <utility>
 
 namespace tarnwick {
 
 namespace {
-
-Result<std::string> existing_path(ProjectState& state, std::string_view requested)
-{
-    auto path = normalize_rel_path(requested);
-    if (!path.ok())
-        return CoreError(path.error());
-    if (state.store->kind(path.value()) == PathKind::Missing)
-        return CoreError::missing(path.value());
-    return std::move(path).value();
-}
 
 Result<std::uint64_t> count_existing(Store const& store, std::string const& path, PathKind kind)
 {
@@ -44,7 +35,7 @@ Result<std::uint64_t> count_existing(Store const& store, std::string const& path
 
 Result<std::uint64_t> count_entries(ProjectState& state, std::string_view requested)
 {
-    auto path = existing_path(state, requested);
+    auto path = resolve_existing(state, requested);
     if (!path.ok())
         return path.error();
     return count_existing(*state.store, path.value(), state.store->kind(path.value()));
@@ -52,7 +43,7 @@ Result<std::uint64_t> count_entries(ProjectState& state, std::string_view reques
 
 Result<std::string> archive_requested(ProjectState& state, std::string_view requested)
 {
-    auto path = existing_path(state, requested);
+    auto path = resolve_existing(state, requested);
     if (!path.ok())
         return path.error();
     if (path.value().empty())
@@ -64,17 +55,14 @@ Result<std::string> archive_requested(ProjectState& state, std::string_view requ
     return archive_entry(state, path.value());
 }
 
-Result<json::Value> handle_archive(ProjectState& state, ProjectRequest::Archive request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::Archive request)
 {
-    auto archived = archive_requested(state, request.path);
-    if (!archived.ok())
-        return archived.error();
-    return json::Value(std::move(archived).value());
+    return answer(archive_requested(state, request.path));
 }
 
-Result<json::Value> handle_restore(ProjectState& state, ProjectRequest::Restore request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::Restore request)
 {
-    auto path = existing_path(state, request.path);
+    auto path = resolve_existing(state, request.path);
     if (!path.ok())
         return path.error();
     if (!is_inside_archive(path.value()))
@@ -82,27 +70,22 @@ Result<json::Value> handle_restore(ProjectState& state, ProjectRequest::Restore 
     auto place = std::string_view(path.value()).substr(archive_folder.size() + 1);
     if (auto allowed = check_outside_archive(place); !allowed.ok())
         return allowed.error();
-    auto restored = restore_entry(state, path.value());
-    if (!restored.ok())
-        return restored.error();
-    return json::Value(std::move(restored).value());
+    return answer(restore_entry(state, path.value()));
 }
 
-Result<json::Value> handle_delete_permanently(ProjectState& state, ProjectRequest::DeletePermanently request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::DeletePermanently request)
 {
-    auto path = existing_path(state, request.path);
+    auto path = resolve_existing(state, request.path);
     if (!path.ok())
         return path.error();
     if (path.value() == archive_folder)
         return CoreError::archive_root();
     if (!is_inside_archive(path.value()))
         return CoreError::not_archived(path.value());
-    if (auto deleted = delete_permanently(state, path.value()); !deleted.ok())
-        return deleted.error();
-    return json::Value(nullptr);
+    return answer(delete_permanently(state, path.value()));
 }
 
-Result<json::Value> handle_empty_archive(ProjectState& state, ProjectRequest::EmptyArchive)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::EmptyArchive)
 {
     // A file where the archive folder belongs is no archive to empty.
     if (state.store->kind(archive_folder) != PathKind::Folder)
@@ -122,12 +105,9 @@ Result<json::Value> handle_empty_archive(ProjectState& state, ProjectRequest::Em
     return json::Value(count);
 }
 
-Result<json::Value> handle_count(ProjectState& state, ProjectRequest::Count request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::Count request)
 {
-    auto counted = count_entries(state, request.path);
-    if (!counted.ok())
-        return counted.error();
-    return json::Value(counted.value());
+    return answer(count_entries(state, request.path));
 }
 
 }

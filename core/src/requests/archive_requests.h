@@ -5,6 +5,8 @@
 // ".archive", and only what is there can be removed.
 
 #include "error/core_error.h"
+#include "json/json.h"
+#include "wire/project_request.h"
 
 #include <cstdint>
 #include <string>
@@ -25,5 +27,15 @@ class ProjectState;
 // AlreadyArchived (anything inside ".archive") before anything moves;
 // then fails as archive_entry does.
 [[nodiscard]] Result<std::string> archive_requested(ProjectState& state, std::string_view path);
+// The path inside the archive as a string.
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::Archive request);
+// The restored path as a string.
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::Restore request);
+// null.
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::DeletePermanently request);
+// The number of files and folders removed.
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::EmptyArchive request);
+// The number of files and folders at and under the path.
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::Count request);
 
 }

@@ -6,9 +6,10 @@
 // check, lock and effect belongs to the handlers.
 
 #include "error/core_error.h"
+#include "error/text_error.h"
 #include "json/json.h"
-#include "requests/project_request.h"
 #include "util/expected.h"
+#include "wire/project_request.h"
 
 #include <string>
 #include <string_view>
@@ -23,10 +24,7 @@ class ProjectState;
 [[nodiscard]] Result<json::Value> handle_project_request(ProjectRequest request, ProjectState& state);
 
 // Why a request text got no answer: the text shown to the person.
-struct RequestFailure {
-    std::string message;
-    friend bool operator==(RequestFailure const&, RequestFailure const&) = default;
-};
+using RequestFailure = TextError;
 
 // JSON text in, compact JSON text out. Fails with the decoder's text for a
 // request that does not decode (the JSON reader's message and position for

@@ -5,7 +5,8 @@
 #include "recording/recording_edit.h"
 #include "recording/recording_json.h"
 #include "recording/recording_store.h"
-#include "requests/strict_base64.h"
+#include "requests/answer.h"
+#include "wire/strict_base64.h"
 
 #include <cstdint>
 #include <utility>
@@ -20,23 +21,17 @@ Result<std::vector<std::uint8_t>> decode_take_audio(std::string_view audio)
     return std::move(bytes).value();
 }
 
-Result<json::Value> handle_load_recording(ProjectState& state, ProjectRequest::LoadRecording request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::LoadRecording request)
 {
-    auto recording = load_recording(state, request.path);
-    if (!recording.ok())
-        return recording.error();
-    return recording_to_json(recording.value());
+    return answer(load_recording(state, request.path), recording_to_json);
 }
 
-Result<json::Value> handle_edit_recording(ProjectState& state, ProjectRequest::EditRecording request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::EditRecording request)
 {
-    auto edit = edit_recording(state, request.path, request.op);
-    if (!edit.ok())
-        return edit.error();
-    return recording_edit_json(edit.value());
+    return answer(edit_recording(state, request.path, request.op), recording_edit_json);
 }
 
-Result<json::Value> handle_add_take(ProjectState& state, ProjectRequest::AddTake request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::AddTake request)
 {
     auto audio = decode_take_audio(request.audio);
     if (!audio.ok())
@@ -47,10 +42,7 @@ Result<json::Value> handle_add_take(ProjectState& state, ProjectRequest::AddTake
     // A view over the decoded bytes, so a long take is held in memory once.
     auto const& bytes = audio.value();
     std::string_view file(reinterpret_cast<char const*>(bytes.data()), bytes.size());
-    auto edit = add_take(state, request.path, request.line_id, file, std::move(request.take));
-    if (!edit.ok())
-        return edit.error();
-    return recording_edit_json(edit.value());
+    return answer(add_take(state, request.path, request.line_id, file, std::move(request.take)), recording_edit_json);
 }
 
 }

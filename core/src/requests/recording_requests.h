@@ -7,7 +7,7 @@
 
 #include "error/core_error.h"
 #include "json/json.h"
-#include "requests/project_request.h"
+#include "wire/project_request.h"
 
 #include <cstdint>
 #include <string>
@@ -19,13 +19,13 @@ namespace tarnwick {
 class ProjectState;
 
 // Recording.
-[[nodiscard]] Result<json::Value> handle_load_recording(ProjectState& state, ProjectRequest::LoadRecording request);
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::LoadRecording request);
 // RecordingEdit.
-[[nodiscard]] Result<json::Value> handle_edit_recording(ProjectState& state, ProjectRequest::EditRecording request);
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::EditRecording request);
 // RecordingEdit with {"kind": "take", "id": the new take's id}. Audio that
 // is not strict base64 is CoreError::Io ("the take's audio is not base64: "
 // and the decoder's description) before anything is locked or written.
-[[nodiscard]] Result<json::Value> handle_add_take(ProjectState& state, ProjectRequest::AddTake request);
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::AddTake request);
 
 // The decoded bytes of a take's audio text, or the CoreError the window
 // shows for text that is not strict base64.

@@ -1,45 +1,17 @@
 #include "requests/search_requests.h"
 
-#include "project/unicode_lower.h"
-#include "util/white_space.h"
+#include "project/entry.h"
+#include "requests/answer.h"
 
-#include <algorithm>
-#include <string>
 #include <utility>
 
 namespace tarnwick {
 
-Result<std::vector<Entry>> search_files(ProjectState& state, std::string_view query,
-    IncludeHidden include_hidden, IncludeArchive include_archive)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::Search request)
 {
-    auto needle = unicode_lower(trim_white_space(query));
-    if (needle.empty())
-        return std::vector<Entry> {};
-    auto walked = walk_files(state, "", UNLIMITED_LEVELS, include_hidden, include_archive);
-    if (!walked.ok())
-        return walked.error();
-
-    // The walk answers in path order, so a stable partition into "starts
-    // with the query" and "only contains it" is the whole hit order, with
-    // each name lower-cased once.
-    std::vector<Entry> starting;
-    std::vector<Entry> containing;
-    for (auto& entry : walked.value()) {
-        auto name = unicode_lower(entry.name);
-        auto at = name.find(needle);
-        if (at == std::string::npos)
-            continue;
-        (at == 0 ? starting : containing).push_back(std::move(entry));
-    }
-    std::vector<Entry> hits = std::move(starting);
-    for (auto& entry : containing) {
-        if (hits.size() >= SEARCH_HIT_LIMIT)
-            break;
-        hits.push_back(std::move(entry));
-    }
-    if (hits.size() > SEARCH_HIT_LIMIT)
-        hits.resize(SEARCH_HIT_LIMIT);
-    return hits;
+    return answer(search_files(state, request.query, request.include_hidden ? IncludeHidden::Yes : IncludeHidden::No,
+                      request.include_archive ? IncludeArchive::Yes : IncludeArchive::No),
+        entries_to_json);
 }
 
 }

@@ -1,26 +1,18 @@
 #pragma once
 
-// Finding files and folders anywhere in the project by a part of their name.
+// The search request; it answers its JSON value or the service's
+// CoreError unchanged.
 
 #include "error/core_error.h"
-#include "project/entry.h"
-#include "requests/walk_files.h"
-
-#include <cstddef>
-#include <string_view>
-#include <vector>
+#include "json/json.h"
+#include "services/search.h"
+#include "wire/project_request.h"
 
 namespace tarnwick {
 
 class ProjectState;
 
-inline constexpr std::size_t SEARCH_HIT_LIMIT = 200;
-
-// The entries whose lower-case name contains the trimmed, lower-cased
-// query: names starting with it first, then by path bytes; at most
-// SEARCH_HIT_LIMIT. A blank query answers nothing without walking. Fails
-// with the walk's first listing failure.
-[[nodiscard]] Result<std::vector<Entry>> search_files(ProjectState& state, std::string_view query,
-    IncludeHidden include_hidden, IncludeArchive include_archive);
+// The hits as an array of entry objects.
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::Search request);
 
 }

@@ -4,6 +4,7 @@
 #include "history/timeline_file.h"
 #include "history/timeline_history.h"
 #include "project/project.h"
+#include "requests/answer.h"
 #include "timeline/timeline_json.h"
 #include "timeline/timeline_load.h"
 #include "timeline/timeline_op.h"
@@ -11,17 +12,6 @@
 #include <utility>
 
 namespace tarnwick {
-
-namespace {
-
-Result<json::Value> answer_timeline(Result<Timeline> timeline)
-{
-    if (!timeline.ok())
-        return timeline.error();
-    return timeline_to_json(timeline.value());
-}
-
-}
 
 json::Value timeline_edit_json(TimelineEdit const& edit)
 {
@@ -33,35 +23,30 @@ json::Value timeline_edit_json(TimelineEdit const& edit)
     return answer;
 }
 
-Result<json::Value> handle_load_timeline(ProjectState& state, ProjectRequest::LoadTimeline request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::LoadTimeline request)
 {
-    return answer_timeline(load_timeline(*state.store, request.path));
+    return answer(load_timeline(*state.store, request.path), timeline_to_json);
 }
 
-Result<json::Value> handle_edit_timeline(ProjectState& state, ProjectRequest::EditTimeline request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::EditTimeline request)
 {
-    auto edit = edit_timeline(state, request.path, std::move(request.op));
-    if (!edit.ok())
-        return edit.error();
-    return timeline_edit_json(edit.value());
+    return answer(edit_timeline(state, request.path, std::move(request.op)), timeline_edit_json);
 }
 
-Result<json::Value> handle_undo_timeline(ProjectState& state, ProjectRequest::UndoTimeline request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::UndoTimeline request)
 {
-    return answer_timeline(step_history(state, request.path, HistoryDirection::Undo));
+    return answer(step_history(state, request.path, HistoryDirection::Undo), timeline_to_json);
 }
 
-Result<json::Value> handle_redo_timeline(ProjectState& state, ProjectRequest::RedoTimeline request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::RedoTimeline request)
 {
-    return answer_timeline(step_history(state, request.path, HistoryDirection::Redo));
+    return answer(step_history(state, request.path, HistoryDirection::Redo), timeline_to_json);
 }
 
-Result<json::Value> handle_timeline_history(ProjectState& state, ProjectRequest::TimelineHistory request)
+Result<json::Value> handle(ProjectState& state, ProjectRequest::TimelineHistory request)
 {
-    auto depth = history_depth(state, request.path);
-    if (!depth.ok())
-        return depth.error();
-    return history_counts_json(depth.value().undo, depth.value().redo).canonical();
+    return answer(history_depth(state, request.path),
+        [](auto const& depth) { return history_counts_json(depth.undo, depth.redo).canonical(); });
 }
 
 }

@@ -8,21 +8,21 @@
 #include "error/core_error.h"
 #include "history/timeline_history.h"
 #include "json/json.h"
-#include "requests/project_request.h"
+#include "wire/project_request.h"
 
 namespace tarnwick {
 
 class ProjectState;
 
 // Timeline.
-[[nodiscard]] Result<json::Value> handle_load_timeline(ProjectState& state, ProjectRequest::LoadTimeline request);
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::LoadTimeline request);
 // TimelineEdit.
-[[nodiscard]] Result<json::Value> handle_edit_timeline(ProjectState& state, ProjectRequest::EditTimeline request);
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::EditTimeline request);
 // Timeline: the one written back.
-[[nodiscard]] Result<json::Value> handle_undo_timeline(ProjectState& state, ProjectRequest::UndoTimeline request);
-[[nodiscard]] Result<json::Value> handle_redo_timeline(ProjectState& state, ProjectRequest::RedoTimeline request);
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::UndoTimeline request);
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::RedoTimeline request);
 // HistoryDepth.
-[[nodiscard]] Result<json::Value> handle_timeline_history(ProjectState& state, ProjectRequest::TimelineHistory request);
+[[nodiscard]] Result<json::Value> handle(ProjectState& state, ProjectRequest::TimelineHistory request);
 
 // {"applied": {"kind": ..., "id": ...}, "timeline": {...}}
 [[nodiscard]] json::Value timeline_edit_json(TimelineEdit const& edit);

@@ -38,23 +38,23 @@ IoResult<void> copy_tree(std::string const& source, std::string const& target, s
 {
     auto info = platform::own_metadata(source);
     if (!info.ok())
-        return io_error_from(info.error());
+        return io_error_from(info.error(), source);
     auto type = info.value().type;
     // A link is never copied (it could lead anywhere); neither is a device,
     // pipe or socket, which has no content to copy.
     if (type == FileType::Link || type == FileType::Other)
         return {};
     if (type == FileType::File)
-        return io_result_from(platform::copy_file(source, target));
+        return io_result_from(platform::copy_file(source, target), target);
 
     auto made = platform::create_directory(target);
     if (!made.ok())
-        return io_error_from(made.error());
+        return io_error_from(made.error(), target);
     if (!top)
         top = identify(target);
     auto entries = platform::list_directory(source);
     if (!entries.ok())
-        return io_error_from(entries.error());
+        return io_error_from(entries.error(), source);
     for (auto const& entry : entries.value()) {
         auto from = platform::join_path(source, entry.name);
         if (entry.type == FileType::Folder && top && top->is(from))
@@ -70,10 +70,10 @@ IoResult<void> merge_folder(std::string const& source, std::string const& target
 {
     auto made = platform::create_directories(target);
     if (!made.ok())
-        return io_error_from(made.error());
+        return io_error_from(made.error(), target);
     auto entries = platform::list_directory(source);
     if (!entries.ok())
-        return io_error_from(entries.error());
+        return io_error_from(entries.error(), source);
     auto const& outer = top ? top : identify(target);
     for (auto const& entry : entries.value()) {
         auto from = platform::join_path(source, entry.name);
@@ -88,7 +88,7 @@ IoResult<void> merge_folder(std::string const& source, std::string const& target
         }
         auto copied = platform::copy_file(from, to);
         if (!copied.ok())
-            return io_error_from(copied.error());
+            return io_error_from(copied.error(), to);
     }
     return {};
 }

@@ -4,20 +4,23 @@
 // part offering media options of which one is selected. Every record keeps
 // the keys of its JSON object that it does not know in `extra`, so a file
 // written by a newer or other tool keeps them through a load and a save.
+// Each record lists its own keys, the required ones first in the order
+// their absence is reported (json/record.h reads them).
 
 #include "json/json.h"
+#include "json/record.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnwick {
 
-// Unknown keys with their values as read; std::map orders std::string keys
-// by their bytes, which is the order the document writes them in.
-using Extra = std::map<std::string, json::Value>;
+// Unknown keys with their values as read, in the order the document
+// writes them in.
+using Extra = json::Extra;
 
 inline constexpr std::uint32_t timeline_version = 4;
 
@@ -30,6 +33,17 @@ struct MediaOption {
     Extra extra;
 
     friend bool operator==(MediaOption const&, MediaOption const&) = default;
+
+    static constexpr std::string_view NAME = "MediaOption";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("id", Presence::Required, &MediaOption::id),
+            json::field("path", Presence::Required, &MediaOption::path),
+            json::field("label", Presence::Optional, &MediaOption::label),
+            json::field("prompt", Presence::Optional, &MediaOption::prompt),
+            json::field("model", Presence::Optional, &MediaOption::model), json::extra_members(&MediaOption::extra));
+    }
 };
 
 struct Part {
@@ -44,6 +58,18 @@ struct Part {
     Extra extra;
 
     friend bool operator==(Part const&, Part const&) = default;
+
+    static constexpr std::string_view NAME = "Part";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("id", Presence::Required, &Part::id),
+            json::field("name", Presence::Required, &Part::name),
+            json::field("options", Presence::Defaulted, &Part::options),
+            json::field("selectedOptionId", Presence::Optional, &Part::selected_option_id),
+            json::field("trimStart", Presence::Optional, &Part::trim_start),
+            json::field("continues", Presence::Defaulted, &Part::continues), json::extra_members(&Part::extra));
+    }
 };
 
 struct Scene {
@@ -57,6 +83,18 @@ struct Scene {
     Extra extra;
 
     friend bool operator==(Scene const&, Scene const&) = default;
+
+    static constexpr std::string_view NAME = "Scene";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("id", Presence::Required, &Scene::id),
+            json::field("duration", Presence::Required, &Scene::duration),
+            json::field("title", Presence::Optional, &Scene::title),
+            json::field("script", Presence::Optional, &Scene::script),
+            json::field("notes", Presence::Optional, &Scene::notes),
+            json::field("parts", Presence::Defaulted, &Scene::parts), json::extra_members(&Scene::extra));
+    }
 };
 
 struct Timeline {
@@ -67,6 +105,16 @@ struct Timeline {
     Extra extra;
 
     friend bool operator==(Timeline const&, Timeline const&) = default;
+
+    static constexpr std::string_view NAME = "Timeline";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("type", Presence::Required, &Timeline::type),
+            json::field("version", Presence::Required, &Timeline::version),
+            json::field("id", Presence::Required, &Timeline::id),
+            json::field("scenes", Presence::Defaulted, &Timeline::scenes), json::extra_members(&Timeline::extra));
+    }
 };
 
 }

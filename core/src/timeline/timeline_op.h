@@ -2,9 +2,15 @@
 
 // The edits of a timeline's content: every change, from the window, the
 // agent or a batch, is one TimelineOp applied to a timeline in memory.
+//
+// Each edit carries its wire form: the TAG that names it, its NAME in
+// messages and its fields in declared order (json/record.h reads them);
+// a position reads as "usize".
 
 #include "error/document_errors.h"
+#include "json/decode.h"
 #include "json/json.h"
+#include "json/record.h"
 #include "timeline/timeline.h"
 #include "util/expected.h"
 
@@ -21,6 +27,14 @@ namespace tarnwick {
 struct NewPart {
     std::string name;
     bool continues { false };
+
+    static constexpr std::string_view NAME = "NewPart";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("name", Presence::Required, &NewPart::name),
+            json::field("continues", Presence::Defaulted, &NewPart::continues));
+    }
 };
 
 struct NewOption {
@@ -28,6 +42,16 @@ struct NewOption {
     std::optional<std::string> label;
     std::optional<std::string> prompt;
     std::optional<std::string> model;
+
+    static constexpr std::string_view NAME = "NewOption";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("path", Presence::Required, &NewOption::path),
+            json::field("label", Presence::Optional, &NewOption::label),
+            json::field("prompt", Presence::Optional, &NewOption::prompt),
+            json::field("model", Presence::Optional, &NewOption::model));
+    }
 };
 
 struct TimelineOp {
@@ -38,6 +62,19 @@ struct TimelineOp {
         std::optional<std::string> notes;
         std::optional<double> duration;
         std::vector<NewPart> parts;
+
+        static constexpr std::string_view TAG = "addScene";
+        static constexpr std::string_view NAME = "AddScene";
+        static constexpr auto fields()
+        {
+            using json::Presence;
+            return json::fields(json::field("index", Presence::Optional, &AddScene::index, json::read_usize),
+                json::field("title", Presence::Optional, &AddScene::title),
+                json::field("script", Presence::Optional, &AddScene::script),
+                json::field("notes", Presence::Optional, &AddScene::notes),
+                json::field("duration", Presence::Optional, &AddScene::duration),
+                json::field("parts", Presence::Defaulted, &AddScene::parts));
+        }
     };
     struct UpdateScene {
         std::string scene_id;
@@ -45,49 +82,154 @@ struct TimelineOp {
         std::optional<std::string> script;
         std::optional<std::string> notes;
         std::optional<double> duration;
+
+        static constexpr std::string_view TAG = "updateScene";
+        static constexpr std::string_view NAME = "UpdateScene";
+        static constexpr auto fields()
+        {
+            using json::Presence;
+            return json::fields(json::field("sceneId", Presence::Required, &UpdateScene::scene_id),
+                json::field("title", Presence::Optional, &UpdateScene::title),
+                json::field("script", Presence::Optional, &UpdateScene::script),
+                json::field("notes", Presence::Optional, &UpdateScene::notes),
+                json::field("duration", Presence::Optional, &UpdateScene::duration));
+        }
     };
     struct MoveScene {
         std::string scene_id;
         std::uint64_t index { 0 };
+
+        static constexpr std::string_view TAG = "moveScene";
+        static constexpr std::string_view NAME = "MoveScene";
+        static constexpr auto fields()
+        {
+            using json::Presence;
+            return json::fields(json::field("sceneId", Presence::Required, &MoveScene::scene_id),
+                json::field("index", Presence::Required, &MoveScene::index, json::read_usize));
+        }
     };
     struct RemoveScene {
         std::string scene_id;
+
+        static constexpr std::string_view TAG = "removeScene";
+        static constexpr std::string_view NAME = "RemoveScene";
+        static constexpr auto fields()
+        {
+            using json::Presence;
+            return json::fields(json::field("sceneId", Presence::Required, &RemoveScene::scene_id));
+        }
     };
     struct AddPart {
         std::string scene_id;
         std::string name;
         std::optional<std::uint64_t> index;
         bool continues { false };
+
+        static constexpr std::string_view TAG = "addPart";
+        static constexpr std::string_view NAME = "AddPart";
+        static constexpr auto fields()
+        {
+            using json::Presence;
+            return json::fields(json::field("sceneId", Presence::Required, &AddPart::scene_id),
+                json::field("name", Presence::Required, &AddPart::name),
+                json::field("index", Presence::Optional, &AddPart::index, json::read_usize),
+                json::field("continues", Presence::Defaulted, &AddPart::continues));
+        }
     };
     struct UpdatePart {
         std::string part_id;
         std::optional<std::string> name;
         std::optional<double> trim_start;
         std::optional<bool> continues;
+
+        static constexpr std::string_view TAG = "updatePart";
+        static constexpr std::string_view NAME = "UpdatePart";
+        static constexpr auto fields()
+        {
+            using json::Presence;
+            return json::fields(json::field("partId", Presence::Required, &UpdatePart::part_id),
+                json::field("name", Presence::Optional, &UpdatePart::name),
+                json::field("trimStart", Presence::Optional, &UpdatePart::trim_start),
+                json::field("continues", Presence::Optional, &UpdatePart::continues));
+        }
     };
     struct MovePart {
         std::string part_id;
         std::uint64_t index { 0 };
+
+        static constexpr std::string_view TAG = "movePart";
+        static constexpr std::string_view NAME = "MovePart";
+        static constexpr auto fields()
+        {
+            using json::Presence;
+            return json::fields(json::field("partId", Presence::Required, &MovePart::part_id),
+                json::field("index", Presence::Required, &MovePart::index, json::read_usize));
+        }
     };
     struct RemovePart {
         std::string part_id;
+
+        static constexpr std::string_view TAG = "removePart";
+        static constexpr std::string_view NAME = "RemovePart";
+        static constexpr auto fields()
+        {
+            using json::Presence;
+            return json::fields(json::field("partId", Presence::Required, &RemovePart::part_id));
+        }
     };
     struct AddOption {
         std::string part_id;
         NewOption option;
         bool select { false };
+
+        static constexpr std::string_view TAG = "addOption";
+        static constexpr std::string_view NAME = "AddOption";
+        static constexpr auto fields()
+        {
+            using json::Presence;
+            return json::fields(json::field("partId", Presence::Required, &AddOption::part_id),
+                json::field("option", Presence::Required, &AddOption::option),
+                json::field("select", Presence::Defaulted, &AddOption::select));
+        }
     };
     struct SelectOption {
         std::string part_id;
         std::string option_id;
+
+        static constexpr std::string_view TAG = "selectOption";
+        static constexpr std::string_view NAME = "SelectOption";
+        static constexpr auto fields()
+        {
+            using json::Presence;
+            return json::fields(json::field("partId", Presence::Required, &SelectOption::part_id),
+                json::field("optionId", Presence::Required, &SelectOption::option_id));
+        }
     };
     struct StepOption {
         std::string part_id;
         std::int32_t delta { 0 };
+
+        static constexpr std::string_view TAG = "stepOption";
+        static constexpr std::string_view NAME = "StepOption";
+        static constexpr auto fields()
+        {
+            using json::Presence;
+            return json::fields(json::field("partId", Presence::Required, &StepOption::part_id),
+                json::field("delta", Presence::Required, &StepOption::delta));
+        }
     };
     struct RemoveOption {
         std::string part_id;
         std::string option_id;
+
+        static constexpr std::string_view TAG = "removeOption";
+        static constexpr std::string_view NAME = "RemoveOption";
+        static constexpr auto fields()
+        {
+            using json::Presence;
+            return json::fields(json::field("partId", Presence::Required, &RemoveOption::part_id),
+                json::field("optionId", Presence::Required, &RemoveOption::option_id));
+        }
     };
 
     using Kind = std::variant<AddScene, UpdateScene, MoveScene, RemoveScene, AddPart, UpdatePart, MovePart,

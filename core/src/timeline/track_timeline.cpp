@@ -1,6 +1,6 @@
 #include "timeline/track_timeline.h"
 
-#include "json/decode.h"
+#include "json/record.h"
 #include "timeline/timeline_json.h"
 #include "timeline/trimmed.h"
 
@@ -32,157 +32,32 @@ struct LaneSection {
     std::optional<double> trim_start;
 
     bool is_timed() const { return std::isfinite(start_time) && std::isfinite(duration); }
+
+    static constexpr std::string_view NAME = "LaneSection";
+    static constexpr std::string_view LONG_ARRAY = "fewer elements in array";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("id", Presence::Required, &LaneSection::id),
+            json::field("trackId", Presence::Required, &LaneSection::track_id),
+            json::field("startTime", Presence::Required, &LaneSection::start_time),
+            json::field("duration", Presence::Required, &LaneSection::duration),
+            json::field("label", Presence::Optional, &LaneSection::label),
+            json::field("notes", Presence::Optional, &LaneSection::notes),
+            json::field("options", Presence::Defaulted, &LaneSection::options),
+            json::field("selectedOptionId", Presence::Optional, &LaneSection::selected_option_id),
+            json::field("trimStart", Presence::Optional, &LaneSection::trim_start));
+    }
 };
 
-// Messages only: a value has no place in the text.
-template<typename T>
-using Read = json::Result<T>;
-
-json::Error message_only(json::Error error)
+// Messages only: a value has no place in the text. The document is the
+// generic form, so its members stand in their judging order already.
+json::Result<std::vector<LaneSection>> read_sections(json::Value const& document)
 {
-    error.position = {};
-    return error;
-}
-
-Read<std::string> text_field(json::Value const& value)
-{
-    auto text = json::read_string(value);
-    if (!text.ok())
-        return message_only(text.error());
-    return std::move(text.value());
-}
-
-Read<double> seconds_field(json::Value const& value)
-{
-    auto number = json::read_f64(value);
-    if (!number.ok())
-        return message_only(number.error());
-    return number.value();
-}
-
-Read<std::optional<std::string>> optional_text_field(json::Value const& value)
-{
-    if (value.is_null())
-        return std::optional<std::string> {};
-    auto text = text_field(value);
-    if (!text.ok())
-        return text.error();
-    return std::optional<std::string> { std::move(text.value()) };
-}
-
-Read<std::optional<double>> optional_seconds_field(json::Value const& value)
-{
-    if (value.is_null())
-        return std::optional<double> {};
-    auto number = seconds_field(value);
-    if (!number.ok())
-        return number.error();
-    return std::optional<double> { number.value() };
-}
-
-Read<std::vector<MediaOption>> options_field(json::Value const& value)
-{
-    return decode_media_options(value);
-}
-
-// Field i of a section in declared order, from either of its two forms.
-std::optional<json::Error> read_section_field(LaneSection& section, std::size_t index, json::Value const& value)
-{
-    auto assign = [](auto& field, auto read) -> std::optional<json::Error> {
-        if (!read.ok())
-            return std::move(read.error());
-        field = std::move(read.value());
-        return std::nullopt;
-    };
-    switch (index) {
-    case 0:
-        return assign(section.id, text_field(value));
-    case 1:
-        return assign(section.track_id, text_field(value));
-    case 2:
-        return assign(section.start_time, seconds_field(value));
-    case 3:
-        return assign(section.duration, seconds_field(value));
-    case 4:
-        return assign(section.label, optional_text_field(value));
-    case 5:
-        return assign(section.notes, optional_text_field(value));
-    case 6:
-        return assign(section.options, options_field(value));
-    case 7:
-        return assign(section.selected_option_id, optional_text_field(value));
-    case 8:
-        return assign(section.trim_start, optional_seconds_field(value));
-    default:
-        return std::nullopt;
-    }
-}
-
-constexpr std::string_view section_keys[] = {
-    "id", "trackId", "startTime", "duration", "label", "notes", "options", "selectedOptionId", "trimStart"
-};
-constexpr std::size_t section_fields = 9;
-constexpr std::size_t required_section_fields = 4;
-
-Read<LaneSection> read_section_object(json::Value const& value)
-{
-    LaneSection section;
-    bool seen[section_fields] = {};
-    for (auto const& member : value.as_object()) {
-        auto const* key = std::find(std::begin(section_keys), std::end(section_keys), member.key);
-        if (key == std::end(section_keys))
-            continue;
-        auto index = static_cast<std::size_t>(key - std::begin(section_keys));
-        if (auto error = read_section_field(section, index, member.value))
-            return std::move(*error);
-        seen[index] = true;
-    }
-    for (std::size_t index = 0; index < required_section_fields; ++index) {
-        if (!seen[index])
-            return json::missing_field(section_keys[index]);
-    }
-    return section;
-}
-
-Read<LaneSection> read_section_array(json::Value const& value)
-{
-    auto const& items = value.as_array();
-    LaneSection section;
-    for (std::size_t index = 0; index < items.size() && index < section_fields; ++index) {
-        if (auto error = read_section_field(section, index, items[index]))
-            return std::move(*error);
-    }
-    if (items.size() < required_section_fields)
-        return json::invalid_length(items.size(), "struct LaneSection with 9 elements");
-    if (items.size() > section_fields)
-        return json::invalid_length(items.size(), "fewer elements in array");
-    return section;
-}
-
-Read<LaneSection> read_section(json::Value const& value)
-{
-    if (value.is_object())
-        return read_section_object(value);
-    if (value.is_array())
-        return read_section_array(value);
-    return message_only(json::invalid_type(value, "struct LaneSection"));
-}
-
-Read<std::vector<LaneSection>> read_sections(json::Value const& document)
-{
-    std::vector<LaneSection> sections;
     auto const* entries = document.find("entries");
     if (!entries)
-        return sections;
-    if (!entries->is_array())
-        return message_only(json::invalid_type(*entries, "a sequence"));
-    for (auto const& entry : entries->as_array()) {
-        auto section = read_section(entry);
-        if (!section.ok())
-            return std::move(section.error());
-        sections.push_back(std::move(section.value()));
-    }
-    return sections;
+        return std::vector<LaneSection> {};
+    return json::without_position(json::decode<std::vector<LaneSection>>(*entries));
 }
 
 // Ascending in the total order of floats, where -0 comes before +0.

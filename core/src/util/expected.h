@@ -4,6 +4,7 @@
 // builds the shared core for the front end, so the core carries its own.
 
 #include <cassert>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -84,6 +85,8 @@ private:
     std::variant<T, E> m_storage;
 };
 
+// A success holds no error at all, so E needs no default value: a
+// default-made error would read as a real failure.
 template<typename E>
 class [[nodiscard]] Expected<void, E> {
 public:
@@ -93,38 +96,35 @@ public:
     Expected() = default;
     Expected(E error)
         : m_error(std::move(error))
-        , m_ok(false)
     {
     }
     template<typename U>
     Expected(Unexpected<U> error)
         : m_error(E(std::move(error.error)))
-        , m_ok(false)
     {
     }
 
-    bool ok() const { return m_ok; }
+    bool ok() const { return !m_error.has_value(); }
     explicit operator bool() const { return ok(); }
     void value() const { assert(ok() && "value() on an error result"); }
     E& error() &
     {
         assert(!ok() && "error() on a successful result");
-        return m_error;
+        return *m_error;
     }
     E const& error() const&
     {
         assert(!ok() && "error() on a successful result");
-        return m_error;
+        return *m_error;
     }
     E&& error() &&
     {
         assert(!ok() && "error() on a successful result");
-        return std::move(m_error);
+        return std::move(*m_error);
     }
 
 private:
-    E m_error {};
-    bool m_ok { true };
+    std::optional<E> m_error;
 };
 
 }

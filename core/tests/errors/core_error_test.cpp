@@ -1,8 +1,11 @@
 #include "error/core_error.h"
 
+#include "export/export_error.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace tarnwick {
@@ -158,21 +161,49 @@ TEST(IoErrorText, StoreTemplates)
         IoError error;
         IoErrorKind kind;
         std::string text;
+        std::string path;
     };
     IoCase const cases[] = {
-        { "not found", IoError::not_found("a/b"), IoErrorKind::NotFound, "a/b does not exist" },
-        { "already exists", IoError::already_exists("a"), IoErrorKind::AlreadyExists, "a already exists" },
-        { "is a file", IoError::is_a_file("a"), IoErrorKind::NotFolder, "a is a file" },
-        { "not a folder", IoError::not_a_folder("/p/f"), IoErrorKind::NotFolder, "/p/f is not a folder" },
+        { "not found", IoError::not_found("a/b"), IoErrorKind::NotFound, "a/b does not exist", "a/b" },
+        { "already exists", IoError::already_exists("a"), IoErrorKind::AlreadyExists, "a already exists", "a" },
+        { "is a file", IoError::is_a_file("a"), IoErrorKind::NotFolder, "a is a file", "a" },
+        { "not a folder", IoError::not_a_folder("/p/f"), IoErrorKind::NotFolder, "/p/f is not a folder", "/p/f" },
         { "link refusal quotes the path", IoError::permission_denied("a/b", "goes through a link"),
-            IoErrorKind::PermissionDenied, "\"a/b\" goes through a link" },
-        { "system", IoError::from_os(13, "Permission denied"), IoErrorKind::Os, "Permission denied (os error 13)" },
+            IoErrorKind::PermissionDenied, "\"a/b\" goes through a link", "a/b" },
+        { "system", IoError::from_os(13, "Permission denied"), IoErrorKind::Os, "Permission denied (os error 13)", "" },
+        // The path rides along without changing the text.
+        { "system on a path", IoError::from_os(28, "No space left on device", "/p/v.mp4"), IoErrorKind::Os,
+            "No space left on device (os error 28)", "/p/v.mp4" },
     };
     for (auto const& c : cases) {
         EXPECT_EQ(c.error.kind, c.kind) << c.name;
         EXPECT_EQ(c.error.text, c.text) << c.name;
+        EXPECT_EQ(c.error.path, c.path) << c.name;
         EXPECT_EQ(io_error_to_core(c.error).message(), c.text) << c.name;
     }
+}
+
+// A success holds no error, so no error class needs a default value that
+// would read as a failure ("exporting needs ffmpeg" for a successful export).
+TEST(ErrorClasses, HaveNoDefaultAndSuccessHoldsNone)
+{
+    static_assert(!std::is_default_constructible_v<CoreError>);
+    static_assert(!std::is_default_constructible_v<PathError>);
+    static_assert(!std::is_default_constructible_v<TimelineLoadError>);
+    static_assert(!std::is_default_constructible_v<TimelineEditError>);
+    static_assert(!std::is_default_constructible_v<RecordingLoadError>);
+    static_assert(!std::is_default_constructible_v<RecordingEditError>);
+    static_assert(!std::is_default_constructible_v<ExportError>);
+
+    ExportResult<void> exported;
+    EXPECT_TRUE(exported.ok());
+    ExportResult<void> refused = ExportError::empty_timeline();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message(), "the timeline is empty, so there is nothing to export");
+    Result<void> failed = CoreError::missing("a");
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), CoreError::missing("a"));
+    EXPECT_NE(failed.error(), CoreError::missing("b"));
 }
 
 }

@@ -1,4 +1,4 @@
-#include "requests/file_requests.h"
+#include "services/file_operations.h"
 
 #include "history/timeline_history.h"
 #include "request_fixture.h"

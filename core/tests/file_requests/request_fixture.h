@@ -4,9 +4,9 @@
 // window uses, so each answer is checked in its wire form.
 
 #include "../project/project_fixture.h"
+#include "project/folder_listing.h"
 #include "project/saved_file.h"
 #include "requests/dispatcher.h"
-#include "requests/folder_listing.h"
 
 #include <gtest/gtest.h>
 

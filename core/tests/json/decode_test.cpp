@@ -153,20 +153,4 @@ TEST(JsonDecode, ErrorsCarryTheValuePosition)
     EXPECT_EQ(name.error().text(), "invalid type: null, expected a string at line 3 column 14");
 }
 
-TEST(JsonDecode, RecordReader)
-{
-    Value record = parse_ok("{\"id\": 1,\n \"other\": 2, \"other\": 3,\n \"name\": \"a\", \"id\": 4}");
-    RecordReader reader(record);
-    auto duplicate = reader.first_duplicate({ "id", "name" });
-    ASSERT_TRUE(duplicate.has_value());
-    EXPECT_EQ(duplicate->text(), "duplicate field `id` at line 3 column 18");
-    // Repeats of keys the record does not know are no fault.
-    EXPECT_FALSE(reader.first_duplicate({ "name" }).has_value());
-    ASSERT_NE(reader.get("id"), nullptr);
-    EXPECT_EQ(reader.get("id")->as_number().as_unsigned(), 1u);
-    EXPECT_EQ(reader.get("missing"), nullptr);
-    EXPECT_EQ(reader.end(), (Position { 3, 22 }));
-    EXPECT_EQ(missing_field("title", reader.end()).text(), "missing field `title` at line 3 column 22");
-}
-
 }

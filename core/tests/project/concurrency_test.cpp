@@ -2,12 +2,12 @@
 // project: every baseline change must land in the side file, and no
 // combination of the locks may deadlock.
 
+#include "project/folder_listing.h"
 #include "project/project_write.h"
 #include "project/saved_file.h"
 #include "project/saved_json.h"
+#include "project/walk_files.h"
 #include "project_fixture.h"
-#include "requests/folder_listing.h"
-#include "requests/walk_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "requests/folder_listing.h"
+#include "project/folder_listing.h"
 
+#include "project/make_folder.h"
 #include "project/saved_file.h"
+#include "project/walk_files.h"
 #include "project_fixture.h"
-#include "requests/make_folder.h"
-#include "requests/walk_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "project/manifest.h"
 
+#include "project/project_json.h"
 #include "project/project_write.h"
 #include "project/saved_file.h"
 #include "project_fixture.h"
-#include "requests/project_json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "requests/page_requests.h"
+#include "services/pages.h"
 
 #include "project/project_write.h"
 #include "requests_fixture.h"

@@ -1,4 +1,4 @@
-#include "requests/project_summary.h"
+#include "services/project_summary.h"
 
 #include "requests_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "requests/search_requests.h"
+#include "services/search.h"
 
 #include "requests_fixture.h"
 

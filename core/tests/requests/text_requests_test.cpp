@@ -1,4 +1,4 @@
-#include "requests/text_requests.h"
+#include "project/text_files.h"
 
 #include "project/project_write.h"
 #include "requests_fixture.h"

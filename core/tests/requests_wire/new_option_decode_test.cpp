@@ -1,4 +1,4 @@
-#include "requests/new_option_decode.h"
+#include "timeline/new_option_decode.h"
 
 #include "render.h"
 

@@ -1,4 +1,4 @@
-#include "requests/project_request_decode.h"
+#include "wire/project_request_decode.h"
 
 #include "render.h"
 

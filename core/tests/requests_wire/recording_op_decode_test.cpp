@@ -1,4 +1,4 @@
-#include "requests/recording_op_decode.h"
+#include "wire/recording_op_decode.h"
 
 #include "render.h"
 

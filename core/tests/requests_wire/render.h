@@ -4,7 +4,7 @@
 // the exact record it expects: `Name key=value ...`, with "-" for an absent
 // optional value and texts in double quotes.
 
-#include "requests/project_request.h"
+#include "wire/project_request.h"
 
 #include "json/json.h"
 

@@ -1,4 +1,4 @@
-#include "requests/strict_base64.h"
+#include "wire/strict_base64.h"
 
 #include <gtest/gtest.h>
 

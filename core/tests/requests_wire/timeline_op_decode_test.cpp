@@ -1,4 +1,4 @@
-#include "requests/timeline_op_decode.h"
+#include "timeline/timeline_op_decode.h"
 
 #include "render.h"
 

@@ -1,11 +1,11 @@
-#include "project/collect_pages.h"
+#include "services/collect_pages.h"
 
 #include "../project/project_fixture.h"
 #include "history/timeline_history.h"
-#include "project/project_scan.h"
-#include "project/project_setup.h"
 #include "project/saved_file.h"
-#include "requests/page_requests.h"
+#include "services/pages.h"
+#include "services/project_scan.h"
+#include "services/project_setup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "project/project_scan.h"
+#include "services/project_scan.h"
 
 #include "../project/project_fixture.h"
 

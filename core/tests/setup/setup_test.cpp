@@ -1,8 +1,8 @@
-#include "project/project_setup.h"
+#include "services/project_setup.h"
 
 #include "../project/project_fixture.h"
 #include "project/manifest.h"
-#include "requests/project_json.h"
+#include "project/project_json.h"
 
 #include <gtest/gtest.h>
 

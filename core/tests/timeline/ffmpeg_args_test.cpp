@@ -1,6 +1,6 @@
-#include "timeline/ffmpeg_args.h"
-
+#include "export/ffmpeg_args.h"
 #include "timeline/timeline_layout.h"
+
 #include "json/json.h"
 #include "support.h"
 

@@ -7,6 +7,7 @@
 
 #include "agents/agent_setup.h"
 #include "agents/raw_object.h"
+#include "error/text_error.h"
 #include "util/expected.h"
 
 #include <optional>
@@ -16,10 +17,7 @@
 namespace tarnwick::mcp {
 
 // A sentence for the person, opening with the agent's display name.
-struct ConnectError {
-    std::string message;
-    friend bool operator==(ConnectError const&, ConnectError const&) = default;
-};
+using ConnectError = TextError;
 
 enum class EntryType {
     // Claude Code's entries say "type": "stdio".

@@ -5,10 +5,11 @@
 // this over its shared state and hands one object to the MCP endpoint,
 // which passes it, untouched, to every tool call.
 
+#include "error/text_error.h"
 #include "json/json.h"
 #include "project/project.h"
-#include "project/project_scan.h"
-#include "requests/project_summary.h"
+#include "services/project_scan.h"
+#include "services/project_summary.h"
 #include "util/expected.h"
 
 #include <cstdint>
@@ -21,9 +22,7 @@
 namespace tarnwick::mcp {
 
 // An English sentence (or a few) that a tool returns unchanged as its error.
-struct BridgeError {
-    std::string message;
-};
+using BridgeError = TextError;
 
 template<typename T>
 using BridgeResult = Expected<T, BridgeError>;

@@ -33,32 +33,12 @@ std::optional<Endpoint> parse_endpoint(std::string_view text)
     auto parsed = json::parse(text);
     if (!parsed.ok())
         return std::nullopt;
-    auto const& value = parsed.value();
-    if (value.is_array()) {
-        auto const& items = value.as_array();
-        if (items.size() != 2 || !items[0].is_string() || !items[1].is_string())
-            return std::nullopt;
-        return Endpoint { items[0].as_string(), items[1].as_string() };
-    }
-    if (!value.is_object())
+    // Members as written, so a repeated `url` or `token` is refused; the
+    // array form is exactly the two texts.
+    auto endpoint = json::decode<Endpoint>(parsed.value());
+    if (!endpoint.ok())
         return std::nullopt;
-    std::optional<std::string> url;
-    std::optional<std::string> token;
-    for (auto const& member : value.as_object()) {
-        std::optional<std::string>* slot = nullptr;
-        if (member.key == "url")
-            slot = &url;
-        else if (member.key == "token")
-            slot = &token;
-        if (!slot)
-            continue;
-        if (slot->has_value() || !member.value.is_string())
-            return std::nullopt;
-        *slot = member.value.as_string();
-    }
-    if (!url || !token)
-        return std::nullopt;
-    return Endpoint { std::move(*url), std::move(*token) };
+    return std::move(endpoint).value();
 }
 
 std::optional<Endpoint> read_endpoint_file(std::filesystem::path const& config_folder)

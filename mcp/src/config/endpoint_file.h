@@ -5,6 +5,7 @@
 // relay for every line, removed at exit.
 
 #include "config/file_error.h"
+#include "json/record.h"
 #include "util/expected.h"
 
 #include <filesystem>
@@ -20,6 +21,14 @@ struct Endpoint {
     std::string url;
     std::string token;
     friend bool operator==(Endpoint const&, Endpoint const&) = default;
+
+    static constexpr std::string_view NAME = "Endpoint";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("url", Presence::Required, &Endpoint::url),
+            json::field("token", Presence::Required, &Endpoint::token));
+    }
 };
 
 // The exact text of `mcp.json`: "{\n  \"url\": …,\n  \"token\": …\n}",

@@ -3,6 +3,7 @@
 // How the relay reaches the endpoint: one POST per line. An interface so
 // the line handling can be tested against scripted answers too.
 
+#include "error/text_error.h"
 #include "util/expected.h"
 
 #include <memory>
@@ -20,9 +21,7 @@ struct PostAnswer {
 
 // The exchange could not be completed: nothing listening, a bad address
 // or token, the time limit, a broken connection before the answer.
-struct PostFailure {
-    std::string reason;
-};
+using PostFailure = TextError;
 
 class HttpPoster {
 public:

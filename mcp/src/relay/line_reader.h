@@ -1,5 +1,6 @@
 #pragma once
 
+#include "error/text_error.h"
 #include "util/expected.h"
 
 #include <optional>
@@ -7,9 +8,7 @@
 
 namespace tarnwick::mcp {
 
-struct StreamError {
-    std::string message;
-};
+using StreamError = TextError;
 
 // Lines of any length from a file descriptor, each without its line feed
 // and one carriage return before it; a last line without a line feed comes

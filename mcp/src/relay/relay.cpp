@@ -110,7 +110,7 @@ Expected<void, StreamError> run_mcp_relay()
     std::signal(SIGPIPE, SIG_IGN);
     auto poster = make_http_poster();
     if (!poster.ok())
-        return StreamError { poster.error().reason };
+        return StreamError { poster.error().message };
     return run_relay(STDIN_FILENO, STDOUT_FILENO, config_folder, *poster.value());
 }
 

@@ -5,6 +5,7 @@
 // I/O threads; the JSON-RPC work of each POST runs on a separate blocking
 // pool so a long tool call never stalls other connections.
 
+#include "error/text_error.h"
 #include "util/expected.h"
 
 #include <cstdint>
@@ -28,9 +29,7 @@ struct ServerConfig {
     std::uint16_t port { default_mcp_port };
 };
 
-struct ServerError {
-    std::string message;
-};
+using ServerError = TextError;
 
 // The running endpoint. Destroying it (or calling `shutdown`) stops
 // accepting, lets the requests in flight finish, and joins every thread.

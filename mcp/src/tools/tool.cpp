@@ -18,7 +18,7 @@ ToolError tool_error(PathError const& error)
     return tool_error(CoreError(error));
 }
 
-ToolError tool_error(BridgeError const& error)
+ToolError tool_error(TextError const& error)
 {
     return { error.message };
 }

@@ -3,6 +3,7 @@
 // The form every agent tool has: one row of its group's table (catalogue
 // entry and handler side by side) and the handler's call and outcome.
 
+#include "error/text_error.h"
 #include "json/json.h"
 #include "util/expected.h"
 
@@ -19,12 +20,9 @@ class ProjectState;
 namespace tarnwick::mcp {
 
 class AppBridge;
-struct BridgeError;
 
 // What the agent reads when a tool fails: one plain sentence or a few.
-struct ToolError {
-    std::string message;
-};
+using ToolError = TextError;
 
 // A tool's answer (a JSON object) or its failure.
 using ToolOutcome = Expected<json::Value, ToolError>;
@@ -32,7 +30,8 @@ using ToolOutcome = Expected<json::Value, ToolError>;
 // The project-model and bridge errors pass through with their text unchanged.
 [[nodiscard]] ToolError tool_error(CoreError const& error);
 [[nodiscard]] ToolError tool_error(PathError const& error);
-[[nodiscard]] ToolError tool_error(BridgeError const& error);
+// A BridgeError passes through as it is.
+[[nodiscard]] ToolError tool_error(TextError const& error);
 
 // One call of one tool. The references live for the whole call.
 struct ToolCall {

@@ -5,9 +5,9 @@
 // the same records in their declared order from the core's writers.)
 
 #include "json/json.h"
-#include "project/collect_pages.h"
 #include "project/entry.h"
-#include "requests/project_summary.h"
+#include "services/collect_pages.h"
+#include "services/project_summary.h"
 
 #include <optional>
 

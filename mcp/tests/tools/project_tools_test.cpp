@@ -1,6 +1,6 @@
 #include "tools_fixture.h"
 
-#include "requests/project_summary.h"
+#include "services/project_summary.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@
 // mcp_status, settings, settings_change, agent_setups, agent_link,
 // export_timeline.
 
+#include "error/text_error.h"
 #include "util/expected.h"
 
 #include <functional>
@@ -32,10 +33,7 @@ namespace tarnwick::shell {
 class Host;
 
 // Why a command refused: an English sentence for the person.
-struct CommandError {
-    std::string message;
-    friend bool operator==(CommandError const&, CommandError const&) = default;
-};
+using CommandError = TextError;
 
 // The answer as JSON text, or the error.
 using CommandOutcome = Expected<std::string, CommandError>;

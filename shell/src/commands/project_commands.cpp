@@ -8,7 +8,7 @@
 #include "lib/project_marks.h"
 #include "lib/project_summaries.h"
 #include "lib/runtime.h"
-#include "requests/project_summary.h"
+#include "services/project_summary.h"
 
 namespace tarnwick::shell {
 

@@ -4,7 +4,7 @@
 #include "commands/command_call.h"
 #include "lib/host.h"
 #include "requests/dispatcher.h"
-#include "requests/project_request_decode.h"
+#include "wire/project_request_decode.h"
 
 namespace tarnwick::shell {
 

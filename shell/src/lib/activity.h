@@ -4,7 +4,7 @@
 // each listed root, the fingerprint of what the person sees of the project
 // and when it last changed. Marks are never removed.
 
-#include "project/project_scan.h"
+#include "services/project_scan.h"
 
 #include <filesystem>
 #include <map>

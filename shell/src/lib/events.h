@@ -8,7 +8,7 @@
 #include "bridge/app_bridge.h"
 #include "lib/mcp_status.h"
 #include "lib/window_layer.h"
-#include "requests/project_summary.h"
+#include "services/project_summary.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,8 +4,8 @@
 #include "lib/host.h"
 #include "lib/project_lists.h"
 #include "lib/project_watcher.h"
-#include "project/project_scan.h"
-#include "requests/project_summary.h"
+#include "services/project_scan.h"
+#include "services/project_summary.h"
 
 #include <mutex>
 

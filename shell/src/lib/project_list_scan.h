@@ -5,7 +5,7 @@
 // scan began before it asked.
 
 #include "lib/project_status_cache.h"
-#include "requests/project_summary.h"
+#include "services/project_summary.h"
 
 #include <condition_variable>
 #include <cstdint>

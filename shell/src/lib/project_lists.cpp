@@ -3,7 +3,7 @@
 #include "config/config_files.h"
 #include "json/json.h"
 #include "lib/host.h"
-#include "project/project_scan.h"
+#include "services/project_scan.h"
 
 #include "file_io.h"
 #include "util/utf8.h"

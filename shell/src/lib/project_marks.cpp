@@ -7,9 +7,9 @@
 #include "lib/project_lists.h"
 #include "paths/paths.h"
 #include "project/manifest.h"
+#include "project/project_json.h"
 #include "project/project_write.h"
-#include "requests/project_json.h"
-#include "requests/project_summary.h"
+#include "services/project_summary.h"
 #include "util/utf8.h"
 
 #include <algorithm>

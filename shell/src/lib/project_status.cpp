@@ -4,7 +4,7 @@
 #include "lib/project_status_cache.h"
 #include "page/page.h"
 #include "paths/paths.h"
-#include "requests/project_json.h"
+#include "project/project_json.h"
 #include "timeline/timeline_json.h"
 #include "util/fnv1a.h"
 #include "util/white_space.h"

@@ -6,9 +6,9 @@
 // change: pages, the timelines they show, the set-up) changes.
 
 #include "lib/activity.h"
-#include "project/collect_pages.h"
 #include "project/project.h"
-#include "requests/project_summary.h"
+#include "services/collect_pages.h"
+#include "services/project_summary.h"
 
 #include <cstdint>
 #include <optional>

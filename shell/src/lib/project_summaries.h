@@ -3,7 +3,7 @@
 // The project list as the window and the agent tools see it: one row per
 // listed root that is still a folder, in display order.
 
-#include "requests/project_summary.h"
+#include "services/project_summary.h"
 
 #include <functional>
 #include <vector>

@@ -12,6 +12,7 @@
 // waits for the blocking jobs that run, and then drops the tasks still
 // suspended, without resuming them.
 
+#include "error/text_error.h"
 #include "lib/blocking_pool.h"
 #include "util/expected.h"
 
@@ -35,9 +36,7 @@
 namespace tarnwick::shell {
 
 // Why blocking work gave no value: it threw, and this is what it said.
-struct TaskFailure {
-    std::string message;
-};
+using TaskFailure = TextError;
 
 template<typename T>
 using TaskResult = Expected<T, TaskFailure>;

@@ -1,9 +1,5 @@
 #include "update/build_records.h"
 
-#include "update/record_fields.h"
-
-#include <array>
-
 namespace tarnwick::update {
 
 namespace {
@@ -15,16 +11,6 @@ json::Result<mcp::UpdateSource> source_named(std::string const& name, json::Posi
     if (name == "ci")
         return mcp::UpdateSource::Ci;
     return json::unknown_variant(name, { "release", "ci" }, position);
-}
-
-json::Result<mcp::UpdateSource> read_source(json::Value const& value)
-{
-    if (value.is_string())
-        return source_named(value.as_string(), value.end());
-    // The externally tagged form of a unit variant: {"ci": null}.
-    if (value.is_object() && value.as_object().size() == 1 && value.as_object()[0].value.is_null())
-        return source_named(value.as_object()[0].key, value.as_object()[0].key_end);
-    return json::invalid_type(value, "enum UpdateSource");
 }
 
 void write_optional_text(json::PrettyWriter& out, std::optional<std::string> const& text)
@@ -45,31 +31,24 @@ void write_optional_number(json::PrettyWriter& out, std::optional<std::uint64_t>
 
 }
 
+json::Result<mcp::UpdateSource> Candidate::read_source(json::Value const& value)
+{
+    if (value.is_string())
+        return source_named(value.as_string(), value.end());
+    // The externally tagged form of a unit variant: {"ci": null}.
+    if (value.is_object() && value.as_object().size() == 1 && value.as_object()[0].value.is_null())
+        return source_named(value.as_object()[0].key, value.as_object()[0].key_end);
+    return json::invalid_type(value, "enum UpdateSource");
+}
+
 json::Result<Build> read_build(json::Value const& value)
 {
-    return read_record_as<Build>(value, "struct Build", [](Build& build) {
-        return std::array {
-            optional_text_field("commit", build.commit),
-            optional_text_field("branch", build.branch),
-            optional_u64_field("run", build.run),
-            optional_text_field("builtAt", build.built_at),
-        };
-    });
+    return json::decode<Build>(value);
 }
 
 json::Result<Candidate> read_candidate(json::Value const& value)
 {
-    return read_record_as<Candidate>(value, "struct Candidate", [](Candidate& candidate) {
-        return std::array {
-            bound_field("source", Presence::Required, candidate.source, read_source),
-            text_field("commit", candidate.commit),
-            optional_text_field("branch", candidate.branch),
-            optional_u64_field("run", candidate.run),
-            optional_text_field("url", candidate.url),
-            optional_text_field("builtAt", candidate.built_at),
-            optional_text_field("version", candidate.version),
-        };
-    });
+    return json::decode<Candidate>(value);
 }
 
 void write_build(json::PrettyWriter& out, Build const& build)

@@ -6,10 +6,12 @@
 #include "bridge/app_bridge.h"
 #include "json/json.h"
 #include "json/pretty_writer.h"
+#include "json/record.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarnwick::update {
 
@@ -22,6 +24,17 @@ struct Build {
     std::optional<std::string> built_at;
 
     friend bool operator==(Build const&, Build const&) = default;
+
+    static constexpr std::string_view NAME = "Build";
+    static constexpr json::LeftOff LEFT_OFF = json::LeftOff::DefaultedOnly;
+    static constexpr std::string_view LONG_ARRAY = "fewer elements in array";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("commit", Presence::Optional, &Build::commit),
+            json::field("branch", Presence::Optional, &Build::branch), json::field("run", Presence::Optional, &Build::run),
+            json::field("builtAt", Presence::Optional, &Build::built_at));
+    }
 };
 
 // The running build's identity has exactly the fields of a Build.
@@ -37,6 +50,23 @@ struct Candidate {
     std::optional<std::string> version;
 
     friend bool operator==(Candidate const&, Candidate const&) = default;
+
+    // "release", "ci", or an object of that one key with a null value.
+    static json::Result<UpdateSource> read_source(json::Value const& value);
+
+    static constexpr std::string_view NAME = "Candidate";
+    static constexpr json::LeftOff LEFT_OFF = json::LeftOff::DefaultedOnly;
+    static constexpr std::string_view LONG_ARRAY = "fewer elements in array";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("source", Presence::Required, &Candidate::source, &Candidate::read_source),
+            json::field("commit", Presence::Required, &Candidate::commit),
+            json::field("branch", Presence::Optional, &Candidate::branch),
+            json::field("run", Presence::Optional, &Candidate::run), json::field("url", Presence::Optional, &Candidate::url),
+            json::field("builtAt", Presence::Optional, &Candidate::built_at),
+            json::field("version", Presence::Optional, &Candidate::version));
+    }
 };
 
 // "release" or "ci".

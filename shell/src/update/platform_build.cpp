@@ -1,10 +1,7 @@
 #include "update/platform_build.h"
 
 #include "file_io.h"
-#include "update/record_fields.h"
 #include "util/utf8.h"
-
-#include <array>
 
 namespace tarnwick::update {
 
@@ -30,16 +27,7 @@ bool is_sha256_text(std::string const& text)
 
 json::Result<PlatformBuild> parse_platform_build(json::Value const& value)
 {
-    return read_record_as<PlatformBuild>(value, "struct PlatformBuild", [](PlatformBuild& build) {
-        return std::array {
-            optional_text_field("version", build.version),
-            text_field("asset", build.asset),
-            text_field("sha256", build.sha256),
-            u64_field("size", Presence::Required, build.size),
-            optional_text_field("commit", build.commit),
-            optional_text_field("builtAt", build.built_at),
-        };
-    });
+    return json::decode<PlatformBuild>(value);
 }
 
 UpdateResult<PlatformBuild> read_platform_build(std::string const& path)

@@ -6,6 +6,7 @@
 
 #include "update/update_error.h"
 #include "json/json.h"
+#include "json/record.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,20 @@ struct PlatformBuild {
     std::optional<std::string> built_at;
 
     friend bool operator==(PlatformBuild const&, PlatformBuild const&) = default;
+
+    static constexpr std::string_view NAME = "PlatformBuild";
+    static constexpr json::LeftOff LEFT_OFF = json::LeftOff::DefaultedOnly;
+    static constexpr std::string_view LONG_ARRAY = "fewer elements in array";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("version", Presence::Optional, &PlatformBuild::version),
+            json::field("asset", Presence::Required, &PlatformBuild::asset),
+            json::field("sha256", Presence::Required, &PlatformBuild::sha256),
+            json::field("size", Presence::Required, &PlatformBuild::size),
+            json::field("commit", Presence::Optional, &PlatformBuild::commit),
+            json::field("builtAt", Presence::Optional, &PlatformBuild::built_at));
+    }
 };
 
 // An object (keys exact, unknown ones skipped, a repeated known key and a

@@ -3,19 +3,14 @@
 #include "file_io.h"
 #include "file_system.h"
 #include "update/build_identity.h"
-#include "update/record_fields.h"
 #include "update/utc_time.h"
 #include "json/decode.h"
 #include "json/pretty_writer.h"
 #include "util/utf8.h"
 
-#include <array>
-
 namespace tarnwick::update {
 
-namespace {
-
-json::Result<UpdateStatus> read_status(json::Value const& value)
+json::Result<UpdateStatus> Record::read_status(json::Value const& value)
 {
     if (!value.is_string())
         return json::invalid_type(value, "enum UpdateStatus");
@@ -29,23 +24,14 @@ json::Result<UpdateStatus> read_status(json::Value const& value)
     return json::unknown_variant(name, { "installing", "installed", "failed" }, value.end());
 }
 
+namespace {
+
 json::Result<Record> read_update_record_value(json::Value const& value)
 {
     // Only the object form: an update record has no array form.
     if (!value.is_object())
         return json::invalid_type(value, "struct Record");
-    return read_record_as<Record>(value, "struct Record", [](Record& record) {
-        return std::array {
-            bound_field("from", Presence::Required, record.from, read_build),
-            bound_field("to", Presence::Required, record.to, read_candidate),
-            text_field("startedAt", record.started_at),
-            text_field("backup", record.backup),
-            bound_field("status", Presence::Required, record.status, read_status),
-            bound_field("installerExit", Presence::Optional, record.installer_exit, json::read_i32),
-            optional_text_field("error", record.error),
-            optional_text_field("finishedAt", record.finished_at),
-        };
-    });
+    return json::decode<Record>(value);
 }
 
 std::string settle_error(Record const& record, RunningBuild const& running)

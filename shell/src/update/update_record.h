@@ -8,6 +8,7 @@
 #include "os_error.h"
 #include "update/build_records.h"
 #include "json/json.h"
+#include "json/record.h"
 
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,23 @@ struct Record {
     std::optional<std::string> finished_at;
 
     friend bool operator==(Record const&, Record const&) = default;
+
+    // "installing", "installed" or "failed".
+    static json::Result<UpdateStatus> read_status(json::Value const& value);
+
+    static constexpr std::string_view NAME = "Record";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("from", Presence::Required, &Record::from),
+            json::field("to", Presence::Required, &Record::to),
+            json::field("startedAt", Presence::Required, &Record::started_at),
+            json::field("backup", Presence::Required, &Record::backup),
+            json::field("status", Presence::Required, &Record::status, &Record::read_status),
+            json::field("installerExit", Presence::Optional, &Record::installer_exit),
+            json::field("error", Presence::Optional, &Record::error),
+            json::field("finishedAt", Presence::Optional, &Record::finished_at));
+    }
 };
 
 // "installing", "installed", "failed".

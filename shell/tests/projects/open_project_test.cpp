@@ -1,7 +1,7 @@
 #include "projects_fixture.h"
 
 #include "history/edit_history.h"
-#include "requests/project_summary.h"
+#include "services/project_summary.h"
 
 #include <gtest/gtest.h>
 

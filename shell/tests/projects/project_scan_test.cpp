@@ -3,7 +3,7 @@
 #include "lib/activity.h"
 #include "lib/project_status.h"
 #include "lib/project_status_cache.h"
-#include "project/project_scan.h"
+#include "services/project_scan.h"
 #include "lib/project_summaries.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // report it with --json and the field list below.
 
 #include "json/json.h"
+#include "json/record.h"
 
 #include <cstdint>
 #include <string>
@@ -24,6 +25,21 @@ struct Run {
     std::uint64_t workflow_database_id { 0 };
 
     friend bool operator==(Run const&, Run const&) = default;
+
+    static constexpr std::string_view NAME = "Run";
+    static constexpr std::string_view LONG_ARRAY = "fewer elements in array";
+    static constexpr auto fields()
+    {
+        using json::Presence;
+        return json::fields(json::field("databaseId", Presence::Required, &Run::database_id),
+            json::field("headSha", Presence::Required, &Run::head_sha),
+            json::field("headBranch", Presence::Required, &Run::head_branch),
+            json::field("status", Presence::Required, &Run::status),
+            json::field("conclusion", Presence::Required, &Run::conclusion),
+            json::field("createdAt", Presence::Required, &Run::created_at),
+            json::field("url", Presence::Required, &Run::url),
+            json::field("workflowDatabaseId", Presence::Defaulted, &Run::workflow_database_id));
+    }
 };
 
 // The fields asked of gh, in Run's order.

@@ -1,0 +1,1 @@
+#include <unicode/ustring.h>

@@ -1,0 +1,1 @@
+#include "recording/b.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "util/a.h"
+#include "json/c.h"

@@ -1,0 +1,3 @@
+#include "store/d.h"
+// #include "requests/f.h" in a comment counts for nothing
+#include <boost/asio.hpp>

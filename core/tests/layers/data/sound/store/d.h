@@ -1,0 +1,4 @@
+#pragma once
+#include "json/b.h"
+#include "file_io.h"
+#include <filesystem>
