@@ -220,3 +220,21 @@ describe('toasts', () => {
     await settle(0);
   });
 });
+
+describe('reloads under a burst of changes', () => {
+  test('at most one listing of a folder is in flight; calls meanwhile fold into one more', async () => {
+    const answers: ((value: unknown) => void)[] = [];
+    const host = use_mock_host().request('list', () => new Promise((resolve) => answers.push(resolve)));
+    const app = make_app();
+    const loads = [app.load_folder('media'), app.load_folder('media'), app.load_folder('media')];
+    await settle();
+    expect(answers).toHaveLength(1);
+    answers[0]!([entry('media/a.png')]);
+    await settle();
+    expect(answers).toHaveLength(2);
+    answers[1]!([entry('media/a.png'), entry('media/b.png')]);
+    await Promise.all(loads);
+    expect(app.listings().get('media')!.map((e) => e.path)).toEqual(['media/a.png', 'media/b.png']);
+    expect(host.calls).toHaveLength(2);
+  });
+});
