@@ -3,11 +3,16 @@
 // in WebKitGTK's MiniBrowser through WebKitWebDriver (needs a display, such
 // as xvfb-run). Usage:
 //   node e2e/run.mjs DIST ARTEFACT_DIR
-// Saves screenshots of the welcome page into ARTEFACT_DIR. A missing
-// browser or driver skips the suite, except under CI, where it fails.
+// Saves screenshots of the welcome page, a project with its files panel and
+// the settings and agent pages into ARTEFACT_DIR. The file flows run against
+// real folders through the stand-in shell (stand_in_shell.mjs). A missing
+// browser, driver or helper skips, except under CI, where it fails.
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { By, Key, until } from 'selenium-webdriver';
 import { ENGINE, engine_missing, start_browser } from './browser.mjs';
+import { disk_tests } from './flows.mjs';
+import { assert, helpers } from './helpers.mjs';
+import { page_tests } from './pages.mjs';
 import { serve } from './serve.mjs';
 
 const dist = process.argv[2];
@@ -39,49 +44,16 @@ const OPEN_PROJECT = {
   },
 };
 
-const server = await serve(dist);
+// The disk flows swap the stand-in shell per test; the server asks whichever is current.
+let stand_in;
+const server = await serve(dist, { host: { call: (command, args) => stand_in.call(command, args) } });
 const browser = await start_browser();
 const driver = browser.driver;
-
-async function open_page(scenario, { keep_storage = false } = {}) {
-  await driver.get(`${server.url}/blank.html`);
-  await driver.executeScript((text, keep) => {
-    if (!keep)
-      localStorage.clear();
-    sessionStorage.setItem('mock-scenario', text);
-  }, JSON.stringify(scenario), keep_storage);
-  await driver.get(`${server.url}/index.html`);
-  await driver.wait(until.elementLocated(By.css('.app')), 5000);
-  // The start-up calls have gone out, and an open project is on screen.
-  await driver.wait(async () => (await driver.executeScript(() => window.__mock.calls.filter(
-    (call) => !call.command.startsWith('window:')).length)) >= 5, 5000);
-  if (scenario.replies?.project_current?.root)
-    await driver.wait(until.elementLocated(By.css('.workspace')), 5000);
-}
-
-const calls = () => driver.executeScript(() => window.__mock.calls.map((call) => call.command));
-
-// The page's viewport at exactly this size.
-async function view_size(width, height) {
-  if (ENGINE === 'chromium') {
-    await driver.sendDevToolsCommand('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
-  } else {
-    const inner = await driver.executeScript('return [innerWidth, innerHeight]');
-    const outer = await driver.manage().window().getRect();
-    await driver.manage().window().setRect({ width: width + outer.width - inner[0], height: height + outer.height - inner[1] });
-  }
-  await driver.wait(async () => {
-    const [w, h] = await driver.executeScript('return [innerWidth, innerHeight]');
-    return w === width && h === height;
-  }, 5000);
-  // One frame for the layout to follow the new size.
-  await driver.executeAsyncScript('requestAnimationFrame(() => requestAnimationFrame(arguments[arguments.length - 1]))');
-}
-
-function assert(condition, message) {
-  if (!condition)
-    throw new Error(message);
-}
+const h = helpers(driver, server, artefacts);
+const { open_page, calls, view_size } = h;
+const set_stand_in = (shell) => {
+  stand_in = shell;
+};
 
 const tests = {
   async 'the welcome page with the drawn strip, at 1440x900 and 900x560'() {
@@ -189,22 +161,41 @@ const tests = {
   },
 };
 
+Object.assign(tests, page_tests({ driver, h, artefacts }), disk_tests({ driver, h, server, set_stand_in }));
+
+// E2E_ONLY=text runs the tests whose names hold the text.
+const only = process.env.E2E_ONLY;
 let passed = 0;
 let failed = 0;
+let skipped = 0;
 try {
   for (const [name, run] of Object.entries(tests)) {
+    if (only && !name.includes(only))
+      continue;
     try {
-      await run();
+      const outcome = await run();
+      // Every test ends with the page having loaded nothing the window's policy refuses.
+      await h.no_violations();
+      if (outcome?.skip) {
+        if (process.env.CI)
+          throw new Error(`needs ${outcome.skip}`);
+        skipped += 1;
+        console.log(`skipped: ${name}: needs ${outcome.skip}`);
+        continue;
+      }
       passed += 1;
       console.log(`ok: ${name}`);
     } catch (error) {
       failed += 1;
       console.log(`FAILED: ${name}: ${error.message}`);
+    } finally {
+      stand_in?.close();
+      stand_in = undefined;
     }
   }
 } finally {
   await browser.stop();
   await server.close();
 }
-console.log(`${ENGINE}: ${passed} passed, ${failed} failed`);
+console.log(`${ENGINE}: ${passed} passed, ${failed} failed${skipped ? `, ${skipped} skipped` : ''}`);
 process.exit(failed ? 1 : 0);
