@@ -1,6 +1,8 @@
-// The file flows against real project folders: the page drives the
-// stand-in shell, whose project requests run the project model on a
-// fixture on disk, and every step is checked on the disk itself.
+// The file flows against real project folders, every step checked on the
+// disk itself. A session says how the page reaches the folders: in the
+// browser suites through the stand-in shell, whose project requests run the
+// project model (stand_in_session); on the real program through its own
+// shell (app/app.test.mjs).
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
@@ -9,8 +11,28 @@ import { make_fixture } from './fixture.mjs';
 import { assert } from './helpers.mjs';
 import { project_host_missing, stand_in_shell } from './stand_in_shell.mjs';
 
-export function disk_tests({ driver, h, server, set_stand_in }) {
-  const { open_page, until_page, until_here, find, context_click, text_of } = h;
+/** The browser suites' session: the stand-in shell over the fixture, the drop sent as the window's event. */
+export function stand_in_session({ h, server, set_stand_in }) {
+  return {
+    missing: project_host_missing,
+    async start(fixture, { settings = null } = {}) {
+      const shell = stand_in_shell({ roots: [fixture.trip, fixture.loose], settings });
+      set_stand_in(shell);
+      await h.open_page({ disk: true });
+      return shell;
+    },
+    async drop(driver, paths, at) {
+      await driver.executeScript((dropped, position) => window.__mock.emit('file-drop', { paths: dropped, position }), paths, at);
+    },
+    // Chromium asks for byte ranges; WebKit's player reads the whole small file and seeks in it.
+    video_served: (name) => server.media_log.some((entry) => entry.path.endsWith(name)
+      && (entry.status === 206 || (ENGINE === 'webkit' && entry.status === 200))),
+  };
+}
+
+/** What the flows share: the rows, the keys, the menu, and a project opened fresh for each flow. */
+function project_flows({ driver, h, session }) {
+  const { until_page, until_here, find } = h;
   const row = (path) => find(`.row[data-path="${path}"]`);
   const key = (...keys) => driver.findElement(By.css('body')).sendKeys(Key.chord(...keys));
   const menu_item = async (label) => (await driver.findElement(By.xpath(`//button[contains(@class,'menu-item')][text()='${label}']`))).click();
@@ -18,14 +40,12 @@ export function disk_tests({ driver, h, server, set_stand_in }) {
 
   /** A fresh fixture and shell, the page on it with the project opened from its list and the files panel open. */
   async function with_project(body, { settings = null, open_files = true } = {}) {
-    const missing = project_host_missing();
+    const missing = await session.missing();
     if (missing)
       return { skip: missing };
     const fixture = make_fixture();
-    const shell = stand_in_shell({ roots: [fixture.trip, fixture.loose], settings });
-    set_stand_in(shell);
     try {
-      await open_page({ disk: true });
+      const shell = await session.start(fixture, { settings });
       await until_page(() => document.querySelectorAll('[data-testid=project]').length === 2, 'the project list');
       await (await find(`[data-testid=project][data-root="${fixture.trip}"]`)).click();
       await until_page(() => document.querySelectorAll('[data-testid=page-row]').length === 2, 'the project\'s pages');
@@ -48,9 +68,17 @@ export function disk_tests({ driver, h, server, set_stand_in }) {
       await body({ fixture, shell, on_disk, disk_is, rows_shown, undo_then_redo });
     } finally {
       fixture.cleanup();
+      await session.stop?.();
     }
     return undefined;
   }
+
+  return { row, key, menu_item, undo_title, with_project };
+}
+
+export function disk_tests({ driver, h, session }) {
+  const { until_page, until_here, find, context_click, text_of } = h;
+  const { row, key, menu_item, undo_title, with_project } = project_flows({ driver, h, session });
 
   return {
     async 'a project opens from the list; its pages and files show; a picture opens in the viewer (screenshots)'() {
@@ -122,8 +150,7 @@ export function disk_tests({ driver, h, server, set_stand_in }) {
           const rect = document.querySelector('.row[data-path="clips"]').getBoundingClientRect();
           return { x: (rect.left + rect.width / 2) * devicePixelRatio, y: (rect.top + rect.height / 2) * devicePixelRatio };
         });
-        await driver.executeScript((paths, position) => window.__mock.emit('file-drop', { paths, position }),
-          [join(fixture.outside, 'dropped.txt')], at);
+        await session.drop(driver, [join(fixture.outside, 'dropped.txt')], at);
         await disk_is(['clips/dropped.txt'], [], 'imported into the folder');
         await until_page(() => document.querySelector('[data-testid=toast]')?.firstChild?.textContent === 'Copied 1 item into "clips".', 'the toast');
         assert((await undo_title()) === 'Undo adding "dropped.txt" (Ctrl+Z)', await undo_title());
@@ -174,6 +201,49 @@ export function disk_tests({ driver, h, server, set_stand_in }) {
       });
     },
 
+    async 'the viewer plays a WAV in the sound player (Space and arrows) and seeks in an MP4 through the media server'() {
+      return with_project(async ({ fixture, rows_shown }) => {
+        if (fixture.media_missing)
+          return { skip: fixture.media_missing };
+        await (await row('media')).click();
+        await rows_shown(['media/tone.wav', 'media/clip.mp4'], []);
+        await (await row('media/tone.wav')).click();
+        await until_page(() => document.querySelector('[data-ap-total]')?.getAttribute('data-t') === '0:20', 'the sound\'s length shows');
+        const play = await find('[data-ap=play]');
+        await play.click();
+        await until_page(() => document.querySelector('.viewer-audio audio').currentTime > 0.3
+          && document.querySelector('[data-audio-player]').hasAttribute('data-playing'), 'it plays', 10000);
+        await play.sendKeys(Key.SPACE);
+        await until_page(() => document.querySelector('.viewer-audio audio').paused, 'Space pauses it');
+        const before = await driver.executeScript(() => document.querySelector('.viewer-audio audio').currentTime);
+        await play.sendKeys(Key.ARROW_RIGHT);
+        const after = await until_page(() => document.querySelector('.viewer-audio audio').currentTime, 'an arrow moves it');
+        assert(Math.abs(after - before - 5) < 0.5, `ArrowRight moved from ${before} to ${after}`);
+        await until_page(() => document.querySelector('[data-ap-now]').getAttribute('data-t') === `0:0${Math.floor(document.querySelector('.viewer-audio audio').currentTime)}`, 'the time follows');
+        await (await row('media/clip.mp4')).click();
+        await until_page(() => document.querySelector('video.viewer-media')?.readyState >= 1, 'the video loads', 10000);
+        await driver.executeScript(() => { document.querySelector('video.viewer-media').currentTime = 4; });
+        const at = await until_page(() => {
+          const video = document.querySelector('video.viewer-media');
+          return !video.seeking && Math.abs(video.currentTime - 4) < 0.5 && video.currentTime;
+        }, 'the video seeks', 10000);
+        assert(at > 3.5, `at ${at}`);
+        assert(session.video_served?.('clip.mp4') ?? true, 'the video came from the media server');
+        return undefined;
+      });
+    },
+  };
+}
+
+/**
+ * The stand-in shell holds back the window's own settings change while an
+ * agent changes the same setting: the answer then arrives after the
+ * agent's newer event.
+ */
+export function settings_race_test({ driver, h, session }) {
+  const { until_page, until_here, find } = h;
+  const { with_project } = project_flows({ driver, h, session });
+  return {
     async 'a settings switch round-trips through settings_change and the "settings" event, also against an agent\'s change at the same time'() {
       return with_project(async ({ shell }) => {
         await (await find('[data-testid=settings-open]')).click();
@@ -203,38 +273,5 @@ export function disk_tests({ driver, h, server, set_stand_in }) {
       }, { settings: { group_projects: false, show_hidden_files: false, show_archive: false } });
     },
 
-    async 'the viewer plays a WAV in the sound player (Space and arrows) and seeks in an MP4 through the media server'() {
-      return with_project(async ({ fixture, rows_shown }) => {
-        if (fixture.media_missing)
-          return { skip: fixture.media_missing };
-        await (await row('media')).click();
-        await rows_shown(['media/tone.wav', 'media/clip.mp4'], []);
-        await (await row('media/tone.wav')).click();
-        await until_page(() => document.querySelector('[data-ap-total]')?.getAttribute('data-t') === '0:20', 'the sound\'s length shows');
-        const play = await find('[data-ap=play]');
-        await play.click();
-        await until_page(() => document.querySelector('.viewer-audio audio').currentTime > 0.3
-          && document.querySelector('[data-audio-player]').hasAttribute('data-playing'), 'it plays', 10000);
-        await play.sendKeys(Key.SPACE);
-        await until_page(() => document.querySelector('.viewer-audio audio').paused, 'Space pauses it');
-        const before = await driver.executeScript(() => document.querySelector('.viewer-audio audio').currentTime);
-        await play.sendKeys(Key.ARROW_RIGHT);
-        const after = await until_page(() => document.querySelector('.viewer-audio audio').currentTime, 'an arrow moves it');
-        assert(Math.abs(after - before - 5) < 0.5, `ArrowRight moved from ${before} to ${after}`);
-        await until_page(() => document.querySelector('[data-ap-now]').getAttribute('data-t') === `0:0${Math.floor(document.querySelector('.viewer-audio audio').currentTime)}`, 'the time follows');
-        await (await row('media/clip.mp4')).click();
-        await until_page(() => document.querySelector('video.viewer-media')?.readyState >= 1, 'the video loads', 10000);
-        await driver.executeScript(() => { document.querySelector('video.viewer-media').currentTime = 4; });
-        const at = await until_page(() => {
-          const video = document.querySelector('video.viewer-media');
-          return !video.seeking && Math.abs(video.currentTime - 4) < 0.5 && video.currentTime;
-        }, 'the video seeks', 10000);
-        assert(at > 3.5, `at ${at}`);
-        // Chromium asks for byte ranges; WebKit's player reads the whole small file and seeks in it.
-        assert(server.media_log.some((entry) => entry.path.endsWith('clip.mp4') && (entry.status === 206 || (ENGINE === 'webkit' && entry.status === 200))),
-          `the video came from the media server: ${JSON.stringify(server.media_log.filter((entry) => entry.path.endsWith('clip.mp4')))}`);
-        return undefined;
-      });
-    },
   };
 }

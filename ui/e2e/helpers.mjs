@@ -9,7 +9,11 @@ export function assert(condition, message) {
     throw new Error(message);
 }
 
-export function helpers(driver, server, artefacts) {
+/**
+ * `server` is the suite's page server (open_page needs it); `engine` says
+ * which driver's quirks apply; screenshots are named `prefix`-name.
+ */
+export function helpers(driver, { server, artefacts, engine = ENGINE, prefix = engine }) {
   async function open_page(scenario, { keep_storage = false } = {}) {
     await driver.get(`${server.url}/blank.html`);
     await driver.executeScript((text, keep) => {
@@ -30,7 +34,7 @@ export function helpers(driver, server, artefacts) {
 
   // The page's viewport at exactly this size.
   async function view_size(width, height) {
-    if (ENGINE === 'chromium') {
+    if (engine === 'chromium') {
       await driver.sendDevToolsCommand('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
     } else {
       const inner = await driver.executeScript('return [innerWidth, innerHeight]');
@@ -49,7 +53,7 @@ export function helpers(driver, server, artefacts) {
 
   async function screenshot(name) {
     await frames();
-    writeFileSync(`${artefacts}/${ENGINE}-${name}.png`, await driver.takeScreenshot(), 'base64');
+    writeFileSync(`${artefacts}/${prefix}-${name}.png`, await driver.takeScreenshot(), 'base64');
   }
 
   /** Waits until `check` (a function run in the page) answers something true, and answers it. */
@@ -78,7 +82,7 @@ export function helpers(driver, server, artefacts) {
    * press would make, at the element's centre.
    */
   async function context_click(element) {
-    if (ENGINE === 'chromium') {
+    if (engine === 'chromium') {
       await driver.actions().contextClick(element).perform();
       return;
     }

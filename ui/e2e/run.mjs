@@ -10,7 +10,7 @@
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { By, Key, until } from 'selenium-webdriver';
 import { ENGINE, engine_missing, start_browser } from './browser.mjs';
-import { disk_tests } from './flows.mjs';
+import { disk_tests, settings_race_test, stand_in_session } from './flows.mjs';
 import { assert, helpers } from './helpers.mjs';
 import { page_tests } from './pages.mjs';
 import { serve } from './serve.mjs';
@@ -49,7 +49,7 @@ let stand_in;
 const server = await serve(dist, { host: { call: (command, args) => stand_in.call(command, args) } });
 const browser = await start_browser();
 const driver = browser.driver;
-const h = helpers(driver, server, artefacts);
+const h = helpers(driver, { server, artefacts });
 const { open_page, calls, view_size } = h;
 const set_stand_in = (shell) => {
   stand_in = shell;
@@ -161,7 +161,8 @@ const tests = {
   },
 };
 
-Object.assign(tests, page_tests({ driver, h, artefacts }), disk_tests({ driver, h, server, set_stand_in }));
+const session = stand_in_session({ h, server, set_stand_in });
+Object.assign(tests, page_tests({ driver, h }), disk_tests({ driver, h, session }), settings_race_test({ driver, h, session }));
 
 // E2E_ONLY=text runs the tests whose names hold the text.
 const only = process.env.E2E_ONLY;
