@@ -238,3 +238,18 @@ describe('reloads under a burst of changes', () => {
     expect(host.calls).toHaveLength(2);
   });
 });
+
+describe('a listing answered again', () => {
+  test('keeps the records of the entries that did not change', async () => {
+    let size = 1;
+    use_mock_host().request('list', () => [entry('a.md'), entry('b.md', 'file', { size: size++ })]);
+    const app = make_app();
+    await app.load_folder('');
+    const [a, b] = app.listings().get('')!;
+    await app.load_folder('');
+    const [a2, b2] = app.listings().get('')!;
+    expect(a2).toBe(a);
+    expect(b2).not.toBe(b);
+    expect(b2!.size).toBe(2);
+  });
+});

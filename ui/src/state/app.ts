@@ -22,6 +22,20 @@ function persisted_flag(name: string): Cell<boolean> {
   return cell(read_flag(key), { on_set: (value) => write_flag(key, value) });
 }
 
+/**
+ * A listing answered again keeps the entry records that did not change, so
+ * the views keyed by them redraw only the rows that did.
+ */
+export function keep_unchanged(known: Entry[] | undefined, fresh: Entry[]): Entry[] {
+  if (!known)
+    return fresh;
+  const by_path = new Map(known.map((entry) => [entry.path, entry]));
+  return fresh.map((entry) => {
+    const old = by_path.get(entry.path);
+    return old && same(old, entry) ? old : entry;
+  });
+}
+
 function items(count: number): string {
   return count === 1 ? 'item' : 'items';
 }
@@ -153,9 +167,10 @@ export function create_app() {
       }
       return;
     }
-    if (same(current.get(path), answer.value))
+    const known = current.get(path);
+    if (same(known, answer.value))
       return;
-    listings.set(new Map(current).set(path, answer.value));
+    listings.set(new Map(current).set(path, keep_unchanged(known, answer.value)));
   }
 
   function check_selected(): Promise<void> {

@@ -1,4 +1,4 @@
-import { Show } from 'solid-js';
+import { Show, createMemo } from 'solid-js';
 import { Icon } from '../components/Icon';
 import { RowIcon } from '../components/RowIcon';
 import type { Entry } from '../host/types';
@@ -37,6 +37,7 @@ export function FileRow(props: { entry: Entry; depth: number }) {
   const path = () => props.entry.path;
   const is_folder = () => props.entry.kind === 'folder';
   const renaming = () => app.renaming() === path();
+  const indent = createMemo(() => `padding-left: ${row_indent(props.depth)}px`);
   const click = (event: MouseEvent) => {
     if (app.drag_ended()) {
       app.drag_ended.set(false);
@@ -64,7 +65,7 @@ export function FileRow(props: { entry: Entry; depth: number }) {
         'drop-target': app.is_drop_target(path()),
         archived: in_archive(path()),
       }}
-      style={`padding-left: ${row_indent(props.depth)}px`}
+      style={indent()}
       onClick={click} onContextMenu={(event) => open_entry_menu(app, event, props.entry)}
       onPointerDown={(event) => press_row(app, event, props.entry)}>
       <Show when={is_folder()} fallback={<span class="chevron-space" />}>

@@ -16,8 +16,14 @@ export function is_listed(entry: Entry, show_hidden: boolean, show_archive: bool
   return show_hidden || !entry.hidden;
 }
 
+/**
+ * `previous` is the last answer: a row whose entry and depth are unchanged
+ * is that same record again, so a list keyed by rows redraws only the rows
+ * that changed.
+ */
 export function tree_rows(listings: ReadonlyMap<string, Entry[]>, expanded: ReadonlySet<string>, show_hidden: boolean,
-  show_archive: boolean): TreeRow[] {
+  show_archive: boolean, previous: readonly TreeRow[] = []): TreeRow[] {
+  const known = new Map(previous.map((row) => [row.entry.path, row]));
   const rows: TreeRow[] = [];
   // A listing that named its own folder again would otherwise never end.
   const walked = new Set<string>();
@@ -28,7 +34,8 @@ export function tree_rows(listings: ReadonlyMap<string, Entry[]>, expanded: Read
     for (const entry of listings.get(folder) ?? []) {
       if (!is_listed(entry, show_hidden, show_archive))
         continue;
-      rows.push({ entry, depth });
+      const old = known.get(entry.path);
+      rows.push(old && old.entry === entry && old.depth === depth ? old : { entry, depth });
       if (entry.kind === 'folder' && expanded.has(entry.path))
         walk(entry.path, depth + 1);
     }
