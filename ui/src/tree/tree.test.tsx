@@ -9,6 +9,7 @@ import { drag_pointer_move, drag_pointer_up, drop_target_for } from './drag';
 import { FilesPanel } from './FilesPanel';
 import { rename_selection } from './rename';
 import { SEARCH_DEBOUNCE_MS, create_search } from './search';
+import { FIRST_HITS } from './SearchResults';
 import { tree_rows } from './tree_rows';
 
 afterEach(() => {
@@ -267,5 +268,36 @@ describe('search', () => {
     await settle();
     expect(results()).toEqual({ searching: false, hits: [] });
     stop();
+  });
+});
+
+describe('rows answered again', () => {
+  test('unchanged rows keep their records; a changed entry gets a new one', () => {
+    const a = e('a.md');
+    const b = e('b.md');
+    const first = tree_rows(new Map([['', [a, b]]]), new Set(), false, false);
+    const b2 = e('b.md', 'file', { size: 5 });
+    const second = tree_rows(new Map([['', [a, b2]]]), new Set(), false, false, first);
+    expect(second[0]).toBe(first[0]);
+    expect(second[1]).not.toBe(first[1]);
+    expect(second[1]!.entry).toBe(b2);
+  });
+});
+
+describe('a long answer', () => {
+  test('draws a screenful with the answer and the rest once that frame is shown', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const hits = Array.from({ length: 120 }, (_, i) => entry(`media/shot-${i}.mp4`, 'file', { media: 'video' }));
+    listing_host().request('search', hits);
+    const app = await open_panel();
+    app.file_query.set('shot');
+    vi.advanceTimersByTime(SEARCH_DEBOUNCE_MS);
+    vi.useRealTimers();
+    await settle(2);
+    const rows = () => screen.getByTestId('search-results').querySelectorAll('.row').length;
+    expect(rows()).toBe(FIRST_HITS);
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 5)));
+    await settle();
+    expect(rows()).toBe(120);
   });
 });
