@@ -8,10 +8,10 @@ import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { createInterface } from 'node:readline';
 
-export const PROJECT_HOST = process.env.TARNWICK_PROJECT_HOST;
+const project_host = () => process.env.TARNWICK_PROJECT_HOST;
 
 export function project_host_missing() {
-  if (!PROJECT_HOST || !existsSync(PROJECT_HOST))
+  if (!project_host() || !existsSync(project_host()))
     return 'the project_host program (TARNWICK_PROJECT_HOST; ctest sets it)';
   return undefined;
 }
@@ -19,7 +19,7 @@ export function project_host_missing() {
 class ProjectHost {
   constructor() {
     this.config = mkdtempSync(join(tmpdir(), 'tarnwick-e2e-config-'));
-    this.child = spawn(PROJECT_HOST, [join(this.config, 'reviews')], { stdio: ['pipe', 'pipe', 'inherit'] });
+    this.child = spawn(project_host(), [join(this.config, 'reviews')], { stdio: ['pipe', 'pipe', 'inherit'] });
     this.waiting = [];
     createInterface({ input: this.child.stdout }).on('line', (line) => this.waiting.shift()?.(JSON.parse(line)));
     this.queue = Promise.resolve();
