@@ -4,6 +4,7 @@
 // elements' attributes; the stylesheet draws from those.
 
 import { apply_volume_to, percent, set_label, set_volume, step_volume, toggle_mute } from './volume';
+import './audio.css';
 
 const PLAYER = '[data-audio-player]';
 const VOLUME_CONTROL = '[data-volume-control]';
@@ -113,6 +114,14 @@ export function refresh_players(): void {
     if (audio && audio.readyState >= 1)
       refresh_player(player);
   }
+}
+
+/**
+ * Runs the pass over every player on the next animation frame, so a player
+ * just drawn shows the shared volume at once; answers the frame's id.
+ */
+export function refresh_players_soon(): number {
+  return requestAnimationFrame(() => refresh_players());
 }
 
 /** Moves the position by a step, kept between 0 and the duration. */

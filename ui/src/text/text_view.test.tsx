@@ -117,6 +117,16 @@ describe.skipIf(missing)('a Markdown file', () => {
     expect(screen.queryByTestId('marks-nav')).toBeNull();
   });
 
+  test('a sound in the page is drawn by the sound player', async () => {
+    const { host } = open('tarnwick/Plan.md', { text: { 'tarnwick/Plan.md': '# Plan\n\n![The take](/media/a"b.wav)\n' }, baseline: {} });
+    host.request('seePage', { first: true });
+    await settle(30);
+    const player = document.querySelector('.markdown .media.audio .audio-player[data-audio-player]')!;
+    expect(player.querySelector('button[data-ap=play]')).not.toBeNull();
+    expect(player.querySelector('audio')!.getAttribute('src')).toContain('a%22b.wav');
+    expect(document.querySelector('.markdown .media.audio .media-caption')!.textContent).toBe('The take');
+  });
+
   test('under review the marks compare with the baseline, whatever seePage says', async () => {
     const { host } = open('tarnwick/Plan.md', { text: { 'tarnwick/Plan.md': 'Two.\n' }, baseline: { 'tarnwick/Plan.md': 'One.\n' } },
       ['tarnwick/Plan.md']);

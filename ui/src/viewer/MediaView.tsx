@@ -1,16 +1,14 @@
 import { Match, Show, Switch, onCleanup } from 'solid-js';
-import { player_markup, refresh_players } from '../audio/player';
+import { player_markup, refresh_players_soon } from '../audio/player';
 import { Icon } from '../components/Icon';
 import { open_full_screen_on } from '../full_screen/open';
 import type { Entry } from '../host/types';
 import { use_app } from '../state/context';
 import { media_address, size_text } from './media';
-import '../audio/audio.css';
 import './viewer.css';
 
 function SoundBody(props: { address: string }) {
-  // The new player shows the shared volume at once.
-  const frame = requestAnimationFrame(() => refresh_players());
+  const frame = refresh_players_soon();
   onCleanup(() => cancelAnimationFrame(frame));
   return (
     <div class="viewer-audio">
