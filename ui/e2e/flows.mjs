@@ -1,9 +1,10 @@
-// The file flows against real project folders, every step checked on the
-// disk itself. A session says how the page reaches the folders: in the
+// The flows against real project folders, every step checked on the disk
+// itself: the files panel's (disk_tests, settings_race_test) and the pages'
+// (page_flows). A session says how the page reaches the folders: in the
 // browser suites through the stand-in shell, whose project requests run the
 // project model (stand_in_session); on the real program through its own
 // shell (app/app.test.mjs).
-import { existsSync, readdirSync } from 'node:fs';
+import { existsSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { ENGINE } from './browser.mjs';
@@ -24,6 +25,10 @@ export function stand_in_session({ h, server, set_stand_in }) {
     async drop(driver, paths, at) {
       await driver.executeScript((dropped, position) => window.__mock.emit('file-drop', { paths: dropped, position }), paths, at);
     },
+    // A file written behind the page's back: the shell's watcher would report it.
+    async changed(driver, paths) {
+      await driver.executeScript((changed) => window.__mock.emit('fs-changed', { paths: changed }), paths);
+    },
     // Chromium asks for byte ranges; WebKit's player reads the whole small file and seeks in it.
     video_served: (name) => server.media_log.some((entry) => entry.path.endsWith(name)
       && (entry.status === 206 || (ENGINE === 'webkit' && entry.status === 200))),
@@ -38,7 +43,10 @@ function project_flows({ driver, h, session }) {
   const menu_item = async (label) => (await driver.findElement(By.xpath(`//button[contains(@class,'menu-item')][text()='${label}']`))).click();
   const undo_title = () => driver.executeScript(() => document.querySelector('[data-testid=files-undo]').title);
 
-  /** A fresh fixture and shell, the page on it with the project opened from its list and the files panel open. */
+  /**
+   * A fresh fixture and shell, the page on it with the project opened from
+   * its list and the files panel open; answers what the body answers (a skip).
+   */
   async function with_project(body, { settings = null, open_files = true } = {}) {
     const missing = await session.missing();
     if (missing)
@@ -65,12 +73,11 @@ function project_flows({ driver, h, session }) {
         await key(Key.CONTROL, Key.SHIFT, 'z');
         await disk_is(...redone, 'redone');
       };
-      await body({ fixture, shell, on_disk, disk_is, rows_shown, undo_then_redo });
+      return await body({ fixture, shell, on_disk, disk_is, rows_shown, undo_then_redo });
     } finally {
       fixture.cleanup();
       await session.stop?.();
     }
-    return undefined;
   }
 
   return { row, key, menu_item, undo_title, with_project };
@@ -273,5 +280,108 @@ export function settings_race_test({ driver, h, session }) {
       }, { settings: { group_projects: false, show_hidden_files: false, show_archive: false } });
     },
 
+  };
+}
+
+/**
+ * The two halves of the front end together: a page that the agent changed
+ * carries the pages panel's update dot, opened from there it shows its marks
+ * against the text last seen, and its visit clears the dot and becomes the
+ * text the next marks compare with; a sound in a page plays through the
+ * sound player.
+ */
+export function page_flows({ driver, h, session }) {
+  const { until_page, until_here, find, text_of } = h;
+  const { with_project } = project_flows({ driver, h, session });
+  const script = 'tarnwick/Script.md';
+  const video = 'tarnwick/Video.md';
+  const has_dot = (path) => driver.executeScript((at) => !!document.querySelector(`[data-testid=page-row][data-path="${at}"] .update-dot`), path);
+  const dot_shown = (path) => until_page((at) => !!document.querySelector(`[data-testid=page-row][data-path="${at}"] .update-dot`),
+    `the update dot on ${path}`, 10000, path);
+
+  /**
+   * Opens a page from the pages panel and waits until the main column reads
+   * it. A reload of the pages list may draw the row again between finding
+   * and pressing it; then it is found again.
+   */
+  async function open_from_panel(path, heading) {
+    for (let attempt = 1; ; attempt += 1) {
+      try {
+        await (await find(`[data-testid=page-row][data-path="${path}"]`)).click();
+        break;
+      } catch (error) {
+        if (error.name !== 'StaleElementReferenceError' || attempt === 3)
+          throw error;
+      }
+    }
+    await until_page((at, words) => document.querySelector('.viewer.text-file .pane-head p')?.textContent === at
+      && document.querySelector('.page-scroll .markdown h1')?.textContent === words, `the page ${path} on screen`, 10000, path, heading);
+  }
+
+  /** The agent writes a page: on disk, then as the shell reports it. */
+  async function agent_writes(fixture, path, text) {
+    writeFileSync(join(fixture.trip, path), text);
+    await session.changed(driver, [path]);
+  }
+
+  const word_marks = () => driver.executeScript(() => [...document.querySelectorAll('.page-scroll .markdown mark.added, .page-scroll .markdown del.removed')]
+    .map((mark) => `${mark.tagName === 'MARK' ? '+' : '-'}${mark.textContent}`));
+
+  return {
+    async 'a page the agent changed: its dot, opened from the pages panel its marks against the text last seen; the visit clears the dot and is what the next marks compare with'() {
+      return with_project(async ({ fixture }) => {
+        await open_from_panel(script, 'Script');
+        assert(!(await driver.executeScript(() => !!document.querySelector('[data-testid=marks-nav]'))), 'a page as it was last seen has no marks');
+        await open_from_panel(video, 'Video');
+        await agent_writes(fixture, script, '# Script\n\nA walk along the beach.\n');
+        await dot_shown(script);
+        assert(!(await has_dot(video)), 'the page on screen shows no dot');
+        await open_from_panel(script, 'Script');
+        await until_page(() => !!document.querySelector('.page-scroll .markdown mark.added'), 'the marks');
+        const marks = await word_marks();
+        assert(JSON.stringify(marks) === '["-cliffs.","+beach."]', `word marks ${marks}`);
+        assert((await text_of('[data-testid=marks-count]')) === '1 change', `count ${await text_of('[data-testid=marks-count]')}`);
+        await h.at_both_sizes('markdown-page-marks', '.workspace');
+        // The marks stay while the visit reloads the pages; back on the other page the read one has no dot.
+        assert(JSON.stringify(await word_marks()) === JSON.stringify(marks), 'the marks stay');
+        await open_from_panel(video, 'Video');
+        await until_here(async () => !(await has_dot(script)), 'no dot on the page just read');
+        // The next change is marked against the text of that visit, not the one before.
+        await agent_writes(fixture, script, '# Script\n\nA walk along the beach.\n\nThen the harbour at dusk.\n');
+        await dot_shown(script);
+        await open_from_panel(script, 'Script');
+        const added = await until_page(() => document.querySelector('.page-scroll .markdown .changed')?.textContent.trim(), 'the mark of the next change');
+        assert(added === 'Then the harbour at dusk.', `marked ${added}`);
+        assert((await word_marks()).length === 0 && (await text_of('[data-testid=marks-count]')) === '1 change', 'the line read before is not marked again');
+      }, { open_files: false });
+    },
+
+    async 'a sound in a page plays through the sound player: its play button, Space, an arrow and the time'() {
+      return with_project(async ({ fixture }) => {
+        if (fixture.media_missing)
+          return { skip: fixture.media_missing };
+        await open_from_panel(script, 'Script');
+        await agent_writes(fixture, video, '# Video\n\nThe cut of the coast trip.\n\n![The tone](/media/tone.wav)\n');
+        await dot_shown(video);
+        await open_from_panel(video, 'Video');
+        const player = '.page-scroll .markdown .media.audio [data-audio-player]';
+        await until_page((css) => document.querySelector(`${css} [data-ap-total]`)?.getAttribute('data-t') === '0:20',
+          'the sound\'s length shows', 10000, player);
+        assert((await text_of('.page-scroll .markdown .media.audio .media-caption')) === 'The tone', 'the caption');
+        const play = await find(`${player} [data-ap=play]`);
+        await play.click();
+        await until_page((css) => document.querySelector(css).hasAttribute('data-playing')
+          && document.querySelector(`${css} audio`).currentTime > 0.3, 'it plays', 10000, player);
+        await play.sendKeys(Key.SPACE);
+        await until_page((css) => document.querySelector(`${css} audio`).paused && !document.querySelector(css).hasAttribute('data-playing'),
+          'Space pauses it', 5000, player);
+        await play.sendKeys(Key.ARROW_RIGHT);
+        await until_page((css) => {
+          const audio = document.querySelector(`${css} audio`);
+          return audio.currentTime >= 5 && document.querySelector(`${css} [data-ap-now]`).getAttribute('data-t') === `0:0${Math.floor(audio.currentTime)}`;
+        }, 'an arrow moves it on and the time follows', 5000, player);
+        return undefined;
+      }, { open_files: false });
+    },
   };
 }

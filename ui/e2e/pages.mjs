@@ -1,12 +1,15 @@
 // The pages suite: Markdown pages with their change marks, the change bar,
-// the minimap, a reviewed text file and hostile pages, over the mock host.
-// Screenshots of a page with marks, a reviewed text file and the minimap.
-// How it runs: suite.mjs.
+// the minimap, a reviewed text file and hostile pages, over the mock host;
+// then, on real folders through the stand-in shell, a page opened from the
+// pages panel with its marks and a sound in a page that plays through the
+// sound player (flows.mjs). Screenshots of a page with marks, a reviewed
+// text file and the minimap. How it runs: suite.mjs.
 //   node e2e/pages.mjs DIST ARTEFACT_DIR
 import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { By, until } from 'selenium-webdriver';
 import { transformWithOxc } from 'vite';
+import { page_flows } from './flows.mjs';
 import { assert } from './helpers.mjs';
 import { run_suite } from './suite.mjs';
 
@@ -49,7 +52,7 @@ const PLAN_NOW = '# Trip plan\n\nWe drive to the coast on Saturday.\n\n## Shots\
 
 const LONG = Array.from({ length: 120 }, (_, i) => `## Part ${i + 1}\n\nParagraph ${i + 1} of the long page, with some words to wrap.\n`).join('\n');
 
-await run_suite('pages', async ({ driver, h, server }) => {
+await run_suite('pages', async ({ driver, h, server, session }) => {
   const { open_page, frames } = h;
   // The selector helper, for a check in the engine itself.
   const selector = await readFile(new URL('../src/lib/selector.ts', import.meta.url), 'utf8');
@@ -200,5 +203,5 @@ await run_suite('pages', async ({ driver, h, server }) => {
     },
   };
 
-  return tests;
+  return { ...tests, ...page_flows({ driver, h, session }) };
 });

@@ -1,10 +1,10 @@
 // The front end's flows on the real program, driven through WebKitWebDriver
 // by the window harness (run under scripts/with-display.sh; CTest runs it as
-// ui_app_e2e). The file flows are the browser suites' own (../flows.mjs)
-// over the program's shell; the agent flows drive the app's MCP endpoint
-// with the official MCP SDK client while the window is watched. A flow
-// whose shell command or peer is missing from this build skips, naming it,
-// except under CI, where it fails.
+// ui_app_e2e). The file and page flows are the browser suites' own
+// (../flows.mjs) over the program's shell; the agent flows drive the app's
+// MCP endpoint with the official MCP SDK client while the window is
+// watched. A flow whose shell command or peer is missing from this build
+// skips, naming it, except under CI, where it fails.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -13,7 +13,7 @@ import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { makeHome, missingPeer, openWindow, skipOrFail } from '../../../shell/webview/tests/e2e/harness.mjs';
-import { disk_tests } from '../flows.mjs';
+import { disk_tests, page_flows } from '../flows.mjs';
 import { helpers } from '../helpers.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../../..');
@@ -114,6 +114,8 @@ const session = {
     await start_app({ roots: [fixture.trip, fixture.loose] });
   },
   stop: stop_app,
+  // The program's own watcher reports a file written behind its back.
+  changed: async () => undefined,
   // A real drop from another program: the drag source offers the file,
   // xdotool carries it onto the window at the page point `at`.
   async drop(_driver, paths, at) {
@@ -143,7 +145,7 @@ const session = {
   },
 };
 
-for (const [name, run] of Object.entries(disk_tests({ driver, h, session }))) {
+for (const [name, run] of Object.entries({ ...disk_tests({ driver, h, session }), ...page_flows({ driver, h, session }) })) {
   test(name, async (t) => {
     const outcome = await run();
     if (outcome?.skip)
