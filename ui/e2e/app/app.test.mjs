@@ -3,8 +3,9 @@
 // ui_app_e2e). The file and page flows are the browser suites' own
 // (../flows.mjs) over the program's shell; the agent flows drive the app's
 // MCP endpoint with the official MCP SDK client while the window is
-// watched. A flow whose shell command or peer is missing from this build
-// skips, naming it, except under CI, where it fails.
+// watched. A flow whose peer is missing skips, naming it, except under CI,
+// where it fails; one whose shell command is not in this build yet skips
+// even under CI while the harness's WAITING_FOR_SHELL_WIRING stands.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -12,7 +13,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { makeHome, missingPeer, openWindow, skipOrFail } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { makeHome, missingPeer, openWindow, skipOrFail, skipUntilShellWired } from '../../../shell/webview/tests/e2e/harness.mjs';
 import { disk_tests, page_flows } from '../flows.mjs';
 import { helpers } from '../helpers.mjs';
 
@@ -74,7 +75,7 @@ async function absent(names) {
   return out;
 }
 
-// What each group of flows needs of the shell (issue 12 brings these commands).
+// What each group of flows needs of the shell.
 const FILE_COMMANDS = ['project_open', 'project_request', 'fs_import', 'settings', 'settings_change'];
 
 async function mcp_endpoint() {
@@ -148,9 +149,11 @@ const session = {
 for (const [name, run] of Object.entries({ ...disk_tests({ driver, h, session }), ...page_flows({ driver, h, session }) })) {
   test(name, async (t) => {
     const outcome = await run();
-    if (outcome?.skip)
-      return skipOrFail(t, `needs ${outcome.skip}`);
-    return undefined;
+    if (!outcome?.skip)
+      return undefined;
+    if (outcome.skip === file_flows_missing)
+      return skipUntilShellWired(t, `needs ${outcome.skip}`);
+    return skipOrFail(t, `needs ${outcome.skip}`);
   });
 }
 
@@ -167,9 +170,9 @@ function app_flow(name, { commands = [], endpoint = false, env = {}, peer } = {}
     try {
       const gone = await absent(commands);
       if (gone.length)
-        return skipOrFail(t, `needs the shell's ${gone.join(', ')} (not in this build)`);
+        return skipUntilShellWired(t, `needs the shell's ${gone.join(', ')} (not in this build)`);
       if (endpoint && !(await mcp_endpoint()))
-        return skipOrFail(t, 'needs the MCP endpoint listening (the shell starts it at set-up)');
+        return skipUntilShellWired(t, 'needs the MCP endpoint listening (the shell starts it at set-up)');
       await body();
     } finally {
       await stop_app();

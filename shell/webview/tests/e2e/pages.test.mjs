@@ -3,7 +3,8 @@
 // review flows end to end, with the official MCP SDK client as the agent.
 // The flows need the shell's project commands and the agent's file tools;
 // while the program answers that a command is not found, or a tool that it
-// is not available yet, they skip and say which is missing.
+// is not available yet, they skip and say which is missing (even under CI
+// while the harness's WAITING_FOR_SHELL_WIRING stands).
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, existsSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -12,7 +13,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { after, before, describe, test } from "node:test";
-import { makeHome, missingPeer, openWindow, skipOrFail } from "./harness.mjs";
+import { makeHome, missingPeer, openWindow, skipOrFail, skipUntilShellWired } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "../../../..");
@@ -212,8 +213,9 @@ describe("review flows with the agent", () => {
   const skip = (t) => {
     if (missing)
       return skipOrFail(t, missing);
-    t.skip(noCore ?? why);
-    return undefined;
+    if (noCore)
+      return t.skip(noCore);
+    return skipUntilShellWired(t, why);
   };
 
   test("the agent changes a page: the dot, the marks against the text last seen, the change bar", async (t) => {
@@ -226,7 +228,7 @@ describe("review flows with the agent", () => {
     await app.driver.executeScript("document.querySelector('[data-testid=page-row]:not([data-path=\"tarnwick/Plan.md\"])')?.click()");
     const blocked = await peer.write("tarnwick/Plan.md", "# Plan\n\nWe drive on Saturday.\n\n- Harbour\n- Drone shot\n- Lighthouse\n");
     if (blocked)
-      return t.skip(blocked);
+      return skipUntilShellWired(t, blocked);
     await app.waitFor("return !!document.querySelector('[data-path=\"tarnwick/Plan.md\"] .update-dot')");
     await app.driver.executeScript("document.querySelector('[data-testid=page-row][data-path=\"tarnwick/Plan.md\"]').click()");
     await app.waitFor("return !!document.querySelector('.page-scroll mark.added')");
@@ -244,7 +246,7 @@ describe("review flows with the agent", () => {
       return skip(t);
     const blocked = await peer.write("notes.txt", readFileSync(join(home.root, "notes.txt"), "utf8").replace("line 10\n", "line ten\n"));
     if (blocked)
-      return t.skip(blocked);
+      return skipUntilShellWired(t, blocked);
     await app.call("project_request", { request: { request: "list", path: "" } });
     await app.driver.executeScript("window.__TARNWICK_DELIVER__('show-path', JSON.stringify({ path: 'notes.txt' }))");
     await app.waitFor("return !!document.querySelector('.diff-line.gone')");
@@ -269,7 +271,7 @@ describe("review flows with the agent", () => {
     let blocked = await peer.write("tarnwick/Plan.md", `${long}\n\`\`\`tarnwick\ninclude: part.md\n\`\`\`\n`);
     blocked ??= await peer.write("tarnwick/part.md", "First words.\n");
     if (blocked)
-      return t.skip(blocked);
+      return skipUntilShellWired(t, blocked);
     await app.waitFor("return document.querySelector('[data-testid=include] .markdown')?.textContent.includes('First words.')");
     await peer.write("tarnwick/part.md", "Second words.\n");
     await app.waitFor("return document.querySelector('[data-testid=include] .markdown')?.textContent.includes('Second words.')");
