@@ -193,8 +193,10 @@ describe("review flows with the agent", () => {
       return;
     home = makeHome();
     mkdirSync(join(home.root, "tarnwick"), { recursive: true });
-    writeFileSync(join(home.root, "tarnwick", "project.json"), JSON.stringify({ title: "Trip", pages: ["Plan.md"] }, null, 2) + "\n");
+    writeFileSync(join(home.root, "tarnwick", "project.json"), JSON.stringify({ title: "Trip", pages: ["Plan.md", "Notes.md"] }, null, 2) + "\n");
     writeFileSync(join(home.root, "tarnwick", "Plan.md"), "# Plan\n\nWe drive on Friday.\n\n- Harbour\n- Lighthouse\n");
+    // The other page, open while the agent writes the plan: the open page never shows the dot.
+    writeFileSync(join(home.root, "tarnwick", "Notes.md"), "# Notes\n");
     writeFileSync(join(home.root, "notes.txt"), Array.from({ length: 30 }, (_, i) => `line ${i + 1}\n`).join(""));
     app = await openWindow({ binary: program, env: home.env });
     await app.waitFor("return !!document.querySelector('[data-testid=app]')");
@@ -225,7 +227,8 @@ describe("review flows with the agent", () => {
     await app.waitFor("return !!document.querySelector('[data-testid=page-row][data-path=\"tarnwick/Plan.md\"]')");
     await app.driver.executeScript("document.querySelector('[data-testid=page-row][data-path=\"tarnwick/Plan.md\"]').click()");
     await app.waitFor("return !!document.querySelector('.page-scroll .markdown h1')");
-    await app.driver.executeScript("document.querySelector('[data-testid=page-row]:not([data-path=\"tarnwick/Plan.md\"])')?.click()");
+    await app.driver.executeScript("document.querySelector('[data-testid=page-row][data-path=\"tarnwick/Notes.md\"]').click()");
+    await app.waitFor("return document.querySelector('.page-scroll .markdown h1')?.textContent === 'Notes'");
     const blocked = await peer.write("tarnwick/Plan.md", "# Plan\n\nWe drive on Saturday.\n\n- Harbour\n- Drone shot\n- Lighthouse\n");
     if (blocked)
       return skipUntilShellWired(t, blocked);
