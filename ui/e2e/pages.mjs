@@ -11,6 +11,7 @@ import { By, until } from 'selenium-webdriver';
 import { transformWithOxc } from 'vite';
 import { page_flows } from './flows.mjs';
 import { assert } from './helpers.mjs';
+import { hostile_page } from './hostile_page.mjs';
 import { run_suite } from './suite.mjs';
 
 // Another site on loopback: any request reaching it is a picture, frame or
@@ -61,22 +62,7 @@ await run_suite('pages', async ({ driver, h, server, session }) => {
   const requests = () => driver.executeScript(() => window.__mock.calls.filter((call) => call.command === 'project_request')
     .map((call) => JSON.parse(call.args).request));
 
-  const HOSTILE = [
-    '# Hostile page',
-    '',
-    '<script>window.__pwned = "script block"</script>',
-    '',
-    `Inline <img src="${other_origin}/inline.png" onerror="window.__pwned = 'onerror'"> and <b onclick="window.__pwned = 1">bold</b>.`,
-    '',
-    '[a script link](javascript:window.__pwned="javascript-link") and [a page](data:text/html,<script>parent.__pwned=1</script>)',
-    '',
-    `<iframe src="${other_origin}/frame.html"></iframe>`,
-    '',
-    `![outside picture](${other_origin}/outside.png)`,
-    '',
-    '<div onmouseover="window.__pwned = 1">raw block</div>',
-    '',
-  ].join('\n');
+  const HOSTILE = hostile_page(other_origin);
 
   const tests = {
     async 'a page changed since it was seen: marks against the text last seen, the change bar steps and hides them'() {

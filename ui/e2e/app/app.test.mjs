@@ -7,13 +7,13 @@
 // where it fails; one whose shell command is not in this build yet skips
 // even under CI while the harness's WAITING_FOR_SHELL_WIRING stands.
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { makeHome, missingPeer, openWindow, skipOrFail, skipUntilShellWired } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { dropFromOutside, makeHome, missingPeer, openWindow, skipOrFail, skipUntilShellWired } from '../../../shell/webview/tests/e2e/harness.mjs';
 import { disk_tests, page_flows } from '../flows.mjs';
 import { helpers } from '../helpers.mjs';
 
@@ -129,20 +129,8 @@ const session = {
     await current.app.waitFor('return !!window.__seen', 3000);
     const [cx, cy] = await current.app.driver.executeScript('return window.__seen');
     const origin = [rect.x + 200 - cx, rect.y + 200 - cy];
-    const source = spawn(drag_source, paths, { stdio: 'ignore' });
-    try {
-      await sleep(800);
-      const [x, y] = [origin[0] + at.x, origin[1] + at.y];
-      spawnSync('xdotool', ['mousemove', '100', '100', 'mousedown', '1']);
-      for (let step = 1; step <= 20; ++step) {
-        spawnSync('xdotool', ['mousemove', String(100 + ((x - 100) * step) / 20), String(100 + ((y - 100) * step) / 20)]);
-        await sleep(30);
-      }
-      await sleep(200);
-      spawnSync('xdotool', ['mouseup', '1']);
-    } finally {
-      setTimeout(() => source.kill(), 1000);
-    }
+    // The source stays a moment, while the program copies what it offers.
+    await dropFromOutside(drag_source, paths, [origin[0] + at.x, origin[1] + at.y], () => sleep(1000));
   },
 };
 

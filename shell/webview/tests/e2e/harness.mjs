@@ -47,6 +47,29 @@ export function skipUntilShellWired(t, why) {
   return undefined;
 }
 
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Drags `paths` from another program (the drag source) and drops them on
+// the screen point `at` ([x, y]) with the mouse, as a person would
+// (xdotool). `afterDrop` runs while the source still offers the files; the
+// source ends after it.
+export async function dropFromOutside(dragSource, paths, [x, y], afterDrop = async () => undefined) {
+  const source = spawn(dragSource, paths, { stdio: "ignore" });
+  try {
+    await sleep(800);
+    spawnSync("xdotool", ["mousemove", "100", "100", "mousedown", "1"]);
+    for (let step = 1; step <= 20; ++step) {
+      spawnSync("xdotool", ["mousemove", String(100 + ((x - 100) * step) / 20), String(100 + ((y - 100) * step) / 20)]);
+      await sleep(30);
+    }
+    await sleep(200);
+    spawnSync("xdotool", ["mouseup", "1"]);
+    return await afterDrop();
+  } finally {
+    source.kill();
+  }
+}
+
 async function freePort() {
   return await new Promise((resolve, reject) => {
     const server = createServer();

@@ -13,6 +13,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { after, before, describe, test } from "node:test";
+import { hostile_page } from "../../../../ui/e2e/hostile_page.mjs";
 import { makeHome, missingPeer, openWindow, skipOrFail, skipUntilShellWired } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -65,25 +66,6 @@ async function otherSite() {
   return { requests, origin: `http://127.0.0.1:${server.address().port}`, close: () => server.close() };
 }
 
-function hostilePage(origin) {
-  return [
-    "# Hostile page",
-    "",
-    "<script>window.__pwned = 'script block'</script>",
-    "",
-    `Inline <img src="${origin}/inline.png" onerror="window.__pwned = 'onerror'"> text.`,
-    "",
-    "[a script link](javascript:window.__pwned='javascript-link') and [a page](data:text/html,<script>parent.__pwned=1</script>)",
-    "",
-    `<iframe src="${origin}/frame.html"></iframe>`,
-    "",
-    `![outside picture](${origin}/outside.png)`,
-    "",
-    "<div onmouseover=\"window.__pwned = 1\">raw block</div>",
-    "",
-  ].join("\n");
-}
-
 describe("a hostile page in the real window", () => {
   let app;
   let home;
@@ -115,7 +97,7 @@ describe("a hostile page in the real window", () => {
     if (noCore)
       return t.skip(noCore);
     const render = await loadRenderer(work);
-    const html = render(hostilePage(site.origin));
+    const html = render(hostile_page(site.origin));
     await app.driver.executeScript(`
       const page = document.createElement("article");
       page.className = "markdown";
