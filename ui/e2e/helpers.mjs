@@ -108,8 +108,8 @@ export function helpers(driver, { server, artefacts, engine = ENGINE, prefix = e
 
   /**
    * Layout checks a person would notice: nothing wider than the window,
-   * every visible control inside it, and no text that spills out of a box
-   * that does not scroll or cut it.
+   * every visible control inside it, no text that spills out of a box
+   * that does not scroll or cut it, and no view title cut short.
    */
   async function layout_holds(scope = 'body') {
     const problems = await driver.executeScript((selector) => {
@@ -136,6 +136,11 @@ export function helpers(driver, { server, artefacts, engine = ENGINE, prefix = e
         if (element.scrollWidth > element.clientWidth + 1 && style.overflow === 'visible' && style.textOverflow !== 'ellipsis'
           && element.tagName !== 'INPUT')
           out.push(`${element.tagName.toLowerCase()}.${element.className} "${(element.textContent ?? '').slice(0, 30)}" spills out`);
+      }
+      // The short names the suites use fit a view's head at every size.
+      for (const title of document.querySelector(selector).querySelectorAll('.pane-head h1')) {
+        if (title.scrollWidth > title.clientWidth + 1)
+          out.push(`the head's title "${title.textContent}" is cut to ${title.clientWidth}px`);
       }
       return out;
     }, scope);

@@ -170,8 +170,8 @@ export function TextView(props: { entry: Entry; blocks?: TimelineBlocks }) {
             <Show when={markdown()}>
               <ChangeBar root={() => root} count={marks()} shown={marks_shown()} toggle={() => set_marks_shown(!marks_shown())} />
             </Show>
-            <button class="button" onClick={() => void app.reveal_in_file_manager(path())}>
-              <Icon name="finder" />Show in Finder
+            <button class="button" title="Show in Finder" onClick={() => void app.reveal_in_file_manager(path())}>
+              <Icon name="finder" /><span class="button-label">Show in Finder</span>
             </button>
           </div>
         </header>

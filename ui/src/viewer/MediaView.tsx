@@ -40,12 +40,12 @@ export function MediaView(props: { entry: Entry; version: number }) {
           <Show when={visual()}>
             <button class="button" title="Full screen" data-testid="viewer-full-screen" onClick={full_screen}>
               <Icon name="expand" />
-              Full screen
+              <span class="button-label">Full screen</span>
             </button>
           </Show>
-          <button class="button" data-testid="viewer-reveal" onClick={() => void app.reveal_in_file_manager(props.entry.path)}>
+          <button class="button" title="Show in Finder" data-testid="viewer-reveal" onClick={() => void app.reveal_in_file_manager(props.entry.path)}>
             <Icon name="finder" />
-            Show in Finder
+            <span class="button-label">Show in Finder</span>
           </button>
         </div>
       </header>
