@@ -340,7 +340,7 @@ export function page_flows({ driver, h, session }) {
         await until_page(() => !!document.querySelector('.page-scroll .markdown mark.added'), 'the marks');
         const marks = await word_marks();
         assert(JSON.stringify(marks) === '["-cliffs.","+beach."]', `word marks ${marks}`);
-        assert((await text_of('[data-testid=marks-count]')) === '1 change', `count ${await text_of('[data-testid=marks-count]')}`);
+        await until_page(() => document.querySelector('[data-testid=marks-count]')?.textContent === '1 change', 'the change bar counts one change');
         await h.at_both_sizes('markdown-page-marks', '.workspace');
         // The marks stay while the visit reloads the pages; back on the other page the read one has no dot.
         assert(JSON.stringify(await word_marks()) === JSON.stringify(marks), 'the marks stay');
@@ -352,7 +352,9 @@ export function page_flows({ driver, h, session }) {
         await open_from_panel(script, 'Script');
         const added = await until_page(() => document.querySelector('.page-scroll .markdown .changed')?.textContent.trim(), 'the mark of the next change');
         assert(added === 'Then the harbour at dusk.', `marked ${added}`);
-        assert((await word_marks()).length === 0 && (await text_of('[data-testid=marks-count]')) === '1 change', 'the line read before is not marked again');
+        // The count follows on the next frame.
+        await until_page(() => document.querySelector('[data-testid=marks-count]')?.textContent === '1 change'
+          && !document.querySelector('.page-scroll .markdown mark.added, .page-scroll .markdown del.removed'), 'the line read before is not marked again');
       }, { open_files: false });
     },
 
@@ -372,6 +374,7 @@ export function page_flows({ driver, h, session }) {
         await play.click();
         await until_page((css) => document.querySelector(css).hasAttribute('data-playing')
           && document.querySelector(`${css} audio`).currentTime > 0.3, 'it plays', 10000, player);
+        await h.screenshot('page-with-sound');
         await play.sendKeys(Key.SPACE);
         await until_page((css) => document.querySelector(`${css} audio`).paused && !document.querySelector(css).hasAttribute('data-playing'),
           'Space pauses it', 5000, player);
