@@ -7,27 +7,26 @@
 //   node e2e/timeline.mjs BUILD_DIR ARTEFACT_DIR
 // Needs the built WebAssembly core, the policy printer (TARNWICK_PAGE_POLICY)
 // and ffmpeg for the media; a missing peer skips, except under CI.
-import { execFileSync, spawnSync } from 'node:child_process';
-import { createReadStream, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, relative, resolve } from 'node:path';
+import { join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { By, Key, until } from 'selenium-webdriver';
 import { ENGINE, engine_missing, start_browser } from './browser.mjs';
 import { serve } from './serve.mjs';
+import { ffmpeg_missing, make_media, serve_media } from './timeline/media.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const build_dir = resolve(process.argv[2] ?? join(here, '../../build'));
 const artefacts = process.argv[3] ?? join(build_dir, 'ui/e2e-artefacts');
 const core_dir = join(build_dir, 'wasm-core');
 const policy_tool = process.env.TARNWICK_PAGE_POLICY;
-const ffmpeg = process.env.TARNWICK_OSSEL_FFMPEG || 'ffmpeg';
 
 const missing = engine_missing()
   ?? (!existsSync(join(core_dir, 'tarnwick_core.mjs')) ? `the WebAssembly core in ${core_dir}` : undefined)
   ?? (!policy_tool || !existsSync(policy_tool) ? 'the policy printer (TARNWICK_PAGE_POLICY)' : undefined)
-  ?? (spawnSync(ffmpeg, ['-version'], { stdio: 'ignore' }).error ? 'ffmpeg' : undefined);
+  ?? ffmpeg_missing();
 if (missing) {
   if (process.env.CI) {
     console.error(`timeline e2e: needs ${missing}`);
@@ -47,44 +46,9 @@ function files(folder) {
 
 // The project: real pictures, videos and sounds made by ffmpeg.
 const root = mkdtempSync(join(tmpdir(), 'tarnwick-timeline-e2e-'));
-mkdirSync(join(root, 'media'));
-const make = (name, ...args) => execFileSync(ffmpeg, ['-v', 'error', '-y', ...args, join(root, 'media', name)]);
-const still = (source) => ['-f', 'lavfi', '-i', `${source}=size=1280x720`, '-frames:v', '1'];
-make('harbour.png', ...still('smptebars'));
-make('lighthouse.png', ...still('smptehdbars'));
-make('lighthouse-night.png', ...still('mandelbrot'));
-make('lighthouse-wide.png', ...still('rgbtestsrc'));
-make('coast.png', ...still('testsrc'));
-for (const [name, source] of [['harbour.mp4', 'testsrc2'], ['drone.mp4', 'mandelbrot']])
-  make(name, '-f', 'lavfi', '-i', `${source}=size=640x360:rate=25`, '-t', '10', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-movflags', '+faststart');
-for (const [name, frequency] of [['music.wav', 440], ['piano.wav', 523], ['voice.wav', 330], ['voice-2.wav', 392]])
-  make(name, '-f', 'lavfi', '-i', `sine=frequency=${frequency}:duration=12`);
-
-// The media server: files of the project only, with byte ranges, which
-// seeking in a video needs.
-const MEDIA_TYPES = { '.png': 'image/png', '.mp4': 'video/mp4', '.wav': 'audio/wav' };
-const media = createServer((request, response) => {
-  const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-  if (!path.startsWith(root + '/') || path.includes('/../') || !existsSync(path)) {
-    response.writeHead(404);
-    response.end();
-    return;
-  }
-  const size = statSync(path).size;
-  const headers = { 'content-type': MEDIA_TYPES[extname(path)] ?? 'application/octet-stream', 'accept-ranges': 'bytes' };
-  const range = /^bytes=(\d*)-(\d*)$/.exec(request.headers.range ?? '');
-  if (!range) {
-    response.writeHead(200, { ...headers, 'content-length': size });
-    createReadStream(path).pipe(response);
-    return;
-  }
-  const start = range[1] === '' ? Math.max(0, size - Number(range[2])) : Number(range[1]);
-  const end = range[1] !== '' && range[2] !== '' ? Math.min(Number(range[2]), size - 1) : size - 1;
-  response.writeHead(206, { ...headers, 'content-length': end - start + 1, 'content-range': `bytes ${start}-${end}/${size}` });
-  createReadStream(path, { start, end }).pipe(response);
-});
-await new Promise((done) => media.listen(0, '127.0.0.1', done));
-const media_origin = `http://127.0.0.1:${media.address().port}`;
+make_media(root);
+const media = await serve_media(root);
+const media_origin = media.origin;
 
 // The fixture page, built with the front end's own tool chain.
 const { build } = await import('vite');
@@ -399,7 +363,7 @@ try {
 } finally {
   await browser.stop();
   await server.close();
-  media.close();
+  await media.close();
   rmSync(root, { recursive: true, force: true });
 }
 console.log(`timeline ${ENGINE}: ${passed} passed, ${failed} failed`);

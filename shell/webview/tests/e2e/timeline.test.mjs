@@ -20,36 +20,23 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
 import { makeHome, missingPeer, openWindow, skipOrFail } from "./harness.mjs";
+// The media the browser suite makes: the agent brings them in from outside the project.
+import { ffmpeg_missing, make_media } from "../../../../ui/e2e/timeline/media.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "../../../..");
 const program = process.env.TARNWICK_APP;
 const build = program ? dirname(dirname(program)) : join(root, "build");
-const ffmpeg = process.env.TARNWICK_OSSEL_FFMPEG || "ffmpeg";
 const ffprobe = "ffprobe";
 const missing = missingPeer()
   ?? (program ? null : "TARNWICK_APP is not set (run through ctest)")
   ?? (existsSync(join(root, "mcp/tests/sdk_peer/node_modules")) ? null : "mcp/tests/sdk_peer/node_modules is missing (scripts/setup.sh)")
-  ?? (spawnSync(ffmpeg, ["-version"], { stdio: "ignore" }).error ? "ffmpeg is not installed" : null)
+  ?? (ffmpeg_missing() ? "ffmpeg is not installed" : null)
   ?? (spawnSync(ffprobe, ["-version"], { stdio: "ignore" }).error ? "ffprobe is not installed" : null);
 const noCore = existsSync(join(build, "wasm-core", "tarnwick_core.wasm")) ? null : "this build has no WebAssembly core";
 
 function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-// Pictures, videos and sounds for the agent to bring in, outside the project.
-function makeMedia(folder) {
-  mkdirSync(folder, { recursive: true });
-  const make = (name, ...args) => execFileSync(ffmpeg, ["-v", "error", "-y", ...args, join(folder, name)]);
-  for (const [name, source] of [["harbour.png", "smptebars"], ["day.png", "smptehdbars"], ["night.png", "mandelbrot"],
-    ["wide.png", "rgbtestsrc"], ["coast.png", "testsrc"]])
-    make(name, "-f", "lavfi", "-i", `${source}=size=1280x720`, "-frames:v", "1");
-  for (const [name, source] of [["harbour.mp4", "testsrc2"], ["drone.mp4", "mandelbrot"]])
-    make(name, "-f", "lavfi", "-i", `${source}=size=640x360:rate=25`, "-t", "10", "-c:v", "libx264", "-pix_fmt", "yuv420p");
-  for (const [name, frequency] of [["music.wav", 440], ["voice.wav", 330], ["voice-2.wav", 392]])
-    make(name, "-f", "lavfi", "-i", `sine=frequency=${frequency}:duration=12`);
-  return (name) => join(folder, name);
 }
 
 async function agentClient(home) {
@@ -147,13 +134,14 @@ describe("the timeline with the agent, in the real window", () => {
       return;
     home = makeHome();
     work = mkdtempSync(join(tmpdir(), "tarnwick-timeline-e2e-"));
-    media = makeMedia(join(work, "made"));
     project = join(home.root, "Trip");
     app = await openWindow({ binary: program, env: home.env });
     await app.waitFor("return !!document.querySelector('[data-testid=app]')");
     ({ reason: why, timeline } = await WAITING_FOR_SHELL_WIRING(app, home, project));
     if (why)
       return;
+    make_media(work);
+    media = (name) => join(work, "media", name);
     agent = await agentClient(home);
     const option = (name, label) => ({ source: media(name), label });
     for (const scene of [
@@ -161,7 +149,7 @@ describe("the timeline with the agent, in the real window", () => {
         { name: "Picture", options: [option("harbour.mp4", "Moving"), option("harbour.png", "Still")] },
         { name: "Music", options: [option("music.wav", "Strings")] }] },
       { title: "The lighthouse", duration: 3, parts: [
-        { name: "Picture", options: [option("day.png", "Day"), option("night.png", "Night"), option("wide.png", "Wide")] },
+        { name: "Picture", options: [option("lighthouse.png", "Day"), option("lighthouse-night.png", "Night"), option("lighthouse-wide.png", "Wide")] },
         { name: "Music", continues: true }] },
       { title: "Drone over the coast", duration: 3, parts: [
         { name: "Picture", options: [option("drone.mp4", "Drone"), option("coast.png", "Coast")] },
