@@ -87,11 +87,13 @@ export interface SoundClip {
   segment: MediaSegment;
 }
 
-export function sound_clips(layout: TimelineLayout): SoundClip[] {
-  return layout.segments.filter((segment) => !segment.picture).map((segment) => ({
-    key: JSON.stringify([segment.partId, segment.start, segment.duration, segment.trim, segment.path]),
-    segment,
-  }));
+/** The layout's sound clips; a clip whose key was in `before` is that same object, so its view is left alone. */
+export function sound_clips(layout: TimelineLayout, before: readonly SoundClip[] = []): SoundClip[] {
+  const kept = new Map(before.map((clip) => [clip.key, clip]));
+  return layout.segments.filter((segment) => !segment.picture).map((segment) => {
+    const key = JSON.stringify([segment.partId, segment.start, segment.duration, segment.trim, segment.path]);
+    return kept.get(key) ?? { key, segment };
+  });
 }
 
 /** Where a part lies: its scene's span, when the part is found. */

@@ -5,7 +5,7 @@ import { core } from '../lib/core';
 import { type App, create_app } from '../state/app';
 import { type MockHost, Rejection, project, settle, use_mock_host } from '../test/mock_host';
 import { timeline_of } from '../test/timelines';
-import { type TimelineCtx, create_timeline_state } from './state';
+import { type TimelineCtx, apply_locally, create_timeline_state, layout_input } from './state';
 
 const loaded = core();
 const missing = !loaded && !process.env['CI'];
@@ -194,6 +194,43 @@ describe.skipIf(missing)('the timeline state', () => {
     release(three);
     await settle();
     expect([ctx.time(), app.reveal_scene()]).toEqual([7, undefined]);
+  });
+});
+
+describe.skipIf(missing)('the shared core on less of the timeline', () => {
+  // As the shell answers a timeline: every selection names an option.
+  const as_answered = (timeline: Timeline): Timeline => {
+    const passed = loaded!.apply_timeline_op(timeline, { op: 'stepOption', partId: 'part-1', delta: 0 });
+    return passed.ok ? passed.value.timeline : timeline;
+  };
+  const long = as_answered(timeline_of([
+    { duration: 2, parts: [{ options: ['a.png', 'b.mp4'] }, { name: 'Music', options: ['m.wav', 'n.wav'], trimStart: 1.5 }] },
+    { duration: 3, parts: [{ name: 'music', continues: true }, { options: ['c.png', 'd.png', 'e.png'], selected: 0 }] },
+    { duration: 1, parts: [{ name: 'Empty' }, { options: ['f.wav'] }] },
+  ]));
+  // A part id written twice by hand: the rules take the first.
+  const twice = structuredClone(long);
+  twice.scenes[2]!.parts[1]!.id = 'part-4';
+
+  test.each([
+    ['a choice', long, { op: 'selectOption', partId: 'part-4', optionId: 'option-7' }],
+    ['a step back past the first', long, { op: 'stepOption', partId: 'part-4', delta: -1 }],
+    ['a step of many', long, { op: 'stepOption', partId: 'part-2', delta: 7 }],
+    ['an option of another part', long, { op: 'selectOption', partId: 'part-1', optionId: 'option-3' }],
+    ['a part without options', long, { op: 'stepOption', partId: 'part-5', delta: 1 }],
+    ['a part that is nowhere', long, { op: 'selectOption', partId: 'part-9', optionId: 'option-1' }],
+    ['the second of two parts with one id', twice, { op: 'selectOption', partId: 'part-4', optionId: 'option-8' }],
+    ['another kind of edit', long, { op: 'removeScene', sceneId: 'scene-2' }],
+  ] as const)('%s gives what the whole timeline gives', (_name, timeline, op) => {
+    const whole = loaded!.apply_timeline_op(timeline, op);
+    expect(apply_locally(loaded!, timeline, op)).toEqual(whole.ok ? { ok: true, value: whole.value.timeline } : whole);
+  });
+
+  test('the layout of what it reads equals the layout of the whole timeline', () => {
+    const rich = structuredClone(long);
+    rich.scenes[0]!.title = 'Harbour';
+    rich.scenes[0]!.parts[0]!.options[0]!.prompt = 'A harbour';
+    expect(loaded!.timeline_layout(layout_input(rich))).toEqual(loaded!.timeline_layout(rich));
   });
 });
 

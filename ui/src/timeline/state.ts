@@ -7,7 +7,7 @@
 
 import { type Accessor, batch, createEffect, createMemo, createSelector, on, onCleanup, runWithOwner, untrack } from 'solid-js';
 import { createStore, reconcile } from 'solid-js/store';
-import { commands, project_call } from '../host/mod';
+import { type Answer, commands, project_call } from '../host/mod';
 import type { TimelineOp } from '../host/requests';
 import type { HistoryDepth, MediaKind, Scene, Timeline } from '../host/types';
 import { type SceneSpan, type SharedCore, type TimelineLayout, core } from '../lib/core';
@@ -84,6 +84,61 @@ export function timeline_state(page: PageContextValue, path: string): TimelineCt
   return made;
 }
 
+/** `next` with each scene that equals the scene of that id in `shown` replaced by that one. */
+export function keep_unchanged_scenes(shown: Timeline, next: Timeline): Timeline {
+  const by_id = new Map(shown.scenes.map((scene) => [scene.id, scene]));
+  let kept = 0;
+  const scenes = next.scenes.map((scene) => {
+    const before = by_id.get(scene.id);
+    if (before === undefined || !same(before, scene))
+      return scene;
+    kept += 1;
+    return before;
+  });
+  return kept === 0 ? next : { ...next, scenes };
+}
+
+/** What the layout reads of a timeline. */
+export function layout_input(timeline: Timeline): Timeline {
+  return {
+    type: timeline.type, version: timeline.version, id: timeline.id,
+    scenes: timeline.scenes.map((scene) => ({
+      id: scene.id, duration: scene.duration,
+      parts: scene.parts.map((part) => ({
+        id: part.id, name: part.name, continues: part.continues,
+        options: part.options.filter((option) => option.id === part.selectedOptionId).map((option) => ({ id: option.id, path: option.path })),
+        ...(part.selectedOptionId !== undefined ? { selectedOptionId: part.selectedOptionId } : {}),
+        ...(part.trimStart !== undefined ? { trimStart: part.trimStart } : {}),
+      })),
+    })),
+  };
+}
+
+/**
+ * An edit through the shared core. Choosing or stepping a part's option
+ * changes nothing but that part, which the rules find as the first part
+ * with its id in scene order: the core is handed only the scene that holds
+ * it, so a long timeline does not cross into the core whole on every
+ * choice. The refusals are the same; a part that is nowhere goes whole.
+ * The other scenes need nothing of the core: a timeline the shell answers
+ * already has every selection naming an option.
+ */
+export function apply_locally(shared: SharedCore, timeline: Timeline, op: TimelineOp): Answer<Timeline> {
+  if (op.op === 'selectOption' || op.op === 'stepOption') {
+    const index = timeline.scenes.findIndex((scene) => scene.parts.some((part) => part.id === op.partId));
+    if (index >= 0) {
+      const edited = shared.apply_timeline_op({ ...timeline, scenes: [timeline.scenes[index]!] }, op);
+      if (!edited.ok)
+        return edited;
+      const scenes = [...timeline.scenes];
+      scenes[index] = edited.value.timeline.scenes[0]!;
+      return { ok: true, value: { ...timeline, scenes } };
+    }
+  }
+  const edited = shared.apply_timeline_op(timeline, op);
+  return edited.ok ? { ok: true, value: edited.value.timeline } : edited;
+}
+
 function now_ms(): number {
   return typeof performance === 'object' ? performance.now() : Date.now();
 }
@@ -113,13 +168,45 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
   const is_focused = createSelector<string | undefined, string>(focused_part);
   const is_current = createSelector<string | undefined, string>(current_scene);
 
-  /** Shows a timeline: the value, its layout and the views' stores in one step. */
-  function show(next: Timeline): void {
-    const laid = shared.timeline_layout(next);
+  // The layout reads only the scenes' ids and lengths and each part's
+  // name, flags, trim and selected option; the core is handed just that,
+  // and not again when it is what the last layout was made from (an
+  // edit's answer is mostly the local result once more).
+  let laid_from: string | undefined;
+  let last_layout = NO_LAYOUT;
+  function layout_of(next: Timeline): TimelineLayout {
+    const input = layout_input(next);
+    const text = JSON.stringify(input);
+    if (text !== laid_from) {
+      last_layout = shared.timeline_layout(input);
+      laid_from = text;
+    }
+    return last_layout;
+  }
+
+  /**
+   * Shows a timeline: the value, its layout and the views' stores in one
+   * step. Scenes equal to the ones shown are kept as they are, so only the
+   * scenes that changed go through the store (an edit's answer is mostly
+   * what the local edit already showed).
+   */
+  function show(incoming: Timeline): void {
+    const current = untrack(timeline);
+    const next = current ? keep_unchanged_scenes(current, incoming) : incoming;
+    const laid = layout_of(next);
+    const same_order = current !== undefined && current.scenes.length === next.scenes.length
+      && current.scenes.every((scene, index) => scene.id === next.scenes[index]!.id);
     batch(() => {
       timeline.set(next);
       layout.set(laid);
-      set_doc('scenes', reconcile(next.scenes, { key: 'id', merge: false }));
+      if (same_order) {
+        next.scenes.forEach((scene, index) => {
+          if (scene !== current.scenes[index])
+            set_doc('scenes', index, reconcile(scene, { key: 'id', merge: false }));
+        });
+      } else {
+        set_doc('scenes', reconcile(next.scenes, { key: 'id', merge: false }));
+      }
       set_spans(reconcile(laid.spans, { key: 'id', merge: false }));
     });
   }
@@ -152,12 +239,12 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
     const current = untrack(timeline);
     if (!current)
       return;
-    const local = shared.apply_timeline_op(current, op);
+    const local = apply_locally(shared, current, op);
     if (!local.ok) {
       app.show_toast(local.error);
       return;
     }
-    show(local.value.timeline);
+    show(local.value);
     const answer = await project_call({ request: 'editTimeline', path, op });
     if (!alive)
       return;
