@@ -1,7 +1,9 @@
 // Every test starts from an empty local storage. The shared core is loaded
 // once per file from the module CMake built (TARNWICK_WASM_CORE_DIR).
 // jsdom lays nothing out and has no resize observer; the page body's
-// minimap only needs one to exist.
+// minimap only needs one to exist. jsdom has no CSS.escape either, which
+// the selectors built from data use.
+import 'css.escape';
 import { readFileSync } from 'node:fs';
 import { afterEach } from 'vitest';
 import { cleanup } from '@solidjs/testing-library';
