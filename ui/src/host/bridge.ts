@@ -19,6 +19,8 @@ export interface InjectedHost {
   convertFileSrc(path: string): string;
   /** "linux", "windows" or "macos". */
   platform?: string;
+  /** "native" when the window records the microphone itself ("capture:" commands). */
+  capture?: string;
 }
 
 declare global {
@@ -39,6 +41,8 @@ export interface HostPort {
   window_command(command: WindowCommand): Promise<unknown>;
   /** The platform hint, when the host gave one. */
   platform: string | undefined;
+  /** The window records the microphone itself. */
+  native_capture?: boolean;
 }
 
 // The attribute that marks where a press moves the window (the strips). The
@@ -78,6 +82,7 @@ export function bind_injected(target: Window): HostPort | undefined {
     file_url: (path) => host.convertFileSrc(path),
     window_command: (command) => port.invoke(`window:${command}`, '{}'),
     platform: host.platform,
+    native_capture: host.capture === 'native',
   };
   return port;
 }

@@ -4,6 +4,7 @@
 
 import { type Decoder, decode, list, text, unit } from './decode';
 import { type HostPort, type WindowCommand, bind_injected } from './bridge';
+import { type NativeCapture, native_capture_port } from './capture';
 
 export type { HostPort } from './bridge';
 import { type Json, json_text } from './json_text';
@@ -20,12 +21,23 @@ let port: HostPort | undefined;
 /** Binds the bridge to the injected host object, or to `given` (tests, benches). */
 export function connect_host(given?: HostPort): void {
   port = given ?? bind_injected(window);
+  capture = undefined;
 }
 
 function host(): HostPort {
   if (!port)
     throw new Error('the host bridge is not connected');
   return port;
+}
+
+let capture: NativeCapture | undefined;
+
+/** The window's own microphone, when it records sound itself; else undefined. */
+export function native_capture(): NativeCapture | undefined {
+  if (!port?.native_capture)
+    return undefined;
+  capture ??= native_capture_port(port);
+  return capture;
 }
 
 /** The platform hint the host gave, or undefined. */
