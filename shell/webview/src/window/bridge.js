@@ -6,6 +6,13 @@
 //   window.__TARNWICK__.platform          "linux": the window has no system
 //                                         title bar, the page draws its own
 //                                         caption buttons
+//   window.__TARNWICK__.capture           "native": the window records the
+//                                         microphone itself ("capture:open",
+//                                         "capture:list", "capture:start",
+//                                         "capture:stop", "capture:close";
+//                                         events "capture-level" and
+//                                         "capture-lost"); "page": the page
+//                                         uses its media devices
 //   window.__TARNWICK__.invoke(name, args)
 //       Promise of the command's answer (the host's JSON, parsed); rejects
 //       with the host's message text (a string). `args` is sent as JSON
@@ -31,6 +38,7 @@
   if (window.top !== window || Object.prototype.hasOwnProperty.call(window, "__TARNWICK__"))
     return;
   const mediaBase = __MEDIA_BASE__;
+  const capture = __CAPTURE__;
   const hex = "0123456789ABCDEF";
   const encoder = new TextEncoder();
   const calls = new Map();
@@ -136,6 +144,6 @@
   });
 
   const hidden = { enumerable: false, configurable: false, writable: false };
-  Object.defineProperty(window, "__TARNWICK__", { ...hidden, value: Object.freeze({ platform: "linux", invoke, invokeText, listen, convertFileSrc }) });
+  Object.defineProperty(window, "__TARNWICK__", { ...hidden, value: Object.freeze({ platform: "linux", capture, invoke, invokeText, listen, convertFileSrc }) });
   Object.defineProperty(window, "__TARNWICK_DELIVER__", { ...hidden, value: deliver });
 })();

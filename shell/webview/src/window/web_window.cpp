@@ -1,6 +1,7 @@
 #include "window/web_window.h"
 
 #include "assets/asset_table.h"
+#include "capture/native_capture.h"
 #include "json/json.h"
 #include "media/asset_scope.h"
 #include "media/media_server.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr char const* relay_world = "tarnwick-relay";
 constexpr char const* handler_name = "tarnwick";
 constexpr std::string_view window_prefix = "window:";
+constexpr std::string_view capture_prefix = "capture:";
 
 template<typename T>
 struct GObjectDeleter {
@@ -66,6 +68,8 @@ struct WebWindow::State : std::enable_shared_from_this<State> {
     std::shared_ptr<AssetScope> scope;
     std::unique_ptr<MediaServer> media;
     std::string bridge_source;
+    // The microphone, where the window records it itself.
+    std::unique_ptr<NativeCapture> capture;
 
     GObjectPtr<WebKitWebContext> context;
     GObjectPtr<WebKitUserContentManager> content;
@@ -151,6 +155,11 @@ struct WebWindow::State : std::enable_shared_from_this<State> {
             if (auto outcome = window_command(command))
                 return answer(reply, *outcome);
             return answer(reply, CommandOutcome::error("window command \"" + std::string(command) + "\" is not allowed"));
+        }
+
+        if (name.starts_with(capture_prefix) && capture) {
+            if (capture->handle(std::string_view(name).substr(capture_prefix.size()), std::string(args_text.get()), make_reply(reply)))
+                return;
         }
 
         bool const handled = handler && handler(name, std::string(args_text.get()), make_reply(reply));
@@ -482,6 +491,23 @@ Expected<std::unique_ptr<WebWindow>, std::string> WebWindow::create(AssetTable c
     auto const placeholder = state->bridge_source.find("__MEDIA_BASE__");
     assert(placeholder != std::string::npos && "the bridge script names the media base");
     state->bridge_source.replace(placeholder, std::string_view("__MEDIA_BASE__").size(), js_string(state->media->base_url()));
+    // WebKit's mock microphone is the web view's own; with it the page
+    // captures through its media devices, as the tests of that road need.
+    bool const native_capture = !state->config.mock_capture_devices;
+    auto const capture_mark = state->bridge_source.find("__CAPTURE__");
+    assert(capture_mark != std::string::npos && "the bridge script names the capture road");
+    state->bridge_source.replace(capture_mark, std::string_view("__CAPTURE__").size(), native_capture ? "\"native\"" : "\"page\"");
+    if (native_capture) {
+        state->capture = std::make_unique<NativeCapture>([weak = std::weak_ptr<State>(state)](std::string_view name, std::string payload) {
+            auto const owner = weak.lock();
+            if (!owner)
+                return;
+            owner->queue.post([weak, script = event_script(name, payload)] {
+                if (auto const alive = weak.lock())
+                    alive->deliver(script);
+            });
+        });
+    }
 
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
 
