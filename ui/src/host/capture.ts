@@ -4,6 +4,7 @@
 // encodes it (WAV bytes as base64, the length and the 48 peaks).
 
 import { type Decoder, decode, list, number, record, required, text, whole } from './decode';
+import { PlainText } from './json_text';
 
 export interface NativeMic {
   handle: number;
@@ -13,7 +14,8 @@ export interface NativeMic {
 }
 
 export interface NativeTake {
-  wav: Uint8Array;
+  /** The WAV file as standard base64, as the window sent it. */
+  wav: PlainText;
   seconds: number;
   peaks: Uint8Array;
 }
@@ -61,21 +63,6 @@ function refusal(reason: unknown): Error {
   return error;
 }
 
-/** Standard base64 to bytes, a slice at a time. */
-export function bytes_of_base64(encoded: string): Uint8Array {
-  const padding = encoded.endsWith('==') ? 2 : encoded.endsWith('=') ? 1 : 0;
-  const out = new Uint8Array((encoded.length / 4) * 3 - padding);
-  const slice = 65536;
-  let at = 0;
-  for (let start = 0; start < encoded.length; start += slice) {
-    const binary = atob(encoded.slice(start, start + slice));
-    for (let i = 0; i < binary.length; i += 1)
-      out[at + i] = binary.charCodeAt(i);
-    at += binary.length;
-  }
-  return out;
-}
-
 export function native_capture_port(host: CaptureHost): NativeCapture {
   const watchers = new Map<number, { level(value: number): void; lost(): void }>();
   let listening = false;
@@ -101,7 +88,8 @@ export function native_capture_port(host: CaptureHost): NativeCapture {
       if (answer === null || answer === undefined)
         return null;
       const take = read(decode_take, answer);
-      return { wav: bytes_of_base64(take.wav), seconds: take.seconds, peaks: Uint8Array.from(take.peaks) };
+      // The base64 text goes on to the save as it is: no copy is decoded.
+      return { wav: new PlainText([take.wav]), seconds: take.seconds, peaks: Uint8Array.from(take.peaks) };
     },
     async close(handle) {
       watchers.delete(handle);

@@ -1,9 +1,9 @@
 import { describe, expect, test } from 'vitest';
-import { bytes_of_base64 } from '../host/capture';
 import { mic_error_text } from './mic';
-import { base64_chunks, encode_take } from './wav';
+import { Base64Text, encode_take, encode_take_base64 } from './wav';
 
-const hex = (bytes: Uint8Array) => Buffer.from(bytes).toString('hex');
+const hex = (bytes: Uint8Array) => Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('');
+const plain_base64 = (bytes: Uint8Array) => btoa(Array.from(bytes, (byte) => String.fromCharCode(byte)).join(''));
 
 describe('the WAV writer', () => {
   test('a header of 44 bytes for 24-bit mono at the rate, little-endian', () => {
@@ -42,6 +42,18 @@ describe('the WAV writer', () => {
     expect(seconds).toBe(frames / rate);
   });
 
+  test('as base64 in slices: the same bytes and peaks, and each block let go', async () => {
+    const blocks = Array.from({ length: 600 }, (_, b) => Float32Array.from({ length: 4096 - (b % 3) }, (_, i) => Math.sin(b * 4096 + i)));
+    const frames = blocks.reduce((sum, block) => sum + block.length, 0);
+    const whole = encode_take(blocks, frames, 48000);
+    let pauses = 0;
+    const sliced = await encode_take_base64(blocks, frames, 48000, async () => { pauses += 1; });
+    expect(sliced.wav.parts.join('')).toBe(plain_base64(whole.wav));
+    expect([...sliced.peaks]).toEqual([...whole.peaks]);
+    expect(pauses).toBe(2);
+    expect(blocks.every((block) => block.length === 0)).toBe(true);
+  });
+
   test('samples run on over the blocks in order', () => {
     const { wav } = encode_take([new Float32Array([1]), new Float32Array([-1, 0])], 3, 8000);
     expect(hex(wav.subarray(44))).toBe('ffff7f000080000000');
@@ -66,12 +78,14 @@ describe('the 48 peaks', () => {
   });
 });
 
-describe('base64 in chunks', () => {
-  test.each([0, 1, 2, 3, 49151, 49152, 49153, 200000])('%i bytes as the standard encoding, and back', async (length) => {
+describe('base64 in pieces', () => {
+  test.each([[0, 1], [1, 1], [2, 1], [3, 1], [100, 7], [49153, 4096], [200000, 49152]])('%i bytes in pieces of %i as the standard encoding', (length, size) => {
     const bytes = Uint8Array.from({ length }, (_, i) => (i * 7 + 3) & 0xff);
-    const text = await base64_chunks(bytes);
-    expect(text).toBe(Buffer.from(bytes).toString('base64'));
-    expect(hex(bytes_of_base64(text))).toBe(hex(bytes));
+    const base64 = new Base64Text();
+    for (let start = 0; start < length; start += size)
+      base64.add(bytes.subarray(start, start + size));
+    const text = base64.finish().parts.join('');
+    expect(text).toBe(plain_base64(bytes));
   });
 });
 

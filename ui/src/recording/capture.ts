@@ -8,8 +8,9 @@
 // the window records and encodes, and sends the levels as events. Either
 // way a take comes back as the same WAV bytes, seconds and peaks.
 
+import type { PlainText } from '../host/json_text';
 import { native_capture } from '../host/mod';
-import { BARS, type EncodedTake, encode_take } from './wav';
+import { BARS, type EncodedTake, encode_take_base64, next_task } from './wav';
 
 export { BARS };
 
@@ -25,7 +26,8 @@ export interface Device {
   label: string;
 }
 
-export type TakeAudio = EncodedTake;
+/** A stopped take. Its WAV comes as standard base64 in pieces, the form it is sent in. */
+export type TakeAudio = Omit<EncodedTake, 'wav'> & { wav: PlainText };
 
 interface Take {
   blocks: Float32Array[];
@@ -183,7 +185,7 @@ export function startTake(handle: number): void {
 }
 
 function stop_web(mic: OpenMic, take: Take): Promise<TakeAudio | null> {
-  return new Promise((resolve) => {
+  return new Promise<TakeAudio | null>((resolve) => {
     let finished = false;
     const finish = () => {
       if (finished)
@@ -192,7 +194,7 @@ function stop_web(mic: OpenMic, take: Take): Promise<TakeAudio | null> {
       clearTimeout(timer);
       if (mic.take === take)
         mic.take = null;
-      resolve(take.frames > 0 ? encode_take(take.blocks, take.frames, mic.rate) : null);
+      resolve(take.frames > 0 ? encode_take_base64(take.blocks, take.frames, mic.rate, next_task) : null);
     };
     take.done = finish;
     mic.web!.node.port.postMessage('stop');

@@ -1,6 +1,7 @@
 import { fireEvent, render, screen } from '@solidjs/testing-library';
 import { Show, createRoot, createSignal } from 'solid-js';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { PlainText } from '../host/json_text';
 import { type App, create_app } from '../state/app';
 import { AppContext } from '../state/context';
 import { type MockHost, Rejection, project, settle, use_mock_host } from '../test/mock_host';
@@ -17,7 +18,7 @@ class FakeCapture implements CaptureScript {
   started: number[] = [];
   lost = false;
   refuse = new Map<string, unknown>();
-  next_take: TakeAudio | null = { wav: Uint8Array.from([82, 73, 70, 70]), seconds: 1.5, peaks: Uint8Array.from({ length: 48 }, (_, i) => i) };
+  next_take: TakeAudio | null = { wav: new PlainText(['UklG', 'Rg==']), seconds: 1.5, peaks: Uint8Array.from({ length: 48 }, (_, i) => i) };
   hold_open: Promise<void> | undefined;
   handle = 0;
   openMic = async (id: string): Promise<Mic> => {

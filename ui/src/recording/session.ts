@@ -18,7 +18,6 @@ import { type Microphone, create_microphone, mic_is_lost, mic_start_take, mic_st
 import { take_playback } from './playback';
 import { TEXT_SIZE_KEY, parse_text_size } from './stage';
 import { latest_take } from './takes';
-import { base64_chunks } from './wav';
 
 export interface TakeStart {
   line_id: string;
@@ -205,7 +204,7 @@ export function create_recording_ctx(app: App, path: string): RecordingCtx {
     if (untrack(app.project)?.root !== start.root)
       return { ok: false, error: closed_first_text(path) };
     const answer = await project_call({
-      request: 'addTake', path, lineId: start.line_id, audio: await base64_chunks(take.wav, next_task),
+      request: 'addTake', path, lineId: start.line_id, audio: take.wav,
       duration: take.seconds, recordedAt: start.recorded_at, text: start.words, peaks: [...take.peaks],
     });
     return answer.ok ? { ok: true, value: answer.value.recording } : answer;
@@ -476,9 +475,3 @@ export function create_recording_ctx(app: App, path: string): RecordingCtx {
     click_line, current_line, install,
   };
 }
-
-// Lets the page paint and take input between chunks of a long encoding.
-function next_task(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
-}
-
