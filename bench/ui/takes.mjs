@@ -2,9 +2,10 @@
 // targets: the time from stop to the shell's answer, the web process's peak
 // memory (target under 4x the WAV's size above what it held before the
 // stop) and the longest task on the page's main thread (target: none over
-// 100 ms). Then the CPU of the capture while recording: the web process
-// with the worklet and the paint loop, and the program with its native
-// capture, each over 10 s.
+// 100 ms). Then the CPU of the capture while recording with the meter and
+// the live waveform painted: the page's road (the worklet, WebKit's mock
+// microphone) and the native capture (a PulseAudio virtual source), each
+// over 10 s, for the web process and the program.
 //   scripts/with-display.sh node bench/ui/takes.mjs BUILD_DIR
 // The program answers addTake with "no project is open" (or a not-found
 // while its commands are stand-ins): the whole request has then reached the
@@ -30,11 +31,11 @@ await build({
 });
 const bench_script = readFileSync(join(out_dir, 'takes.js'), 'utf8');
 
-// The web process of the window whose home is `home_root`.
-function web_process(home_root) {
+// The web process (or the program) of the window whose home is `home_root`.
+function web_process(home_root, name = 'WebKitWebProcess') {
   for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
     try {
-      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebProcess'))
+      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(name))
         continue;
       if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home_root}`))
         return Number(pid);
@@ -89,3 +90,44 @@ for (const minutes of [1, 5, 10]) {
     }
   }
 }
+
+// CPU while recording, over 10 s, against 10 s of the same window at rest.
+const { startVirtualSource, virtualSourceMissing } = await import(pathToFileURL(join(root, 'shell/webview/tests/e2e/virtual_source.mjs')).href);
+const ticks_per_second = 100;
+async function cpu_share(pids, seconds, during) {
+  const start = pids.map(cpu_ticks);
+  await during(seconds);
+  return pids.map((pid, i) => (cpu_ticks(pid) - start[i]) / ticks_per_second / seconds * 100);
+}
+const wait = (seconds) => new Promise((done) => setTimeout(done, seconds * 1000));
+console.log('capture CPU while recording (percent of one core, over 10 s; at rest beside it):');
+const source = virtualSourceMissing() ? undefined : await startVirtualSource();
+for (const road of ['page', 'native']) {
+  if (road === 'native' && !source) {
+    console.log(`  native: skipped: ${virtualSourceMissing()}`);
+    continue;
+  }
+  const home = makeHome();
+  const app = await openWindow({ binary: program, args: road === 'page' ? ['--mock-capture-devices'] : [], env: { ...home.env, ...(source?.env ?? {}) } });
+  try {
+    await app.waitFor('return !!window.__TARNWICK__');
+    await app.driver.executeScript(bench_script);
+    const pids = [web_process(home.root), web_process(home.root, 'tarnwick-ossel')];
+    const rest = await cpu_share(pids, 10, wait);
+    const mic = await app.script('return await window.take_bench.record();');
+    const busy = await cpu_share(pids, 10, wait);
+    const seconds = await app.script('return await window.take_bench.stop(arguments[0]);', mic.handle);
+    console.log(`  ${road === 'page' ? "the page's road (WebKit's mock microphone, the worklet)" : 'native capture (GStreamer, the virtual source)'}, `
+      + `${mic.label} at ${mic.rate} Hz: web process ${busy[0].toFixed(1)}% (at rest ${rest[0].toFixed(1)}%), `
+      + `program ${busy[1].toFixed(1)}% (at rest ${rest[1].toFixed(1)}%); the take ${seconds.toFixed(1)} s`);
+  } finally {
+    await app.close();
+    await new Promise((done) => setTimeout(done, 500));
+    try {
+      home.cleanup();
+    } catch {
+      // left in the temporary folder
+    }
+  }
+}
+source?.stop();

@@ -4,6 +4,7 @@
 // recording view runs (encoding in slices, base64 in chunks, the request
 // through the host bridge).
 import { connect_host, project_call } from '../../ui/src/host/mod';
+import { openMic, paint, startTake, stopPainting, stopTake } from '../../ui/src/recording/capture';
 import { encode_take_base64, next_task } from '../../ui/src/recording/wav';
 
 interface Figures {
@@ -62,4 +63,26 @@ async function run(request = true): Promise<Figures> {
     answer: answer.ok ? 'saved' : answer.error };
 }
 
-(window as unknown as { take_bench: { prepare: typeof prepare; run: typeof run } }).take_bench = { prepare, run };
+/** Opens the default microphone and records with the meter and the live waveform painted, as the view does. */
+async function record(): Promise<{ handle: number; label: string; rate: number }> {
+  connect_host();
+  const mic = await openMic('');
+  const meter = document.createElement('span');
+  meter.className = 'meter';
+  meter.append(document.createElement('i'));
+  const canvas = document.createElement('canvas');
+  canvas.setAttribute('data-live-wave', '');
+  canvas.style.cssText = 'display: block; width: 600px; height: 36px; color: red';
+  document.body.append(meter, canvas);
+  paint(meter, mic.handle);
+  startTake(mic.handle);
+  return { handle: mic.handle, label: mic.label, rate: mic.sampleRate };
+}
+
+async function stop(handle: number): Promise<number> {
+  const take = await stopTake(handle);
+  stopPainting();
+  return take ? take.seconds : 0;
+}
+
+(window as unknown as { take_bench: unknown }).take_bench = { prepare, run, record, stop };

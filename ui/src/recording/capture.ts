@@ -277,7 +277,9 @@ function draw_live(canvas: HTMLCanvasElement, live: number[]): void {
     canvas.height = height;
   if (width === 0 || height === 0)
     return;
-  const context = canvas.getContext('2d');
+  // A canvas kept in memory: drawn on the GPU, as WebKit otherwise does, a
+  // strip of bars repainted every frame costs two cores with software GL.
+  const context = canvas.getContext('2d', { willReadFrequently: true });
   if (!context)
     return;
   context.clearRect(0, 0, width, height);
