@@ -81,7 +81,8 @@ async function open_web(deviceId: string): Promise<Mic> {
   let context: AudioContext | undefined;
   try {
     context = new AudioContext({ latencyHint: 'interactive' });
-    await context.audioWorklet.addModule('take-worklet.js');
+    // Served at the page's root, wherever the page itself lies.
+    await context.audioWorklet.addModule('/take-worklet.js');
     const source = context.createMediaStreamSource(stream);
     const node = new AudioWorkletNode(context, 'take-capture',
       { numberOfInputs: 1, numberOfOutputs: 1, channelCount: 1, channelCountMode: 'explicit' });
