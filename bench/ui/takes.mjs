@@ -81,13 +81,7 @@ for (const minutes of [1, 5, 10]) {
       + `(target at most 100); the shell answered: ${figures.answer}`);
   } finally {
     await app.close();
-    // The web process may still be writing its shader cache as it ends.
-    await new Promise((done) => setTimeout(done, 500));
-    try {
-      home.cleanup();
-    } catch {
-      // left in the temporary folder
-    }
+    home.cleanup();
   }
 }
 
@@ -122,12 +116,7 @@ for (const road of ['page', 'native']) {
       + `program ${busy[1].toFixed(1)}% (at rest ${rest[1].toFixed(1)}%); the take ${seconds.toFixed(1)} s`);
   } finally {
     await app.close();
-    await new Promise((done) => setTimeout(done, 500));
-    try {
-      home.cleanup();
-    } catch {
-      // left in the temporary folder
-    }
+    home.cleanup();
   }
 }
 source?.stop();
