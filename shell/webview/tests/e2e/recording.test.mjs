@@ -259,7 +259,7 @@ describe("recording with the agent in the real window", () => {
     await tool("show_in_app", { path: "Narration" });
     await app.waitFor("return !!document.querySelector('[data-testid=recording] .line-row')");
     await app.waitFor("return !document.querySelector('[data-testid=record]').disabled");
-    await app.waitFor("return [...document.querySelectorAll('[data-testid=mic-select] option')].some((o) => o.value === arguments[0])", 10000);
+    await app.waitFor(`return [...document.querySelectorAll('[data-testid=mic-select] option')].some((o) => o.value === ${JSON.stringify(micName)})`, 10000);
     await app.screenshot("recording-idle");
 
     await press(" ");
