@@ -115,6 +115,9 @@ const DRAWINGS = {
   export: () => <path d="M12 15V3.5M7.5 8L12 3.5 16.5 8M5 13.5v5A1.5 1.5 0 0 0 6.5 20h11a1.5 1.5 0 0 0 1.5-1.5v-5" />,
   shrink: () => <path d="M9 4v5H4M15 4v5h5M9 20v-5H4M15 20v-5h5" />,
   carry: () => <path d="M4 7h9a4 4 0 0 1 4 4v8M13.5 15.5L17 19l3.5-3.5" />,
+  record: () => <circle cx="12" cy="12" r="6" fill="currentColor" />,
+  stop: () => <rect x="6.5" y="6.5" width="11" height="11" rx="2" fill="currentColor" />,
+  minus: () => <path d="M5 12h14" />,
 } satisfies Record<string, () => JSX.Element>;
 
 export type IconName = keyof typeof DRAWINGS;

@@ -111,7 +111,9 @@ export function makeHome() {
       XDG_CACHE_HOME: join(root, "cache"),
     },
     cleanup() {
-      rmSync(root, { recursive: true, force: true });
+      // A web process that is still ending may write its shader cache
+      // meanwhile; the removal then tries again.
+      rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
 }

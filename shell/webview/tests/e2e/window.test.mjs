@@ -127,6 +127,22 @@ describe("the probe window", { skip: false }, () => {
     assert.equal(length, 40 * 1024 * 1024);
   });
 
+  test("carries arguments of tens of megabytes, in parts, whole and in order", async (t) => {
+    if (missing)
+      return skipOrFail(t, missing);
+    const got = await app.script(`
+      const piece = "0123456789abcdefghijklmnopqrstuvwxyz+/".repeat(1 << 14);
+      let text = "";
+      for (let i = 0; i < 70; ++i)
+        text += i + ":" + piece;
+      const answer = await window.__TARNWICK__.invoke("echo", { text, after: "end" });
+      const again = await window.__TARNWICK__.invoke("echo", { small: 1 });
+      return [answer.text === text, answer.after, text.length, JSON.stringify(again)];`);
+    assert.deepEqual(got.slice(0, 2), [true, "end"]);
+    assert.ok(got[2] > 40e6, `${got[2]} characters`);
+    assert.equal(got[3], '{"small":1}');
+  });
+
   test("rejects with the shell's message, and with its own for unknown and refused commands", async (t) => {
     if (missing)
       return skipOrFail(t, missing);
