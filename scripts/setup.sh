@@ -19,6 +19,7 @@ PACKAGES=(
   webkit2gtk-driver xvfb xauth x11-utils openbox dbus dbus-x11
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-gl gstreamer1.0-libav
   gstreamer1.0-pulseaudio gstreamer1.0-pipewire nginx xdotool
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev pulseaudio pulseaudio-utils
   libboost-url1.81-dev libglib2.0-dev xdg-utils netcat-openbsd rsync gh curl
 )
 

@@ -46,8 +46,13 @@ function integrity(): Plugin {
   };
 }
 
+// Where `cmake --install` puts the program (CMake passes it); the agent
+// page offers it for set-ups by hand before the running program names itself.
+const installed_executable = process.env.TARNWICK_INSTALLED_EXECUTABLE || '/usr/local/bin/tarnwick-ossel';
+
 export default defineConfig({
   plugins: [solid(), integrity()],
+  define: { __TARNWICK_INSTALLED_EXECUTABLE__: JSON.stringify(installed_executable) },
   // The page is served from the root of the app's own scheme; relative
   // asset URLs in scripts ("logo.png", "take-worklet.js") resolve there.
   base: '/',

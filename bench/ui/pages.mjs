@@ -12,10 +12,10 @@
 //    long tasks (target: none over 50 ms) and the minimap's redraw.
 //   node bench/ui/pages.mjs BUILD_DIR
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { join, relative, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -142,22 +142,18 @@ rmSync(work, { recursive: true, force: true });
 // The repaint after a file change, in a browser.
 if (process.env.BENCH_PART === 'node')
   process.exit(0);
-const { serve } = await import(pathToFileURL(join(ui, 'e2e/serve.mjs')).href);
+process.env.TARNWICK_PAGE_POLICY ??= join(build_dir, 'shell/webview/tarnwick-page-policy');
+const { page_policy_missing, serve } = await import(pathToFileURL(join(ui, 'e2e/serve.mjs')).href);
 const { ENGINE, engine_missing, start_browser } = await import(pathToFileURL(join(ui, 'e2e/browser.mjs')).href);
-const page_dir = join(build_dir, 'ui/e2e-pages');
-const missing = engine_missing() ?? (statSync(page_dir, { throwIfNoEntry: false }) ? undefined : `the pages fixture in ${page_dir} (run ui/e2e/pages.mjs once)`);
+const missing = engine_missing() ?? page_policy_missing();
 if (missing) {
   console.log(`fs-changed to repaint: skipped: needs ${missing}`);
   process.exit(0);
 }
-const files = (folder) => readdirSync(folder).flatMap((name) => {
-  const path = join(folder, name);
-  return statSync(path).isDirectory() ? files(path) : [path];
-});
 const paragraphs = Array.from({ length: 500 }, (_, i) => `Paragraph ${i + 1} of the page, about the harbour, the light and the boats.\n`);
 const v1 = paragraphs.join('\n');
 const v2 = paragraphs.map((text, i) => (i === 250 ? text.replace('harbour', 'old harbour') : text)).join('\n');
-const server = await serve(join(build_dir, 'ui/dist'), { extra: Object.fromEntries(files(page_dir).map((path) => ['/pages/' + relative(page_dir, path), path])) });
+const server = await serve(join(build_dir, 'ui/dist'));
 const browser = await start_browser();
 const driver = browser.driver;
 try {
@@ -172,7 +168,7 @@ try {
   };
   await driver.get(`${server.url}/blank.html`);
   await driver.executeScript((text) => sessionStorage.setItem('mock-scenario', text), JSON.stringify(scenario));
-  await driver.get(`${server.url}/pages/index.html`);
+  await driver.get(`${server.url}/index.html`);
   await driver.wait(async () => driver.executeScript(() => document.querySelectorAll('.page-scroll .markdown p').length >= 500), 20000);
   await driver.sleep(500);
   const figures = await driver.executeAsyncScript(`

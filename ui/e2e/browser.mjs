@@ -32,10 +32,11 @@ function free_port() {
   });
 }
 
-export async function start_browser() {
+/** `chromium` and `webkit` are further arguments for that engine's browser. */
+export async function start_browser({ chromium = [], webkit = [] } = {}) {
   if (ENGINE === 'chromium') {
     const options = new chrome.Options().setChromeBinaryPath(CHROMIUM)
-      .addArguments('--headless=new', '--no-sandbox', '--disable-gpu', '--window-size=1440,900', '--hide-scrollbars');
+      .addArguments('--headless=new', '--no-sandbox', '--disable-gpu', '--window-size=1440,900', '--hide-scrollbars', ...chromium);
     const driver = await new Builder().forBrowser('chrome').setChromeOptions(options)
       .setChromeService(new chrome.ServiceBuilder(CHROMEDRIVER)).build();
     return { driver, stop: () => driver.quit() };
@@ -45,7 +46,7 @@ export async function start_browser() {
   await new Promise((resolve) => setTimeout(resolve, 500));
   const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
     browserName: 'MiniBrowser',
-    'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
+    'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation', ...webkit] },
   }).build();
   await driver.manage().window().setRect({ x: 0, y: 0, width: 1440, height: 900 });
   return {

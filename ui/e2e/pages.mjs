@@ -1,53 +1,18 @@
-// The pages suite: the front end with a stand-in viewer (e2e/pages) and the
-// mock host, served under the window's content-security policy, in Chromium
-// or (E2E_ENGINE=webkit) WebKitGTK's MiniBrowser. Usage:
-//   node e2e/pages.mjs BUILD_DIR ARTEFACT_DIR
-// Needs the built WebAssembly core (BUILD_DIR/wasm-core) and the policy
-// printer (TARNWICK_PAGE_POLICY); a missing peer skips, except under CI.
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+// The pages suite: Markdown pages with their change marks, the change bar,
+// the minimap, a reviewed text file and hostile pages, over the mock host;
+// then, on real folders through the stand-in shell, a page opened from the
+// pages panel with its marks and a sound in a page that plays through the
+// sound player (flows.mjs). Screenshots of a page with marks, a reviewed
+// text file and the minimap. How it runs: suite.mjs.
+//   node e2e/pages.mjs DIST ARTEFACT_DIR
+import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
-import { join, relative, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { By, until } from 'selenium-webdriver';
-import { ENGINE, engine_missing, start_browser } from './browser.mjs';
-import { serve } from './serve.mjs';
-
-const here = fileURLToPath(new URL('.', import.meta.url));
-const build_dir = resolve(process.argv[2] ?? join(here, '../../build'));
-const artefacts = process.argv[3] ?? join(build_dir, 'ui/e2e-artefacts');
-const core_dir = join(build_dir, 'wasm-core');
-const policy_tool = process.env.TARNWICK_PAGE_POLICY;
-
-const missing = engine_missing()
-  ?? (!existsSync(join(core_dir, 'tarnwick_core.mjs')) ? `the WebAssembly core in ${core_dir}` : undefined)
-  ?? (!policy_tool || !existsSync(policy_tool) ? 'the policy printer (TARNWICK_PAGE_POLICY)' : undefined);
-if (missing) {
-  if (process.env.CI) {
-    console.error(`pages e2e: needs ${missing}`);
-    process.exit(1);
-  }
-  console.log(`pages e2e: skipped: needs ${missing}`);
-  process.exit(0);
-}
-mkdirSync(artefacts, { recursive: true });
-
-function files(folder) {
-  return readdirSync(folder).flatMap((name) => {
-    const path = join(folder, name);
-    return statSync(path).isDirectory() ? files(path) : [path];
-  });
-}
-
-// The fixture page, built with the front end's own tool chain.
-const { build } = await import('vite');
-const { default: solid } = await import('vite-plugin-solid');
-const page_dir = join(build_dir, 'ui/e2e-pages');
-await build({
-  configFile: false, root: join(here, 'pages'), base: '/pages/', logLevel: 'warn', plugins: [solid()],
-  resolve: { alias: { 'tarnwick-core-wasm': join(core_dir, 'tarnwick_core.mjs') } },
-  build: { outDir: page_dir, emptyOutDir: true, target: 'es2022', assetsInlineLimit: 0 },
-});
+import { transformWithOxc } from 'vite';
+import { page_flows } from './flows.mjs';
+import { assert } from './helpers.mjs';
+import { hostile_page } from './hostile_page.mjs';
+import { run_suite } from './suite.mjs';
 
 // Another site on loopback: any request reaching it is a picture, frame or
 // script that an agent's page managed to load.
@@ -57,15 +22,8 @@ const other = createServer((request, response) => {
   response.end('');
 });
 await new Promise((done) => other.listen(0, '127.0.0.1', done));
+other.unref();
 const other_origin = `http://127.0.0.1:${other.address().port}`;
-
-// The window's own policy; media come from a media server that is not there.
-const policy = execFileSync(policy_tool, ['http://127.0.0.1:9'], { encoding: 'utf8' }).trim();
-const server = await serve(join(build_dir, 'ui/dist'), {
-  policy, extra: Object.fromEntries(files(page_dir).map((path) => ['/pages/' + relative(page_dir, path), path])),
-});
-const browser = await start_browser();
-const driver = browser.driver;
 
 const entry = (path, extra = {}) => ({ name: path.split('/').pop(), path, kind: 'file', media: 'text', hidden: false, ...extra });
 const page = (path, updated = false) => ({ entry: entry(path), title: path.split('/').pop().replace(/\.md$/, ''), updated });
@@ -89,198 +47,147 @@ function scenario({ pages = [], texts = {}, reviews = {}, seen = {}, listing = [
   };
 }
 
-async function open_page(given) {
-  await driver.get(`${server.url}/blank.html`);
-  await driver.executeScript((text) => {
-    localStorage.clear();
-    sessionStorage.setItem('mock-scenario', text);
-  }, JSON.stringify(given));
-  await driver.get(`${server.url}/pages/index.html`);
-  await driver.wait(until.elementLocated(By.css('.workspace')), 10000);
-}
-
-async function frames(count = 2) {
-  await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
-    let left = ${count}; const step = () => (--left <= 0 ? done() : requestAnimationFrame(step)); requestAnimationFrame(step);`);
-}
-
-async function shot(name) {
-  await frames();
-  writeFileSync(`${artefacts}/${ENGINE}-${name}.png`, await driver.takeScreenshot(), 'base64');
-}
-
-function assert(condition, message) {
-  if (!condition)
-    throw new Error(message);
-}
-
-const requests = () => driver.executeScript(() => window.__mock.calls.filter((call) => call.command === 'project_request')
-  .map((call) => JSON.parse(call.args).request));
-
 const PLAN_SEEN = '# Trip plan\n\nWe drive to the coast on Friday.\n\n## Shots\n\n- The harbour at dawn\n- The lighthouse\n\nEnd.\n';
 const PLAN_NOW = '# Trip plan\n\nWe drive to the coast on Saturday.\n\n## Shots\n\n- The harbour at dawn\n- A new drone shot\n- The lighthouse\n\n'
   + '```tarnwick\nstatus: Drafting the cut\n```\n\nEnd.\n';
 
 const LONG = Array.from({ length: 120 }, (_, i) => `## Part ${i + 1}\n\nParagraph ${i + 1} of the long page, with some words to wrap.\n`).join('\n');
 
-const HOSTILE = [
-  '# Hostile page',
-  '',
-  '<script>window.__pwned = "script block"</script>',
-  '',
-  `Inline <img src="${other_origin}/inline.png" onerror="window.__pwned = 'onerror'"> and <b onclick="window.__pwned = 1">bold</b>.`,
-  '',
-  '[a script link](javascript:window.__pwned="javascript-link") and [a page](data:text/html,<script>parent.__pwned=1</script>)',
-  '',
-  `<iframe src="${other_origin}/frame.html"></iframe>`,
-  '',
-  `![outside picture](${other_origin}/outside.png)`,
-  '',
-  '<div onmouseover="window.__pwned = 1">raw block</div>',
-  '',
-].join('\n');
+await run_suite('pages', async ({ driver, h, server, session }) => {
+  const { open_page, frames } = h;
+  // The selector helper, for a check in the engine itself.
+  const selector = await readFile(new URL('../src/lib/selector.ts', import.meta.url), 'utf8');
+  server.extra['/__e2e/selector.js'] = { type: 'text/javascript', body: (await transformWithOxc(selector, 'selector.ts')).code };
 
-const tests = {
-  async 'a page changed since it was seen: marks against the text last seen, the change bar steps and hides them'() {
-    await open_page(scenario({ pages: [page('tarnwick/Plan.md', true)], texts: { 'tarnwick/Plan.md': PLAN_NOW },
-      reviews: { 'tarnwick/Plan.md': null }, seen: { 'tarnwick/Plan.md': { first: false, text: PLAN_SEEN } } }));
-    await driver.wait(until.elementLocated(By.css('.page-scroll .markdown mark.added')), 10000);
-    const added = await driver.findElement(By.css('.page-scroll .markdown mark.added')).getText();
-    const removed = await driver.findElement(By.css('.page-scroll .markdown del.removed')).getText();
-    assert(added === 'Saturday.' && removed === 'Friday.', `word marks ${added} / ${removed}`);
-    assert((await driver.findElements(By.css('.page-scroll .markdown li.changed'))).length === 1, 'the new list item is marked');
-    assert((await driver.findElements(By.css('.page-scroll .block-change'))).length === 1, 'the new block has its note');
-    const count = await driver.wait(until.elementLocated(By.css('[data-testid=marks-count]')), 5000);
-    assert((await count.getText()) === '3 changes', `count ${await count.getText()}`);
-    const asked = await requests();
-    const visit = asked.findIndex((request) => request.request === 'seePage');
-    assert(visit >= 0 && asked.slice(visit + 1).some((request) => request.request === 'pages'), 'the visit reloads the pages');
-    await shot('page-with-marks');
-    await driver.findElement(By.css('[data-testid=marks-toggle]')).click();
-    await frames();
-    const hidden = await driver.executeScript(() => getComputedStyle(document.querySelector('.page-scroll .markdown del.removed')).display);
-    assert(hidden === 'none', `hidden marks display ${hidden}`);
-    assert((await driver.findElement(By.css('[data-testid=marks-toggle]')).getAttribute('title')) === 'Show what changed', 'toggle title');
-  },
+  const requests = () => driver.executeScript(() => window.__mock.calls.filter((call) => call.command === 'project_request')
+    .map((call) => JSON.parse(call.args).request));
 
-  async 'the change bar centres the next change'() {
-    const seen = `${LONG}\nLast words here.\n`;
-    const now = LONG.replace('Paragraph 60 of', 'Paragraph sixty of').replace('Paragraph 110 of', 'Paragraph 110, changed, of') + '\nLast words here.\n';
-    await open_page(scenario({ pages: [page('tarnwick/Long.md')], texts: { 'tarnwick/Long.md': now },
-      reviews: { 'tarnwick/Long.md': null }, seen: { 'tarnwick/Long.md': { first: false, text: seen } } }));
-    await driver.wait(until.elementLocated(By.css('[data-testid=marks-next]')), 10000);
-    await driver.findElement(By.css('[data-testid=marks-next]')).click();
-    await driver.wait(async () => driver.executeScript(() => {
-      const scroller = document.querySelector('.page-scroll');
-      const mark = document.querySelector('.markdown .changed');
-      const r = scroller.getBoundingClientRect();
-      const m = mark.getBoundingClientRect();
-      return Math.abs(m.top - r.top + m.height / 2 - r.height / 2) < 6;
-    }), 5000).catch(() => assert(false, 'the first change is centred'));
-  },
+  const HOSTILE = hostile_page(other_origin);
 
-  async 'the minimap follows scrolling and a drag of its box scrolls the page'() {
-    await open_page(scenario({ pages: [page('tarnwick/Long.md')], texts: { 'tarnwick/Long.md': LONG },
-      reviews: { 'tarnwick/Long.md': null }, seen: { 'tarnwick/Long.md': { first: true } } }));
-    await driver.wait(until.elementLocated(By.css('.minimap-page .page-doc')), 10000);
-    const box_top = () => driver.executeScript(() => document.querySelector('.minimap-box').getBoundingClientRect().top);
-    const top0 = await box_top();
-    await driver.executeScript(() => { document.querySelector('.page-scroll').scrollTop = 3000; });
-    await frames();
-    const top1 = await box_top();
-    assert(top1 > top0 + 10, `the box moves with the page (${top0} -> ${top1})`);
-    // WebKit's driver will not measure an element that ignores the pointer.
-    const rect_of = (selector) => driver.executeScript((given) => {
-      const r = document.querySelector(given).getBoundingClientRect();
-      return { x: r.left, y: r.top, width: r.width, height: r.height };
-    }, selector);
-    const rect = await rect_of('.minimap-box');
-    const mrect = await rect_of('.minimap');
-    const minimap = await driver.findElement(By.css('.minimap'));
-    const before = await driver.executeScript(() => document.querySelector('.page-scroll').scrollTop);
-    // From the box's middle, relative to the minimap's middle.
-    const y = Math.round(rect.y + rect.height / 2 - (mrect.y + mrect.height / 2));
-    await driver.actions().move({ origin: minimap, x: 0, y }).press().move({ origin: minimap, x: 0, y: y + 20 })
-      .move({ origin: minimap, x: 0, y: y + 60 }).release().perform();
-    const after = await driver.executeScript(() => document.querySelector('.page-scroll').scrollTop);
-    assert(after > before + 100, `dragging the box scrolls the page (${before} -> ${after})`);
-    await shot('minimap');
-  },
+  const tests = {
+    async 'a page changed since it was seen: marks against the text last seen, the change bar steps and hides them'() {
+      await open_page(scenario({ pages: [page('tarnwick/Plan.md', true)], texts: { 'tarnwick/Plan.md': PLAN_NOW },
+        reviews: { 'tarnwick/Plan.md': null }, seen: { 'tarnwick/Plan.md': { first: false, text: PLAN_SEEN } } }));
+      await driver.wait(until.elementLocated(By.css('.page-scroll .markdown mark.added')), 10000);
+      const added = await driver.findElement(By.css('.page-scroll .markdown mark.added')).getText();
+      const removed = await driver.findElement(By.css('.page-scroll .markdown del.removed')).getText();
+      assert(added === 'Saturday.' && removed === 'Friday.', `word marks ${added} / ${removed}`);
+      assert((await driver.findElements(By.css('.page-scroll .markdown li.changed'))).length === 1, 'the new list item is marked');
+      assert((await driver.findElements(By.css('.page-scroll .block-change'))).length === 1, 'the new block has its note');
+      const count = await driver.wait(until.elementLocated(By.css('[data-testid=marks-count]')), 5000);
+      assert((await count.getText()) === '3 changes', `count ${await count.getText()}`);
+      const asked = await requests();
+      const visit = asked.findIndex((request) => request.request === 'seePage');
+      assert(visit >= 0 && asked.slice(visit + 1).some((request) => request.request === 'pages'), 'the visit reloads the pages');
+      await h.screenshot('page-with-marks');
+      await driver.findElement(By.css('[data-testid=marks-toggle]')).click();
+      await frames();
+      const hidden = await driver.executeScript(() => getComputedStyle(document.querySelector('.page-scroll .markdown del.removed')).display);
+      assert(hidden === 'none', `hidden marks display ${hidden}`);
+      assert((await driver.findElement(By.css('[data-testid=marks-toggle]')).getAttribute('title')) === 'Show what changed', 'toggle title');
+    },
 
-  async 'a reviewed text file shows folded rows; Keep settles the review'() {
-    const old_text = Array.from({ length: 30 }, (_, i) => `line ${i + 1} of the script\n`).join('');
-    const now = old_text.replace('line 10 of the script', 'line 10 of the new script');
-    await open_page(scenario({ listing: [entry('notes.txt', { review: true })], texts: { 'notes.txt': now },
-      reviews: { 'notes.txt': old_text } }));
-    await driver.executeScript(() => window.__mock.emit('show-path', { path: 'notes.txt' }));
-    await driver.wait(until.elementLocated(By.css('.diff-line.gone')), 10000);
-    const folds = await driver.executeScript(() => [...document.querySelectorAll('.diff-fold')].map((fold) => fold.textContent));
-    assert(JSON.stringify(folds) === JSON.stringify(['6 unchanged lines', '17 unchanged lines']), `folds ${folds}`);
-    assert((await driver.findElement(By.css('.diff-line.added mark')).getText()).trim() === 'new', 'the new word is emphasized');
-    await shot('reviewed-text-file');
-    await driver.findElement(By.css('[data-testid=review-keep]')).click();
-    await driver.wait(async () => (await requests()).some((request) => request.request === 'keepChanges'), 5000);
-  },
+    async 'the change bar centres the next change'() {
+      const seen = `${LONG}\nLast words here.\n`;
+      const now = LONG.replace('Paragraph 60 of', 'Paragraph sixty of').replace('Paragraph 110 of', 'Paragraph 110, changed, of') + '\nLast words here.\n';
+      await open_page(scenario({ pages: [page('tarnwick/Long.md')], texts: { 'tarnwick/Long.md': now },
+        reviews: { 'tarnwick/Long.md': null }, seen: { 'tarnwick/Long.md': { first: false, text: seen } } }));
+      await driver.wait(until.elementLocated(By.css('[data-testid=marks-next]')), 10000);
+      await driver.findElement(By.css('[data-testid=marks-next]')).click();
+      await driver.wait(async () => driver.executeScript(() => {
+        const scroller = document.querySelector('.page-scroll');
+        const mark = document.querySelector('.markdown .changed');
+        const r = scroller.getBoundingClientRect();
+        const m = mark.getBoundingClientRect();
+        return Math.abs(m.top - r.top + m.height / 2 - r.height / 2) < 6;
+      }), 5000).catch(() => assert(false, 'the first change is centred'));
+    },
 
-  async 'a hostile page runs nothing and loads nothing; raw HTML shows as text, an outside picture is a link'() {
-    await open_page(scenario({ pages: [page('tarnwick/Evil.md')], texts: { 'tarnwick/Evil.md': HOSTILE },
-      reviews: { 'tarnwick/Evil.md': null }, seen: { 'tarnwick/Evil.md': { first: true } } }));
-    await driver.wait(until.elementLocated(By.css('.page-doc .markdown h1')), 10000);
-    for (const link of await driver.findElements(By.css('.page-doc .markdown a')))
-      await link.click().catch(() => undefined);
-    await driver.actions().move({ origin: await driver.findElement(By.css('.page-doc .markdown')) }).perform();
-    await driver.sleep(800);
-    const state = await driver.executeScript(() => ({
-      pwned: window.__pwned ?? null,
-      text: document.querySelector('.page-doc .markdown').textContent,
-      images: [...document.querySelectorAll('.page-doc img')].map((image) => image.getAttribute('src')),
-      frames: document.querySelectorAll('iframe').length,
-      scripts: document.querySelectorAll('.page-doc script').length,
-      links: [...document.querySelectorAll('.page-doc .markdown a')].map((link) => [link.textContent, link.getAttribute('href')]),
-      location: location.pathname,
-    }));
-    assert(state.pwned === null, `injected code ran: ${state.pwned}`);
-    assert(outside.length === 0, `the outside site was asked for ${outside.join(', ')}`);
-    assert(state.images.length === 0 && state.frames === 0 && state.scripts === 0, JSON.stringify(state));
-    assert(state.text.includes('<script>window.__pwned') && state.text.includes('<div onmouseover'), 'raw HTML is shown as text');
-    const outside_link = state.links.find(([text]) => text === 'outside picture');
-    assert(outside_link && outside_link[1] === `${other_origin}/outside.png`, `the outside picture is a link: ${JSON.stringify(state.links)}`);
-    assert(state.links.filter(([text]) => text === 'a script link' || text === 'a page').every(([, href]) => href === ''),
-      'script and data links have no target');
-    assert(state.location === '/pages/index.html', `the page stayed put: ${state.location}`);
-    await shot('hostile-page');
-  },
+    async 'the minimap follows scrolling and a drag of its box scrolls the page'() {
+      await open_page(scenario({ pages: [page('tarnwick/Long.md')], texts: { 'tarnwick/Long.md': LONG },
+        reviews: { 'tarnwick/Long.md': null }, seen: { 'tarnwick/Long.md': { first: true } } }));
+      await driver.wait(until.elementLocated(By.css('.minimap-page .page-doc')), 10000);
+      const box_top = () => driver.executeScript(() => document.querySelector('.minimap-box').getBoundingClientRect().top);
+      const top0 = await box_top();
+      await driver.executeScript(() => { document.querySelector('.page-scroll').scrollTop = 3000; });
+      await frames();
+      const top1 = await box_top();
+      assert(top1 > top0 + 10, `the box moves with the page (${top0} -> ${top1})`);
+      // WebKit's driver will not measure an element that ignores the pointer.
+      const rect_of = (selector) => driver.executeScript((given) => {
+        const r = document.querySelector(given).getBoundingClientRect();
+        return { x: r.left, y: r.top, width: r.width, height: r.height };
+      }, selector);
+      const rect = await rect_of('.minimap-box');
+      const mrect = await rect_of('.minimap');
+      const minimap = await driver.findElement(By.css('.minimap'));
+      const before = await driver.executeScript(() => document.querySelector('.page-scroll').scrollTop);
+      // From the box's middle, relative to the minimap's middle.
+      const y = Math.round(rect.y + rect.height / 2 - (mrect.y + mrect.height / 2));
+      await driver.actions().move({ origin: minimap, x: 0, y }).press().move({ origin: minimap, x: 0, y: y + 20 })
+        .move({ origin: minimap, x: 0, y: y + 60 }).release().perform();
+      const after = await driver.executeScript(() => document.querySelector('.page-scroll').scrollTop);
+      assert(after > before + 100, `dragging the box scrolls the page (${before} -> ${after})`);
+      await h.screenshot('minimap');
+    },
 
-  async 'selectors built from ids holding quotes and backslashes find their element'() {
-    await open_page(scenario({}));
-    const found = await driver.executeScript(() => {
-      const id = 'scene "1" \\ two';
-      const element = document.createElement('section');
-      element.setAttribute('data-scene', id);
-      document.body.append(element);
-      return document.querySelector(window.attribute_selector('data-scene', id)) === element;
-    });
-    assert(found, 'the escaped selector finds the element');
-  },
-};
+    async 'a reviewed text file shows folded rows; Keep settles the review'() {
+      const old_text = Array.from({ length: 30 }, (_, i) => `line ${i + 1} of the script\n`).join('');
+      const now = old_text.replace('line 10 of the script', 'line 10 of the new script');
+      await open_page(scenario({ listing: [entry('notes.txt', { review: true })], texts: { 'notes.txt': now },
+        reviews: { 'notes.txt': old_text } }));
+      await driver.executeScript(() => window.__mock.emit('show-path', { path: 'notes.txt' }));
+      await driver.wait(until.elementLocated(By.css('.diff-line.gone')), 10000);
+      const folds = await driver.executeScript(() => [...document.querySelectorAll('.diff-fold')].map((fold) => fold.textContent));
+      assert(JSON.stringify(folds) === JSON.stringify(['6 unchanged lines', '17 unchanged lines']), `folds ${folds}`);
+      assert((await driver.findElement(By.css('.diff-line.added mark')).getText()).trim() === 'new', 'the new word is emphasized');
+      await h.screenshot('reviewed-text-file');
+      await driver.findElement(By.css('[data-testid=review-keep]')).click();
+      await driver.wait(async () => (await requests()).some((request) => request.request === 'keepChanges'), 5000);
+    },
 
-let passed = 0;
-let failed = 0;
-try {
-  for (const [name, run] of Object.entries(tests)) {
-    try {
-      await run();
-      passed += 1;
-      console.log(`ok: ${name}`);
-    } catch (error) {
-      failed += 1;
-      console.log(`FAILED: ${name}: ${error.message || error.name || error}`); if (process.env.E2E_DEBUG) console.log(error.stack);
-    }
-  }
-} finally {
-  await browser.stop();
-  await server.close();
-  other.close();
-}
-console.log(`pages ${ENGINE}: ${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+    async 'a hostile page runs nothing and loads nothing; raw HTML shows as text, an outside picture is a link'() {
+      await open_page(scenario({ pages: [page('tarnwick/Evil.md')], texts: { 'tarnwick/Evil.md': HOSTILE },
+        reviews: { 'tarnwick/Evil.md': null }, seen: { 'tarnwick/Evil.md': { first: true } } }));
+      await driver.wait(until.elementLocated(By.css('.page-doc .markdown h1')), 10000);
+      for (const link of await driver.findElements(By.css('.page-doc .markdown a')))
+        await link.click().catch(() => undefined);
+      await driver.actions().move({ origin: await driver.findElement(By.css('.page-doc .markdown')) }).perform();
+      await driver.sleep(800);
+      const state = await driver.executeScript(() => ({
+        pwned: window.__pwned ?? null,
+        text: document.querySelector('.page-doc .markdown').textContent,
+        images: [...document.querySelectorAll('.page-doc img')].map((image) => image.getAttribute('src')),
+        frames: document.querySelectorAll('iframe').length,
+        scripts: document.querySelectorAll('.page-doc script').length,
+        links: [...document.querySelectorAll('.page-doc .markdown a')].map((link) => [link.textContent, link.getAttribute('href')]),
+        location: location.pathname,
+      }));
+      assert(state.pwned === null, `injected code ran: ${state.pwned}`);
+      assert(outside.length === 0, `the outside site was asked for ${outside.join(', ')}`);
+      assert(state.images.length === 0 && state.frames === 0 && state.scripts === 0, JSON.stringify(state));
+      assert(state.text.includes('<script>window.__pwned') && state.text.includes('<div onmouseover'), 'raw HTML is shown as text');
+      const outside_link = state.links.find(([text]) => text === 'outside picture');
+      assert(outside_link && outside_link[1] === `${other_origin}/outside.png`, `the outside picture is a link: ${JSON.stringify(state.links)}`);
+      assert(state.links.filter(([text]) => text === 'a script link' || text === 'a page').every(([, href]) => href === ''),
+        'script and data links have no target');
+      assert(state.location === '/index.html', `the page stayed put: ${state.location}`);
+      await h.screenshot('hostile-page');
+    },
+
+    async 'selectors built from ids holding quotes and backslashes find their element'() {
+      await open_page(scenario({}));
+      const found = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+        import('/__e2e/selector.js').then(({ attribute_selector }) => {
+          const id = 'scene "1" \\\\ two';
+          const element = document.createElement('section');
+          element.setAttribute('data-scene', id);
+          document.body.append(element);
+          done(document.querySelector(attribute_selector('data-scene', id)) === element);
+        }, (error) => done(String(error)));`);
+      assert(found === true, `the escaped selector finds the element: ${found}`);
+    },
+  };
+
+  return { ...tests, ...page_flows({ driver, h, session }) };
+});

@@ -1,30 +1,14 @@
-// The browser suite: the built page with the mock host standing in for the
-// shell, in Debian's Chromium through chromedriver, or with E2E_ENGINE=webkit
-// in WebKitGTK's MiniBrowser through WebKitWebDriver (needs a display, such
-// as xvfb-run). Usage:
+// The navigation suite: the window frame and the columns over the mock
+// host; the welcome page, the settings and agent pages
+// (no_project.mjs); the file flows on real folders through the stand-in
+// shell (flows.mjs), with screenshots of the welcome page, a project with
+// its files panel and the settings and agent pages. How it runs: suite.mjs.
 //   node e2e/run.mjs DIST ARTEFACT_DIR
-// Saves screenshots of the welcome page into ARTEFACT_DIR. A missing
-// browser or driver skips the suite, except under CI, where it fails.
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { By, Key, until } from 'selenium-webdriver';
-import { ENGINE, engine_missing, start_browser } from './browser.mjs';
-import { serve } from './serve.mjs';
-
-const dist = process.argv[2];
-const artefacts = process.argv[3] ?? 'e2e-artefacts';
-
-const missing = engine_missing() ?? (!dist || !existsSync(`${dist}/index.html`) ? `a built page (got ${dist})` : undefined);
-if (missing) {
-  const why = `needs ${missing}`;
-  if (process.env.CI) {
-    console.error(`e2e: ${why}`);
-    process.exit(1);
-  }
-  console.log(`e2e: skipped: ${why}`);
-  process.exit(0);
-}
-mkdirSync(artefacts, { recursive: true });
+import { disk_tests, settings_race_test } from './flows.mjs';
+import { assert } from './helpers.mjs';
+import { no_project_tests } from './no_project.mjs';
+import { run_suite } from './suite.mjs';
 
 const NO_PROJECT = {
   replies: {
@@ -40,175 +24,114 @@ const OPEN_PROJECT = {
   },
 };
 
-// Under the window's own policy when its printer is at hand (ctest sets it).
-const policy = process.env.TARNWICK_PAGE_POLICY
-  ? execFileSync(process.env.TARNWICK_PAGE_POLICY, ['http://127.0.0.1:9'], { encoding: 'utf8' }).trim() : undefined;
-const server = await serve(dist, { policy });
-const browser = await start_browser();
-const driver = browser.driver;
+await run_suite('navigation', ({ driver, h, session }) => {
+  const { open_page, calls, view_size } = h;
 
-async function open_page(scenario, { keep_storage = false } = {}) {
-  await driver.get(`${server.url}/blank.html`);
-  await driver.executeScript((text, keep) => {
-    if (!keep)
-      localStorage.clear();
-    sessionStorage.setItem('mock-scenario', text);
-  }, JSON.stringify(scenario), keep_storage);
-  await driver.get(`${server.url}/index.html`);
-  await driver.wait(until.elementLocated(By.css('.app')), 5000);
-  // The start-up calls have gone out, and an open project is on screen.
-  await driver.wait(async () => (await driver.executeScript(() => window.__mock.calls.filter(
-    (call) => !call.command.startsWith('window:')).length)) >= 5, 5000);
-  if (scenario.replies?.project_current?.root)
-    await driver.wait(until.elementLocated(By.css('.workspace')), 5000);
-}
+  const tests = {
+    async 'the welcome page with the drawn strip, at 1440x900 and 900x560'() {
+      await open_page(NO_PROJECT);
+      const app = await driver.findElement(By.css('.app'));
+      assert((await app.getAttribute('class')) === 'app chrome-drawn', 'the page draws its own frame');
+      const buttons = await driver.findElements(By.css('.welcome .window-strip.whole .caption-buttons .caption'));
+      assert(buttons.length === 3, `three caption buttons, got ${buttons.length}`);
+      for (const [width, height] of [[1440, 900], [900, 560]]) {
+        await view_size(width, height);
+        const logo = await driver.findElement(By.css('.welcome-logo')).getRect();
+        assert(logo.width === 72 && logo.height === 72, `the logo is 72x72, got ${logo.width}x${logo.height}`);
+        const close = await driver.findElement(By.css('[data-testid=window-close]')).getRect();
+        assert(Math.round(close.x + close.width) === width && close.y === 0, 'the close button sits in the top right corner');
+        await h.screenshot(`welcome-${width}x${height}`);
+      }
+      await view_size(1440, 900);
+    },
 
-const calls = () => driver.executeScript(() => window.__mock.calls.map((call) => call.command));
+    async 'the status, the project list and the agents are asked for at start'() {
+      await open_page(NO_PROJECT);
+      const asked = (await calls()).filter((name) => !name.startsWith('window:')).sort();
+      assert(JSON.stringify(asked) === JSON.stringify(['agent_setups', 'mcp_status', 'project_current', 'project_list', 'settings']),
+        `asked ${asked}`);
+    },
 
-// The page's viewport at exactly this size.
-async function view_size(width, height) {
-  if (ENGINE === 'chromium') {
-    await driver.sendDevToolsCommand('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
-  } else {
-    const inner = await driver.executeScript('return [innerWidth, innerHeight]');
-    const outer = await driver.manage().window().getRect();
-    await driver.manage().window().setRect({ width: width + outer.width - inner[0], height: height + outer.height - inner[1] });
-  }
-  await driver.wait(async () => {
-    const [w, h] = await driver.executeScript('return [innerWidth, innerHeight]');
-    return w === width && h === height;
-  }, 5000);
-  // One frame for the layout to follow the new size.
-  await driver.executeAsyncScript('requestAnimationFrame(() => requestAnimationFrame(arguments[arguments.length - 1]))');
-}
+    async 'the caption buttons send the window commands and follow maximised'() {
+      await open_page(NO_PROJECT);
+      for (const id of ['window-minimize', 'window-maximize', 'window-close'])
+        await driver.findElement(By.css(`[data-testid=${id}]`)).click();
+      const sent = (await calls()).filter((name) => /minimize|toggle|close/.test(name));
+      assert(JSON.stringify(sent) === JSON.stringify(['window:minimize', 'window:toggle_maximize', 'window:close']), `sent ${sent}`);
+      await driver.executeScript(() => {
+        window.__mock.maximized = true;
+        window.dispatchEvent(new Event('resize'));
+      });
+      const middle = await driver.findElement(By.css('[data-testid=window-maximize]'));
+      await driver.wait(async () => (await middle.getAttribute('title')) === 'Restore down', 2000);
+    },
 
-function assert(condition, message) {
-  if (!condition)
-    throw new Error(message);
-}
+    async 'a press on the strip moves the window, a double press maximises'() {
+      await open_page(NO_PROJECT);
+      const fill = await driver.findElement(By.css('.window-strip.whole .window-strip-fill'));
+      await driver.actions().move({ origin: fill }).press().release().perform();
+      await driver.actions().doubleClick(fill).perform();
+      const sent = (await calls()).filter((name) => /dragging|toggle/.test(name));
+      assert(sent[0] === 'window:start_dragging' && sent.includes('window:toggle_maximize'), `sent ${sent}`);
+    },
 
-const tests = {
-  async 'the welcome page with the drawn strip, at 1440x900 and 900x560'() {
-    await open_page(NO_PROJECT);
-    const app = await driver.findElement(By.css('.app'));
-    assert((await app.getAttribute('class')) === 'app chrome-drawn', 'the page draws its own frame');
-    const buttons = await driver.findElements(By.css('.welcome .window-strip.whole .caption-buttons .caption'));
-    assert(buttons.length === 3, `three caption buttons, got ${buttons.length}`);
-    for (const [width, height] of [[1440, 900], [900, 560]]) {
-      await view_size(width, height);
-      const logo = await driver.findElement(By.css('.welcome-logo')).getRect();
-      assert(logo.width === 72 && logo.height === 72, `the logo is 72x72, got ${logo.width}x${logo.height}`);
-      const close = await driver.findElement(By.css('[data-testid=window-close]')).getRect();
-      assert(Math.round(close.x + close.width) === width && close.y === 0, 'the close button sits in the top right corner');
-      writeFileSync(`${artefacts}/${ENGINE}-welcome-${width}x${height}.png`, await driver.takeScreenshot(), 'base64');
-    }
-    await view_size(1440, 900);
-  },
+    async 'a refused project_current shows its text as the toast'() {
+      await open_page({ ...NO_PROJECT, replies: { ...NO_PROJECT.replies, project_current: { reject: 'the project folder is gone' } } });
+      const toast = await driver.wait(until.elementLocated(By.css('[data-testid=toast]')), 2000);
+      assert((await toast.getText()) === 'the project folder is gone', 'the toast holds the shell\'s text');
+    },
 
-  async 'the status, the project list and the agents are asked for at start'() {
-    await open_page(NO_PROJECT);
-    const asked = (await calls()).filter((name) => !name.startsWith('window:')).sort();
-    assert(JSON.stringify(asked) === JSON.stringify(['agent_setups', 'mcp_status', 'project_current', 'project_list', 'settings']),
-      `asked ${asked}`);
-  },
+    async 'column widths survive a restart'() {
+      await open_page(OPEN_PROJECT);
+      const sidebar = () => driver.findElement(By.css('aside.sidebar')).getRect();
+      assert((await sidebar()).width === 260, 'the default width first');
+      const divider = await driver.findElement(By.css('.sidebar-divider:not(.panel-divider)'));
+      await driver.actions().move({ origin: divider }).press().move({ origin: divider, x: 60, y: 0 }).release().perform();
+      assert((await sidebar()).width === 320, `dragged to 320, got ${(await sidebar()).width}`);
+      await h.screenshot('workspace-1440x900');
+      await open_page(OPEN_PROJECT, { keep_storage: true });
+      assert((await sidebar()).width === 320, `320 after a restart, got ${(await sidebar()).width}`);
+    },
 
-  async 'the caption buttons send the window commands and follow maximised'() {
-    await open_page(NO_PROJECT);
-    for (const id of ['window-minimize', 'window-maximize', 'window-close'])
-      await driver.findElement(By.css(`[data-testid=${id}]`)).click();
-    const sent = (await calls()).filter((name) => /minimize|toggle|close/.test(name));
-    assert(JSON.stringify(sent) === JSON.stringify(['window:minimize', 'window:toggle_maximize', 'window:close']), `sent ${sent}`);
-    await driver.executeScript(() => {
-      window.__mock.maximized = true;
-      window.dispatchEvent(new Event('resize'));
-    });
-    const middle = await driver.findElement(By.css('[data-testid=window-maximize]'));
-    await driver.wait(async () => (await middle.getAttribute('title')) === 'Restore down', 2000);
-  },
+    async 'in a narrow window the files panel floats inside the main body and the columns keep their minimums'() {
+      await open_page(OPEN_PROJECT);
+      await driver.executeScript(() => {
+        localStorage.setItem('tarnwick-ossel:files-open', '1');
+        localStorage.setItem('tarnwick-ossel:files-width', '900');
+        localStorage.setItem('tarnwick-ossel:sidebar-width', '10');
+      });
+      await open_page(OPEN_PROJECT, { keep_storage: true });
+      await view_size(700, 560);
+      const rect = (selector) => driver.findElement(By.css(selector)).getRect();
+      const files = await driver.findElement(By.css('[data-testid=files-panel]'));
+      assert((await files.getAttribute('class')).split(' ').includes('floating'), 'the files panel floats');
+      const body = await rect('.main-body');
+      const panel = await files.getRect();
+      assert(panel.x >= body.x - 0.5 && panel.x + panel.width <= body.x + body.width + 0.5,
+        `the floating panel (${panel.x}..${panel.x + panel.width}) stays inside the main body (${body.x}..${body.x + body.width})`);
+      assert((await rect('aside.sidebar')).width === 200 && (await rect('aside.project-panel')).width === 180,
+        'the project list and the pages panel keep 200 and 180');
+      await view_size(1440, 900);
+    },
 
-  async 'a press on the strip moves the window, a double press maximises'() {
-    await open_page(NO_PROJECT);
-    const fill = await driver.findElement(By.css('.window-strip.whole .window-strip-fill'));
-    await driver.actions().move({ origin: fill }).press().release().perform();
-    await driver.actions().doubleClick(fill).perform();
-    const sent = (await calls()).filter((name) => /dragging|toggle/.test(name));
-    assert(sent[0] === 'window:start_dragging' && sent.includes('window:toggle_maximize'), `sent ${sent}`);
-  },
+    async 'Ctrl+F opens the files panel and Escape closes it'() {
+      await open_page(OPEN_PROJECT);
+      await driver.findElement(By.css('body')).sendKeys(Key.chord(Key.CONTROL, 'f'));
+      await driver.wait(until.elementLocated(By.css('[data-testid=files-panel]')), 2000);
+      await driver.findElement(By.css('body')).sendKeys(Key.ESCAPE);
+      await driver.wait(async () => (await driver.findElements(By.css('[data-testid=files-panel]'))).length === 0, 2000);
+    },
 
-  async 'a refused project_current shows its text as the toast'() {
-    await open_page({ ...NO_PROJECT, replies: { ...NO_PROJECT.replies, project_current: { reject: 'the project folder is gone' } } });
-    const toast = await driver.wait(until.elementLocated(By.css('[data-testid=toast]')), 2000);
-    assert((await toast.getText()) === 'the project folder is gone', 'the toast holds the shell\'s text');
-  },
+    async 'a file change from the shell reloads the pages and the listing'() {
+      await open_page(OPEN_PROJECT);
+      const before = (await calls()).filter((name) => name === 'project_request').length;
+      await driver.executeScript(() => {
+        window.__mock.emit('fs-changed', { paths: ['media/a.png'] });
+      });
+      await driver.wait(async () => (await calls()).filter((name) => name === 'project_request').length >= before + 2, 2000)
+        .catch(() => assert(false, 'a file change reloads the pages and the listing'));
+    },
+  };
 
-  async 'column widths survive a restart'() {
-    await open_page(OPEN_PROJECT);
-    const sidebar = () => driver.findElement(By.css('aside.sidebar')).getRect();
-    assert((await sidebar()).width === 260, 'the default width first');
-    const divider = await driver.findElement(By.css('.sidebar-divider:not(.panel-divider)'));
-    await driver.actions().move({ origin: divider }).press().move({ origin: divider, x: 60, y: 0 }).release().perform();
-    assert((await sidebar()).width === 320, `dragged to 320, got ${(await sidebar()).width}`);
-    writeFileSync(`${artefacts}/${ENGINE}-workspace-1440x900.png`, await driver.takeScreenshot(), 'base64');
-    await open_page(OPEN_PROJECT, { keep_storage: true });
-    assert((await sidebar()).width === 320, `320 after a restart, got ${(await sidebar()).width}`);
-  },
-
-  async 'in a narrow window the files panel floats inside the main body and the columns keep their minimums'() {
-    await open_page(OPEN_PROJECT);
-    await driver.executeScript(() => {
-      localStorage.setItem('tarnwick-ossel:files-open', '1');
-      localStorage.setItem('tarnwick-ossel:files-width', '900');
-      localStorage.setItem('tarnwick-ossel:sidebar-width', '10');
-    });
-    await open_page(OPEN_PROJECT, { keep_storage: true });
-    await view_size(700, 560);
-    const rect = (selector) => driver.findElement(By.css(selector)).getRect();
-    const files = await driver.findElement(By.css('[data-testid=files-panel]'));
-    assert((await files.getAttribute('class')).split(' ').includes('floating'), 'the files panel floats');
-    const body = await rect('.main-body');
-    const panel = await files.getRect();
-    assert(panel.x >= body.x - 0.5 && panel.x + panel.width <= body.x + body.width + 0.5,
-      `the floating panel (${panel.x}..${panel.x + panel.width}) stays inside the main body (${body.x}..${body.x + body.width})`);
-    assert((await rect('aside.sidebar')).width === 200 && (await rect('aside.project-panel')).width === 180,
-      'the project list and the pages panel keep 200 and 180');
-    await view_size(1440, 900);
-  },
-
-  async 'Ctrl+F opens the files panel and Escape closes it'() {
-    await open_page(OPEN_PROJECT);
-    await driver.findElement(By.css('body')).sendKeys(Key.chord(Key.CONTROL, 'f'));
-    await driver.wait(until.elementLocated(By.css('[data-testid=files-panel]')), 2000);
-    await driver.findElement(By.css('body')).sendKeys(Key.ESCAPE);
-    await driver.wait(async () => (await driver.findElements(By.css('[data-testid=files-panel]'))).length === 0, 2000);
-  },
-
-  async 'a file change from the shell reloads the pages and the listing'() {
-    await open_page(OPEN_PROJECT);
-    const before = (await calls()).filter((name) => name === 'project_request').length;
-    await driver.executeScript(() => {
-      window.__mock.emit('fs-changed', { paths: ['media/a.png'] });
-    });
-    await driver.wait(async () => (await calls()).filter((name) => name === 'project_request').length >= before + 2, 2000)
-      .catch(() => assert(false, 'a file change reloads the pages and the listing'));
-  },
-};
-
-let passed = 0;
-let failed = 0;
-try {
-  for (const [name, run] of Object.entries(tests)) {
-    try {
-      await run();
-      passed += 1;
-      console.log(`ok: ${name}`);
-    } catch (error) {
-      failed += 1;
-      console.log(`FAILED: ${name}: ${error.message}`);
-    }
-  }
-} finally {
-  await browser.stop();
-  await server.close();
-}
-console.log(`${ENGINE}: ${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+  return { ...tests, ...no_project_tests({ driver, h }), ...disk_tests({ driver, h, session }), ...settings_race_test({ driver, h, session }) };
+});

@@ -1,9 +1,9 @@
 // A picture, a video or a sound of the project, as the gallery and the
 // upload card draw one.
 import { onMount } from 'solid-js';
+import { player_markup, refresh_players_soon } from '../audio/player';
 import type { SharedCore } from '../lib/core';
 import { last_segment } from '../lib/paths';
-import { refresh_players_soon, sound_player } from '../markdown/sound';
 import type { App } from '../state/app';
 
 const PLAY = () => (
@@ -22,8 +22,8 @@ export function MediaView(props: { app: App; core: SharedCore; path: string }) {
     );
   }
   if (kind === 'audio') {
-    onMount(refresh_players_soon);
-    return <span class="c-audio" innerHTML={sound_player().markup(url())} />;
+    onMount(() => void refresh_players_soon());
+    return <span class="c-audio" innerHTML={player_markup(url())} />;
   }
   return <img src={url()} data-name={last_segment(props.path)} loading="lazy" decoding="async" alt="" />;
 }

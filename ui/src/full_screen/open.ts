@@ -1,6 +1,7 @@
 // Opening the full-screen view: from a press on a picture or video of a
 // full-screen group, from the viewer's button, and from "show-path".
 
+import { silence_sound_players } from '../audio/follow';
 import type { App } from '../state/app';
 import type { FullScreenItem } from '../state/types';
 
@@ -34,11 +35,7 @@ export function read_item(element: Element): FullScreenItem | undefined {
 
 /** Pauses whatever plays, so the full-screen view opens on a silent page. */
 export function silence_page(): void {
-  for (const audio of document.querySelectorAll<HTMLAudioElement>('[data-audio-player] audio')) {
-    if (!audio.paused)
-      audio.pause();
-  }
-  window.dispatchEvent(new Event('tarnwick-audio-started'));
+  silence_sound_players();
   for (const video of document.querySelectorAll('video')) {
     if (!video.paused)
       video.pause();

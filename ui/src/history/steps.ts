@@ -4,6 +4,7 @@
 
 import { untrack } from 'solid-js';
 import { project_call } from '../host/mod';
+import { shortcut_label } from '../lib/keys';
 import { is_at_or_under, last_segment, parent_folder } from '../lib/paths';
 import type { App } from '../state/app';
 import type { FileStep, PathPair } from '../state/types';
@@ -74,4 +75,37 @@ export async function run_step_backwards(app: App, redo: boolean): Promise<void>
   await app.refresh_project();
   if (reversed.error !== undefined)
     app.show_toast(reversed.error);
+}
+
+function quoted_name(path: string): string {
+  return `"${last_segment(path)}"`;
+}
+
+function one_or_count(paths: string[]): string {
+  return paths.length === 1 ? quoted_name(paths[0]!) : `${paths.length} items`;
+}
+
+function step_text(step: FileStep): string {
+  switch (step.kind) {
+  case 'RenameStep':
+    return `rename of ${quoted_name(step.to)}`;
+  case 'MoveStep':
+    return `move of ${quoted_name(step.to)}`;
+  case 'ArchiveStep':
+    return `archiving ${one_or_count(step.pairs.map((pair) => pair.from))}`;
+  case 'RestoreStep':
+    return `restoring ${one_or_count(step.pairs.map((pair) => pair.from))}`;
+  case 'AddStep':
+    return `adding ${one_or_count(step.paths)}`;
+  }
+}
+
+/** The undo button's title: what the last step was, with the key. */
+export function undo_label(steps: readonly FileStep[]): string {
+  const last = steps[steps.length - 1];
+  return last ? `Undo ${step_text(last)} (${shortcut_label('Z', false)})` : 'Nothing to undo';
+}
+
+export function redo_label(steps: readonly FileStep[]): string {
+  return steps.length > 0 ? `Redo (${shortcut_label('Z', true)})` : 'Nothing to redo';
 }

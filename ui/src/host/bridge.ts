@@ -10,6 +10,8 @@ export interface InjectedHost {
    * host's message, as a string or as an Error carrying it.
    */
   invokeText(command: string, args_json: string): Promise<string>;
+  /** The same with the arguments' JSON text in pieces to be joined (long arguments). */
+  invokePieces?(command: string, pieces: readonly string[]): Promise<string>;
   /**
    * Calls `handler` with each delivery of `event` as `{ event, payload }`,
    * the payload parsed (null when it was not JSON).
@@ -19,6 +21,8 @@ export interface InjectedHost {
   convertFileSrc(path: string): string;
   /** "linux", "windows" or "macos". */
   platform?: string;
+  /** "native" when the window records the microphone itself ("capture:" commands). */
+  capture?: string;
 }
 
 declare global {
@@ -33,12 +37,16 @@ export type WindowCommand = 'minimize' | 'toggle_maximize' | 'close' | 'is_maxim
 export interface HostPort {
   /** Resolves with the parsed answer; rejects with whatever the host rejected with. */
   invoke(command: string, args_json: string): Promise<unknown>;
+  /** The same with the JSON text in pieces, where the host takes them so. */
+  invoke_pieces?(command: string, pieces: readonly string[]): Promise<unknown>;
   /** Delivers each event as an object whose `payload` is the parsed payload. */
   listen(event: string, deliver: (event: { payload?: unknown }) => void): void;
   file_url(path: string): string;
   window_command(command: WindowCommand): Promise<unknown>;
   /** The platform hint, when the host gave one. */
   platform: string | undefined;
+  /** The window records the microphone itself. */
+  native_capture?: boolean;
 }
 
 // The attribute that marks where a press moves the window (the strips). The
@@ -60,24 +68,28 @@ export function bind_injected(target: Window): HostPort | undefined {
   const host = target.__TARNWICK__;
   if (!host)
     return undefined;
+  const answered = async (sent: () => Promise<string>) => {
+    let answer: string;
+    try {
+      answer = await sent();
+    } catch (reason) {
+      // WebKit rejects a message handler's promise with an Error whose
+      // message is the text the host replied with.
+      throw reason instanceof Error ? reason.message : reason;
+    }
+    return parse_text(answer);
+  };
+  const pieces = host.invokePieces?.bind(host);
   const port: HostPort = {
-    invoke: async (command, args_json) => {
-      let answer: string;
-      try {
-        answer = await host.invokeText(command, args_json);
-      } catch (reason) {
-        // WebKit rejects a message handler's promise with an Error whose
-        // message is the text the host replied with.
-        throw reason instanceof Error ? reason.message : reason;
-      }
-      return parse_text(answer);
-    },
+    invoke: (command, args_json) => answered(() => host.invokeText(command, args_json)),
+    invoke_pieces: pieces ? (command, parts) => answered(() => pieces(command, parts)) : undefined,
     listen: (event, deliver) => {
       host.listen(event, (delivery) => deliver({ payload: delivery?.payload ?? null }));
     },
     file_url: (path) => host.convertFileSrc(path),
     window_command: (command) => port.invoke(`window:${command}`, '{}'),
     platform: host.platform,
+    native_capture: host.capture === 'native',
   };
   return port;
 }

@@ -1,12 +1,48 @@
 // The JSON text of everything the page sends: object keys in ascending
 // byte order (the order the shell's own writer keeps), undefined and
-// numbers that are not finite written as null.
+// numbers that are not finite written as null. A long string with nothing
+// to escape stays a piece of its own (`json_pieces`): a take's base64 audio
+// of a hundred megabytes then goes to the window without another copy.
 
 import { compare_bytes } from '../lib/format';
 
-export type Json = null | boolean | number | string | undefined | Json[] | { [key: string]: Json };
+/**
+ * A string in pieces that need no escaping (base64, for instance): written
+ * as one JSON string without scanning or joining it.
+ */
+export class PlainText {
+  constructor(readonly parts: readonly string[]) {}
+}
 
-function write(value: Json, out: string[]): void {
+export type Json = null | boolean | number | string | undefined | PlainText | Json[] | { [key: string]: Json };
+
+// Nothing that JSON.stringify would escape: quotes, backslashes, control
+// characters and surrogates (a lone one is written as an escape).
+const PLAIN = /^[^"\\\u0000-\u001f\ud800-\udfff]*$/;
+
+const LONG = 1 << 20;
+
+// The text in pieces: short ones run together, a long plain string alone.
+class Text {
+  pieces: string[] = [];
+  private text = '';
+  push(...pieces: string[]): void {
+    for (const piece of pieces)
+      this.text += piece;
+  }
+  push_long(...quoted_inside: readonly string[]): void {
+    this.pieces.push(this.text + '"');
+    for (const part of quoted_inside)
+      this.pieces.push(part);
+    this.text = '"';
+  }
+  finish(): string[] {
+    this.pieces.push(this.text);
+    return this.pieces;
+  }
+}
+
+function write(value: Json, out: Text): void {
   if (value === null || value === undefined) {
     out.push('null');
     return;
@@ -15,7 +51,20 @@ function write(value: Json, out: string[]): void {
     out.push(Number.isFinite(value) ? JSON.stringify(value) : 'null');
     return;
   }
-  if (typeof value === 'string' || typeof value === 'boolean') {
+  if (typeof value === 'string') {
+    if (!PLAIN.test(value))
+      out.push(JSON.stringify(value));
+    else if (value.length >= LONG)
+      out.push_long(value);
+    else
+      out.push('"' + value + '"');
+    return;
+  }
+  if (value instanceof PlainText) {
+    out.push_long(...value.parts);
+    return;
+  }
+  if (typeof value === 'boolean') {
     out.push(JSON.stringify(value));
     return;
   }
@@ -39,8 +88,13 @@ function write(value: Json, out: string[]): void {
   out.push('}');
 }
 
-export function json_text(value: Json): string {
-  const out: string[] = [];
+/** The JSON text in pieces that join to `json_text`'s. */
+export function json_pieces(value: Json): string[] {
+  const out = new Text();
   write(value, out);
-  return out.join('');
+  return out.finish();
+}
+
+export function json_text(value: Json): string {
+  return json_pieces(value).join('');
 }

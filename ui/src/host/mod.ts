@@ -4,9 +4,10 @@
 
 import { type Decoder, decode, list, text, unit } from './decode';
 import { type HostPort, type WindowCommand, bind_injected } from './bridge';
+import { type NativeCapture, native_capture_port } from './capture';
 
 export type { HostPort } from './bridge';
-import { type Json, json_text } from './json_text';
+import { type Json, json_pieces } from './json_text';
 import { type RequestAnswer, type RequestKind, type RequestOf, answer_decoder } from './requests';
 import {
   type Agent, type SettingKey, decode_agent_setup, decode_mcp_status, decode_project_info,
@@ -20,12 +21,23 @@ let port: HostPort | undefined;
 /** Binds the bridge to the injected host object, or to `given` (tests, benches). */
 export function connect_host(given?: HostPort): void {
   port = given ?? bind_injected(window);
+  capture = undefined;
 }
 
 function host(): HostPort {
   if (!port)
     throw new Error('the host bridge is not connected');
   return port;
+}
+
+let capture: NativeCapture | undefined;
+
+/** The window's own microphone, when it records sound itself; else undefined. */
+export function native_capture(): NativeCapture | undefined {
+  if (!port?.native_capture)
+    return undefined;
+  capture ??= native_capture_port(port);
+  return capture;
 }
 
 /** The platform hint the host gave, or undefined. */
@@ -50,7 +62,9 @@ export function error_text(value: unknown): string {
 export async function call_command<T>(name: string, args: { [key: string]: Json }, answer: Decoder<T>): Promise<Answer<T>> {
   let resolved: unknown;
   try {
-    resolved = await host().invoke(name, json_text(args));
+    const port = host();
+    const pieces = json_pieces(args);
+    resolved = await (pieces.length > 1 && port.invoke_pieces ? port.invoke_pieces(name, pieces) : port.invoke(name, pieces.join('')));
   } catch (reason) {
     return { ok: false, error: error_text(reason) };
   }

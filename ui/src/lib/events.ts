@@ -7,11 +7,13 @@ import { decode_export_progress, decode_file_drop, decode_fs_changed, decode_mcp
 import { open_full_screen } from '../full_screen/open';
 import type { App } from '../state/app';
 import type { SettingsSync } from '../settings/settings_sync';
+import { change_batch } from '../state/change_batch';
 import { folder_at_point } from '../tree/drag';
 import { last_segment } from './paths';
 import { load_core } from './core';
 
 export function event_handlers(app: App, sync: SettingsSync): Record<string, (payload: unknown) => void> {
+  const refresh_after_change = change_batch(() => app.refresh_project());
   return {
     'settings': (payload) => sync.on_event(payload),
 
@@ -31,7 +33,7 @@ export function event_handlers(app: App, sync: SettingsSync): Record<string, (pa
       if (!changed.ok)
         return;
       app.file_changes.set({ count: untrack(app.file_changes).count + 1, paths: changed.value.paths });
-      void app.refresh_project();
+      refresh_after_change();
     },
 
     'show-path': (payload) => {

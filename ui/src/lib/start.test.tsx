@@ -3,6 +3,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import { Rejection, entry, project, settle, use_mock_host, type MockHost } from '../test/mock_host';
 import { create_settings_sync } from '../settings/settings_sync';
 import { create_app } from '../state/app';
+import { CHANGES_QUIET_MS } from '../state/change_batch';
 import { event_handlers, handle_file_drop } from './events';
 import { start } from './start';
 
@@ -103,6 +104,9 @@ describe('events', () => {
     handlers['fs-changed']!({ paths: ['a.md'] });
     handlers['fs-changed']!({ paths: 'a.md' });
     handlers['fs-changed']!({ paths: [] });
+    // The second change, made while the first reload runs, reloads once they have been quiet.
+    await settle();
+    await new Promise((resolve) => setTimeout(resolve, CHANGES_QUIET_MS));
     await settle();
     expect(app.file_changes()).toEqual({ count: 2, paths: [] });
     expect(host.calls.filter((c) => c.command === 'project_request')).toHaveLength(4);

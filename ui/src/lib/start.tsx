@@ -4,6 +4,7 @@
 
 import { createRoot } from 'solid-js';
 import { render } from 'solid-js/web';
+import { install_sound_players } from '../audio/player';
 import { detect_chrome } from '../chrome/chrome';
 import { full_screen_click } from '../full_screen/open';
 import { FILE_DROP_EVENT } from '../host/bridge';
@@ -33,6 +34,7 @@ export interface Started {
 export function start(options: { mount?: HTMLElement; port?: HostPort; views?: RootViews } = {}): Started {
   connect_host(options.port);
   install_panic_report();
+  install_sound_players();
   void load_core().catch((error: unknown) => console.error('Tarnwick Ossel:', error));
   install_window_size();
   return createRoot((dispose) => {

@@ -75,6 +75,14 @@ export function counts(record: MutationRecord): boolean {
   return true;
 }
 
+// Writing a style attribute, even with the same text, makes the engine
+// restyle the element and lay out what it holds: for the copy of a long
+// page that is a long task on every scroll event.
+function set_style(element: HTMLElement, style: string): void {
+  if (element.getAttribute('style') !== style)
+    element.setAttribute('style', style);
+}
+
 /** Sets the minimap up on the page body's elements; the answer takes it down. */
 export function mount_minimap(e: MinimapElements): () => void {
   let last_drawn_height = 0;
@@ -86,9 +94,9 @@ export function mount_minimap(e: MinimapElements): () => void {
     const m = measure(e);
     if (!m)
       return;
-    e.drawing.setAttribute('style', `transform: translateY(${(-m.shift).toFixed(2)}px)`);
-    e.holder.setAttribute('style', `width: ${Math.round(e.page.offsetWidth)}px; transform: scale(${m.scale.toFixed(5)})`);
-    e.box.setAttribute('style', `top: ${m.box_top.toFixed(2)}px; height: ${m.box_height.toFixed(2)}px; display: ${m.range > 0 ? 'block' : 'none'}`);
+    set_style(e.drawing, `transform: translateY(${(-m.shift).toFixed(2)}px)`);
+    set_style(e.holder, `width: ${Math.round(e.page.offsetWidth)}px; transform: scale(${m.scale.toFixed(5)})`);
+    set_style(e.box, `top: ${m.box_top.toFixed(2)}px; height: ${m.box_height.toFixed(2)}px; display: ${m.range > 0 ? 'block' : 'none'}`);
   };
 
   const draw = () => {

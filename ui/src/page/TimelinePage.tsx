@@ -1,5 +1,5 @@
 // A timeline shown as a page: its name and path, then the timeline's video
-// and its scenes. The first seePage answer goes to the page's timeline
+// and its scenes (the timeline views unless told otherwise). The first seePage answer goes to the page's timeline
 // states, which the timeline views compare with to mark what changed.
 import { Show, createResource, createSignal } from 'solid-js';
 import type { TimelineBlocks } from '../components/PageElements';
@@ -8,7 +8,8 @@ import { load_core } from '../lib/core';
 import { parent_folder } from '../lib/paths';
 import { keyed } from '../marks/page_elements';
 import { use_app } from '../state/context';
-import { PageContext } from './context';
+import { timeline_blocks } from '../timeline/blocks';
+import { PageContext, create_page_context } from './context';
 import { PageBody } from './PageBody';
 import { page_visits } from './visits';
 
@@ -22,13 +23,14 @@ export function TimelinePage(props: { entry: Entry; blocks?: TimelineBlocks }) {
   const app = use_app();
   const [core] = createResource(() => load_core());
   const [seen, set_seen] = createSignal<PageSeen>();
+  const page = create_page_context(app, seen, set_seen);
   page_visits(app, () => props.entry.path, (answer) => set_seen(answer));
   const elements = () => keyed([
     { kind: 'Video', path: props.entry.path, repeat: false },
     { kind: 'Scenes', path: props.entry.path },
   ]);
   return (
-    <PageContext.Provider value={{ app, timeline_states: new Map(), seen, set_seen }}>
+    <PageContext.Provider value={page}>
       <div class="viewer page-view">
         <header class="pane-head">
           <div class="title-block">
@@ -37,7 +39,7 @@ export function TimelinePage(props: { entry: Entry; blocks?: TimelineBlocks }) {
           </div>
         </header>
         <Show when={core()}>
-          {(loaded) => <PageBody app={app} core={loaded()} folder={parent_folder(props.entry.path)} elements={elements()} blocks={props.blocks} />}
+          {(loaded) => <PageBody app={app} core={loaded()} folder={parent_folder(props.entry.path)} elements={elements()} blocks={props.blocks ?? timeline_blocks} />}
         </Show>
       </div>
     </PageContext.Provider>

@@ -75,3 +75,69 @@ describe('settings synchronisation', () => {
     expect([app.show_archive(), app.projects_by_group()]).toEqual([true, true]);
   });
 });
+
+/** Loaded with nothing stored; every settings_change waits for `answer`. */
+async function loaded_with_held_change() {
+  let resolve_change!: (value: unknown) => void;
+  const host = use_mock_host().reply('settings', {})
+    .reply('settings_change', () => new Promise((resolve) => { resolve_change = resolve; }));
+  const { app, sync } = sync_for(host);
+  await sync.load();
+  return { app, sync, host, answer: (value: unknown) => resolve_change(value) };
+}
+
+describe('revisions and timing', () => {
+  test('a greater revision wins; an equal or older one changes nothing', async () => {
+    const host = use_mock_host().reply('settings', {});
+    const { app, sync } = sync_for(host);
+    await sync.load();
+    sync.on_event(saved(5, { show_hidden_files: true }));
+    expect([sync.revision(), app.show_hidden()]).toEqual([5, true]);
+    sync.on_event(saved(5, { show_hidden_files: false }));
+    sync.on_event(saved(4, { show_hidden_files: false, group_projects: true }));
+    expect([sync.revision(), app.show_hidden(), app.projects_by_group()]).toEqual([5, true, false]);
+    sync.on_event({ revision: 'six' });
+    expect(sync.revision()).toBe(5);
+    expect(host.commands()).toEqual(['settings']);
+  });
+
+  test('a slow answer older than an event does not undo the event', async () => {
+    const { app, sync, answer } = await loaded_with_held_change();
+    app.show_archive.set(true);
+    await settle();
+    sync.on_event(saved(7, { show_archive: true, group_projects: true }));
+    answer(saved(6, { show_archive: true }));
+    await settle();
+    expect([sync.revision(), app.show_archive(), app.projects_by_group()]).toEqual([7, true, true]);
+  });
+
+  test('flipped twice while in flight: nothing more is sent when it ends where it was sent', async () => {
+    const { app, host, answer } = await loaded_with_held_change();
+    app.show_archive.set(true);
+    await settle();
+    app.show_archive.set(false);
+    await settle();
+    app.show_archive.set(true);
+    await settle();
+    answer(saved(1, { show_archive: true }));
+    await settle();
+    expect(host.calls.filter((c) => c.command === 'settings_change')).toHaveLength(1);
+    expect(app.show_archive()).toBe(true);
+  });
+
+  test('a change before the first load answered waits for it', async () => {
+    let answer!: (value: unknown) => void;
+    const host = use_mock_host().reply('settings', () => new Promise((resolve) => { answer = resolve; }))
+      .reply('settings_change', saved(1, { group_projects: true }));
+    const { app, sync } = sync_for(host);
+    const loading = sync.load();
+    app.projects_by_group.set(true);
+    await settle();
+    expect(host.commands()).toEqual(['settings']);
+    answer({});
+    await loading;
+    await settle();
+    expect(host.calls.map((c) => c.text)).toEqual(['{}', '{"change":{"group_projects":true}}']);
+    expect(app.projects_by_group()).toBe(true);
+  });
+});

@@ -12,7 +12,7 @@ import type { Cell } from '../state/cell';
 
 export const SETTING_KEYS: SettingKey[] = ['group_projects', 'show_hidden_files', 'show_archive'];
 
-function bound(app: App): Record<SettingKey, Cell<boolean>> {
+export function bound(app: App): Record<SettingKey, Cell<boolean>> {
   return { group_projects: app.projects_by_group, show_hidden_files: app.show_hidden, show_archive: app.show_archive };
 }
 

@@ -220,3 +220,36 @@ describe('toasts', () => {
     await settle(0);
   });
 });
+
+describe('reloads under a burst of changes', () => {
+  test('at most one listing of a folder is in flight; calls meanwhile fold into one more', async () => {
+    const answers: ((value: unknown) => void)[] = [];
+    const host = use_mock_host().request('list', () => new Promise((resolve) => answers.push(resolve)));
+    const app = make_app();
+    const loads = [app.load_folder('media'), app.load_folder('media'), app.load_folder('media')];
+    await settle();
+    expect(answers).toHaveLength(1);
+    answers[0]!([entry('media/a.png')]);
+    await settle();
+    expect(answers).toHaveLength(2);
+    answers[1]!([entry('media/a.png'), entry('media/b.png')]);
+    await Promise.all(loads);
+    expect(app.listings().get('media')!.map((e) => e.path)).toEqual(['media/a.png', 'media/b.png']);
+    expect(host.calls).toHaveLength(2);
+  });
+});
+
+describe('a listing answered again', () => {
+  test('keeps the records of the entries that did not change', async () => {
+    let size = 1;
+    use_mock_host().request('list', () => [entry('a.md'), entry('b.md', 'file', { size: size++ })]);
+    const app = make_app();
+    await app.load_folder('');
+    const [a, b] = app.listings().get('')!;
+    await app.load_folder('');
+    const [a2, b2] = app.listings().get('')!;
+    expect(a2).toBe(a);
+    expect(b2).not.toBe(b);
+    expect(b2!.size).toBe(2);
+  });
+});

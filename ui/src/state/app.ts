@@ -10,6 +10,7 @@ import { shortcut_label } from '../lib/keys';
 import { ARCHIVE, folders_above, in_archive, is_at_or_under, last_segment, parent_folder } from '../lib/paths';
 import { same } from '../lib/same';
 import { type Cell, cell } from './cell';
+import { coalesced } from './coalesce';
 import { STORAGE_PREFIX, read_flag, write_flag } from './storage';
 import type { Dialog, FileChanges, FileDrag, FileStep, Menu, SceneTarget, Toast } from './types';
 
@@ -19,6 +20,20 @@ export const HISTORY_LIMIT = 100;
 function persisted_flag(name: string): Cell<boolean> {
   const key = STORAGE_PREFIX + name;
   return cell(read_flag(key), { on_set: (value) => write_flag(key, value) });
+}
+
+/**
+ * A listing answered again keeps the entry records that did not change, so
+ * the views keyed by them redraw only the rows that did.
+ */
+export function keep_unchanged(known: Entry[] | undefined, fresh: Entry[]): Entry[] {
+  if (!known)
+    return fresh;
+  const by_path = new Map(known.map((entry) => [entry.path, entry]));
+  return fresh.map((entry) => {
+    const old = by_path.get(entry.path);
+    return old && same(old, entry) ? old : entry;
+  });
 }
 
 function items(count: number): string {
@@ -117,7 +132,14 @@ export function create_app() {
     return act(commands.mcp_status(), (status) => mcp.set(status));
   }
 
-  async function load_pages(): Promise<void> {
+  // Reloads asked for while the same one is under way fold into one more.
+  const reload = coalesced<string>();
+
+  function load_pages(): Promise<void> {
+    return reload('pages', load_pages_once);
+  }
+
+  async function load_pages_once(): Promise<void> {
     const answer = await request({ request: 'pages' });
     if (!answer.ok)
       return;
@@ -130,7 +152,11 @@ export function create_app() {
     replace_if_changed(pages, answer.value);
   }
 
-  async function load_folder(path: string): Promise<void> {
+  function load_folder(path: string): Promise<void> {
+    return reload(`list:${path}`, () => load_folder_once(path));
+  }
+
+  async function load_folder_once(path: string): Promise<void> {
     const answer = await request({ request: 'list', path });
     const current = untrack(listings);
     if (!answer.ok) {
@@ -141,12 +167,17 @@ export function create_app() {
       }
       return;
     }
-    if (same(current.get(path), answer.value))
+    const known = current.get(path);
+    if (same(known, answer.value))
       return;
-    listings.set(new Map(current).set(path, answer.value));
+    listings.set(new Map(current).set(path, keep_unchanged(known, answer.value)));
   }
 
-  async function check_selected(): Promise<void> {
+  function check_selected(): Promise<void> {
+    return reload('selected', check_selected_once);
+  }
+
+  async function check_selected_once(): Promise<void> {
     const entry = untrack(selected);
     if (!entry)
       return;
@@ -233,6 +264,10 @@ export function create_app() {
 
     show_toast, act, record_step, load_projects, load_agents, load_mcp_status, load_pages, load_folder,
     refresh_project, project_opened, expand_folder, expand_to_path, reveal_path, path_moved,
+
+    /** The files panel's search; the panel decides which answer still counts. */
+    search_files: (query: string, includeHidden: boolean, includeArchive: boolean) =>
+      request({ request: 'search', query, includeHidden, includeArchive }),
 
     /** The URL of a file of the open project. */
     asset_url: (path: string) => asset_url(root(), path),

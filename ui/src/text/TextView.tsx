@@ -13,12 +13,13 @@ import { last_segment, parent_folder } from '../lib/paths';
 import { renderer } from '../markdown/render';
 import { keyed, page_elements } from '../marks/page_elements';
 import { ChangeBar } from '../page/ChangeBar';
-import { PageContext } from '../page/context';
+import { PageContext, create_page_context } from '../page/context';
 import { find_marks } from '../page/marks_nav';
 import { markdown_context } from '../page/markdown_context';
 import { PageBody } from '../page/PageBody';
 import { page_visits } from '../page/visits';
 import { use_app } from '../state/context';
+import { timeline_blocks } from '../timeline/blocks';
 import { type DiffRow, type RowItem, diff_rows, fold_rows, plain_rows } from './review_rows';
 
 /** The file is read as a page: its name ends in ".md" or ".markdown", any case. */
@@ -76,7 +77,8 @@ function PlainRows(props: { text: string; baseline: string | undefined }) {
 
 /**
  * The text view for one open entry; the viewer mounts a new one per path.
- * `blocks` draws the video and scenes blocks of a Markdown page.
+ * `blocks` draws the video and scenes blocks of a Markdown page (the
+ * timeline views unless told otherwise).
  */
 export function TextView(props: { entry: Entry; blocks?: TimelineBlocks }) {
   const app = use_app();
@@ -118,6 +120,7 @@ export function TextView(props: { entry: Entry; blocks?: TimelineBlocks }) {
   }, { defer: true }));
 
   const seen_answer = createSignal<PageSeen>();
+  const page = create_page_context(app, seen_answer[0], seen_answer[1]);
   page_visits(app, path, (answer) => {
     if (markdown())
       set_page_seen(answer);
@@ -159,7 +162,7 @@ export function TextView(props: { entry: Entry; blocks?: TimelineBlocks }) {
   };
 
   return (
-    <PageContext.Provider value={{ app, timeline_states: new Map(), seen: seen_answer[0], set_seen: seen_answer[1] }}>
+    <PageContext.Provider value={page}>
       <div class="viewer text-file" ref={root}>
         <header class="pane-head">
           <div class="title-block">
@@ -170,8 +173,8 @@ export function TextView(props: { entry: Entry; blocks?: TimelineBlocks }) {
             <Show when={markdown()}>
               <ChangeBar root={() => root} count={marks()} shown={marks_shown()} toggle={() => set_marks_shown(!marks_shown())} />
             </Show>
-            <button class="button" onClick={() => void app.reveal_in_file_manager(path())}>
-              <Icon name="finder" />Show in Finder
+            <button class="button" title="Show in Finder" onClick={() => void app.reveal_in_file_manager(path())}>
+              <Icon name="finder" /><span class="button-label">Show in Finder</span>
             </button>
           </div>
         </header>
@@ -181,7 +184,7 @@ export function TextView(props: { entry: Entry; blocks?: TimelineBlocks }) {
             <Match when={text() === undefined}>{null}</Match>
             <Match when={markdown()}>
               <Show when={core()}>
-                {(loaded) => <PageBody app={app} core={loaded()} folder={parent_folder(path())} elements={elements()} blocks={props.blocks} />}
+                {(loaded) => <PageBody app={app} core={loaded()} folder={parent_folder(path())} elements={elements()} blocks={props.blocks ?? timeline_blocks} />}
               </Show>
             </Match>
             <Match when={true}><PlainRows text={text()!} baseline={baseline()} /></Match>

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from '@solidjs/testing-library';
 import { createRoot } from 'solid-js';
-import { afterEach, beforeAll, describe, expect, test } from 'vitest';
+import { afterEach, describe, expect, test } from 'vitest';
 import { core } from '../lib/core';
 import { type App, create_app } from '../state/app';
 import { AppContext } from '../state/context';
@@ -9,11 +9,6 @@ import { TextView, is_markdown, title_of } from './TextView';
 
 const loaded = core();
 const missing = !loaded && !process.env['CI'];
-
-beforeAll(() => {
-  // jsdom lays nothing out; the minimap only needs the observers to exist.
-  globalThis.ResizeObserver ??= class { observe() {} unobserve() {} disconnect() {} } as unknown as typeof ResizeObserver;
-});
 
 let dispose: () => void = () => undefined;
 afterEach(() => dispose());
@@ -45,7 +40,8 @@ function open(path: string, files: Files, pages: string[] = []): { app: App; hos
 
 describe('names', () => {
   test.each([
-    ['NOTES.MD', true, 'NOTES'], ['a.MARKDOWN', true, 'a'], ['.md', true, '.md'], ['notes.txt', false, 'notes.txt'],
+    ['NOTES.MD', true, 'NOTES'], ['a.MARKDOWN', true, 'a'], ['a.markdown', true, 'a'], ['.md', true, '.md'],
+    ['notes.txt', false, 'notes.txt'], ['md', false, 'md'],
   ])('%s', (name, markdown, title) => {
     expect(is_markdown(name)).toBe(markdown);
     expect(title_of(name, markdown)).toBe(title);
@@ -119,6 +115,16 @@ describe.skipIf(missing)('a Markdown file', () => {
     await settle(30);
     expect(document.querySelector('.changed')).toBeNull();
     expect(screen.queryByTestId('marks-nav')).toBeNull();
+  });
+
+  test('a sound in the page is drawn by the sound player', async () => {
+    const { host } = open('tarnwick/Plan.md', { text: { 'tarnwick/Plan.md': '# Plan\n\n![The take](/media/a"b.wav)\n' }, baseline: {} });
+    host.request('seePage', { first: true });
+    await settle(30);
+    const player = document.querySelector('.markdown .media.audio .audio-player[data-audio-player]')!;
+    expect(player.querySelector('button[data-ap=play]')).not.toBeNull();
+    expect(player.querySelector('audio')!.getAttribute('src')).toContain('a%22b.wav');
+    expect(document.querySelector('.markdown .media.audio .media-caption')!.textContent).toBe('The take');
   });
 
   test('under review the marks compare with the baseline, whatever seePage says', async () => {

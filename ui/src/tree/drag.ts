@@ -1,17 +1,45 @@
-// The window-wide half of a files drag: the rows start it on a press, these
-// listeners follow the pointer, find the folder under it and drop there.
+// Moving files by dragging their rows: a press on a row arms the drag, the
+// window-wide listeners follow the pointer, find the folder under it and
+// move the row there on release. Pointer events only; HTML drag and drop
+// would hand the window's drop handling files of its own.
 
 import { untrack } from 'solid-js';
-import { is_at_or_under } from '../lib/paths';
+import type { Entry } from '../host/types';
+import { ARCHIVE, is_at_or_under, parent_folder } from '../lib/paths';
 import type { App } from '../state/app';
 
 export const DRAG_START_DISTANCE = 5;
 export const DRAG_ENDED_MS = 50;
 
+/** The nearest [data-drop] value at a point, or undefined over anything else. */
+export function drop_folder_at(x: number, y: number): string | undefined {
+  const element = document.elementFromPoint(x, y);
+  return element?.closest('[data-drop]')?.getAttribute('data-drop') ?? undefined;
+}
+
 /** The project folder a point lies over: the nearest [data-drop] value, "" for none. */
 export function folder_at_point(x: number, y: number): string {
-  const element = document.elementFromPoint(x, y);
-  return element?.closest('[data-drop]')?.getAttribute('data-drop') ?? '';
+  return drop_folder_at(x, y) ?? '';
+}
+
+/**
+ * Where a dragged item may go: not into itself or anything inside it, and
+ * not into the folder that already holds it.
+ */
+export function drop_target_for(folder: string | undefined, dragged: string): string | undefined {
+  if (folder === undefined || is_at_or_under(folder, dragged) || folder === parent_folder(dragged))
+    return undefined;
+  return folder;
+}
+
+/** A primary press on a row arms a drag; the archive folder and a row in rename never move. */
+export function press_row(app: App, event: PointerEvent, entry: Entry): void {
+  if (event.button !== 0 || entry.path === ARCHIVE || untrack(app.renaming) === entry.path)
+    return;
+  app.drag.set({
+    start_x: event.clientX, start_y: event.clientY, x: event.clientX, y: event.clientY,
+    path: entry.path, name: entry.name, started: false,
+  });
 }
 
 export function drag_pointer_move(app: App, event: PointerEvent): void {
@@ -23,9 +51,9 @@ export function drag_pointer_move(app: App, event: PointerEvent): void {
   app.drag.set({ ...drag, x: event.clientX, y: event.clientY, started });
   if (!started)
     return;
-  const folder = folder_at_point(event.clientX, event.clientY);
-  // A folder is no target for itself or anything inside it.
-  app.drop_target.set(is_at_or_under(folder, drag.path) ? undefined : folder);
+  const target = drop_target_for(drop_folder_at(event.clientX, event.clientY), drag.path);
+  if (untrack(app.drop_target) !== target)
+    app.drop_target.set(target);
 }
 
 export function drag_pointer_up(app: App): void {

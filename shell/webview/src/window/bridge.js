@@ -6,6 +6,13 @@
 //   window.__TARNWICK__.platform          "linux": the window has no system
 //                                         title bar, the page draws its own
 //                                         caption buttons
+//   window.__TARNWICK__.capture           "native": the window records the
+//                                         microphone itself ("capture:open",
+//                                         "capture:list", "capture:start",
+//                                         "capture:stop", "capture:close";
+//                                         events "capture-level" and
+//                                         "capture-lost"); "page": the page
+//                                         uses its media devices
 //   window.__TARNWICK__.invoke(name, args)
 //       Promise of the command's answer (the host's JSON, parsed); rejects
 //       with the host's message text (a string). `args` is sent as JSON
@@ -14,6 +21,9 @@
 //       the same with the arguments and the answer as JSON text, for a
 //       caller that writes and reads the JSON itself (large takes and
 //       timelines are then not parsed and written twice).
+//   window.__TARNWICK__.invokePieces(name, pieces)
+//       invokeText with the arguments' JSON text as an array of pieces
+//       to be joined, so a long one is never joined in the page.
 //   window.__TARNWICK__.listen(name, handler)
 //       calls handler({ event, payload }) for each event `name` the host
 //       sends; answers a Promise of a function that stops listening.
@@ -31,6 +41,7 @@
   if (window.top !== window || Object.prototype.hasOwnProperty.call(window, "__TARNWICK__"))
     return;
   const mediaBase = __MEDIA_BASE__;
+  const capture = __CAPTURE__;
   const hex = "0123456789ABCDEF";
   const encoder = new TextEncoder();
   const calls = new Map();
@@ -48,13 +59,45 @@
     return mediaBase + out;
   }
 
-  // Resolves with the answer's JSON text.
+  // Resolves with the answer's JSON text. `text` is the arguments' JSON, or
+  // an array of pieces of it. Arguments longer than a part go over in parts,
+  // one task each, and the call itself carries the last: a take's audio of a
+  // hundred megabytes then never holds the page, nor is it copied whole.
+  const part = 4 * 1024 * 1024;
   function send(command, text) {
     return new Promise((resolve, reject) => {
       const name = String(command);
       const id = nextCall++;
       calls.set(id, { resolve, reject });
-      document.dispatchEvent(new CustomEvent("tarnwick-call", { detail: id + "\n" + name.length + "\n" + name + text }));
+      const call = (last) => document.dispatchEvent(new CustomEvent("tarnwick-call", { detail: id + "\n" + name.length + "\n" + name + last }));
+      const pieces = Array.isArray(text) ? text.map(String) : [text];
+      const parts = [];
+      let small = "";
+      for (const piece of pieces) {
+        if (small.length + piece.length <= part) {
+          small += piece;
+          continue;
+        }
+        if (small)
+          parts.push(small);
+        small = "";
+        // Slices of a flat string share its characters.
+        for (let at = 0; at < piece.length; at += part)
+          parts.push(piece.slice(at, at + part));
+      }
+      parts.push(small);
+      let next = 0;
+      const step = () => {
+        if (next === parts.length - 1) {
+          partTaken.delete(id);
+          return call(parts[next]);
+        }
+        document.dispatchEvent(new CustomEvent("tarnwick-call-part", { detail: id + "\n" + parts[next] }));
+        parts[next++] = "";
+      };
+      // The relay says when the host has taken a part; the next waits for it.
+      partTaken.set(id, step);
+      step();
     });
   }
 
@@ -79,6 +122,17 @@
   function invokeText(command, argsJson) {
     return send(command, String(argsJson));
   }
+
+  function invokePieces(command, pieces) {
+    return send(command, Array.from(pieces, String));
+  }
+
+  const partTaken = new Map();
+  document.addEventListener("tarnwick-part-taken", (event) => {
+    const step = partTaken.get(Number(event.detail));
+    if (step)
+      setTimeout(step, 0);
+  });
 
   document.addEventListener("tarnwick-answer", (event) => {
     const detail = event.detail;
@@ -136,6 +190,6 @@
   });
 
   const hidden = { enumerable: false, configurable: false, writable: false };
-  Object.defineProperty(window, "__TARNWICK__", { ...hidden, value: Object.freeze({ platform: "linux", invoke, invokeText, listen, convertFileSrc }) });
+  Object.defineProperty(window, "__TARNWICK__", { ...hidden, value: Object.freeze({ platform: "linux", capture, invoke, invokeText, invokePieces, listen, convertFileSrc }) });
   Object.defineProperty(window, "__TARNWICK_DELIVER__", { ...hidden, value: deliver });
 })();

@@ -20,8 +20,20 @@
     const length = Number(detail.slice(first + 1, second));
     const name = detail.slice(second + 1, second + 1 + length);
     const args = detail.slice(second + 1 + length);
-    host.postMessage([name, args]).then(
+    host.postMessage([name, args, id]).then(
       (text) => answer(id, true, typeof text === "string" ? text : "null"),
       (error) => answer(id, false, error && error.message !== undefined ? String(error.message) : String(error)));
+  });
+  // A part of a long call's arguments, kept by the host until the call.
+  document.addEventListener("tarnwick-call-part", (event) => {
+    const detail = event.detail;
+    if (typeof detail !== "string")
+      return;
+    const cut = detail.indexOf("\n");
+    const id = detail.slice(0, cut);
+    // The next part goes once the host has this one: no more than one part
+    // of a long call waits in the page at a time.
+    const taken = () => document.dispatchEvent(new CustomEvent("tarnwick-part-taken", { detail: id }));
+    host.postMessage(["", detail.slice(cut + 1), id]).then(taken, taken);
   });
 })();

@@ -1,6 +1,7 @@
 #include "window/web_window.h"
 
 #include "assets/asset_table.h"
+#include "capture/native_capture.h"
 #include "json/json.h"
 #include "media/asset_scope.h"
 #include "media/media_server.h"
@@ -12,6 +13,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <map>
 #include <cassert>
 #include <mutex>
 #include <optional>
@@ -25,6 +27,7 @@ namespace {
 constexpr char const* relay_world = "tarnwick-relay";
 constexpr char const* handler_name = "tarnwick";
 constexpr std::string_view window_prefix = "window:";
+constexpr std::string_view capture_prefix = "capture:";
 
 template<typename T>
 struct GObjectDeleter {
@@ -66,6 +69,11 @@ struct WebWindow::State : std::enable_shared_from_this<State> {
     std::shared_ptr<AssetScope> scope;
     std::unique_ptr<MediaServer> media;
     std::string bridge_source;
+    // The microphone, where the window records it itself.
+    std::unique_ptr<NativeCapture> capture;
+    // The arguments of long calls whose last part has not come yet, by the
+    // page's call number; a new page starts without any.
+    std::map<std::string, std::string> pending_parts;
 
     GObjectPtr<WebKitWebContext> context;
     GObjectPtr<WebKitUserContentManager> content;
@@ -145,6 +153,25 @@ struct WebWindow::State : std::enable_shared_from_this<State> {
         std::unique_ptr<char, decltype(&g_free)> name_text(jsc_value_to_string(name_value.get()), &g_free);
         std::unique_ptr<char, decltype(&g_free)> args_text(jsc_value_to_string(args_value.get()), &g_free);
         std::string const name(name_text.get());
+        // The page's call number, which ties a long call's parts together.
+        std::string call_id;
+        GObjectPtr<JSCValue> id_value(jsc_value_object_get_property_at_index(message, 2));
+        if (id_value && jsc_value_is_string(id_value.get())) {
+            std::unique_ptr<char, decltype(&g_free)> id_text(jsc_value_to_string(id_value.get()), &g_free);
+            call_id = id_text.get();
+        }
+        std::string args(args_text.get());
+        args_text.reset();
+        if (name.empty()) {
+            if (call_id.empty())
+                return answer(reply, CommandOutcome::error("a command must be sent as its name and its arguments"));
+            pending_parts[call_id] += args;
+            return answer(reply, CommandOutcome::answer("null"));
+        }
+        if (auto const parts = pending_parts.find(call_id); !call_id.empty() && parts != pending_parts.end()) {
+            args = std::move(parts->second) + args;
+            pending_parts.erase(parts);
+        }
 
         if (name.starts_with(window_prefix)) {
             std::string_view const command = std::string_view(name).substr(window_prefix.size());
@@ -153,7 +180,12 @@ struct WebWindow::State : std::enable_shared_from_this<State> {
             return answer(reply, CommandOutcome::error("window command \"" + std::string(command) + "\" is not allowed"));
         }
 
-        bool const handled = handler && handler(name, std::string(args_text.get()), make_reply(reply));
+        if (name.starts_with(capture_prefix) && capture) {
+            if (capture->handle(std::string_view(name).substr(capture_prefix.size()), args, make_reply(reply)))
+                return;
+        }
+
+        bool const handled = handler && handler(name, std::move(args), make_reply(reply));
         if (!handled)
             answer(reply, CommandOutcome::error("command \"" + name + "\" not found"));
     }
@@ -356,6 +388,12 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
     return TRUE;
 }
 
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+{
+    if (event == WEBKIT_LOAD_STARTED)
+        state_of(data)->pending_parts.clear();
+}
+
 void on_zoom_changed(WebKitWebView* view, GParamSpec*, gpointer)
 {
     if (webkit_web_view_get_zoom_level(view) != 1.0)
@@ -482,6 +520,23 @@ Expected<std::unique_ptr<WebWindow>, std::string> WebWindow::create(AssetTable c
     auto const placeholder = state->bridge_source.find("__MEDIA_BASE__");
     assert(placeholder != std::string::npos && "the bridge script names the media base");
     state->bridge_source.replace(placeholder, std::string_view("__MEDIA_BASE__").size(), js_string(state->media->base_url()));
+    // WebKit's mock microphone is the web view's own; with it the page
+    // captures through its media devices, as the tests of that road need.
+    bool const native_capture = !state->config.mock_capture_devices;
+    auto const capture_mark = state->bridge_source.find("__CAPTURE__");
+    assert(capture_mark != std::string::npos && "the bridge script names the capture road");
+    state->bridge_source.replace(capture_mark, std::string_view("__CAPTURE__").size(), native_capture ? "\"native\"" : "\"page\"");
+    if (native_capture) {
+        state->capture = std::make_unique<NativeCapture>([weak = std::weak_ptr<State>(state)](std::string_view name, std::string payload) {
+            auto const owner = weak.lock();
+            if (!owner)
+                return;
+            owner->queue.post([weak, script = event_script(name, payload)] {
+                if (auto const alive = weak.lock())
+                    alive->deliver(script);
+            });
+        });
+    }
 
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
 
@@ -545,6 +600,7 @@ Expected<std::unique_ptr<WebWindow>, std::string> WebWindow::create(AssetTable c
     g_signal_connect(view, "create", G_CALLBACK(on_create), state.get());
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), state.get());
     g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), state.get());
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state.get());
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), state.get());
     g_signal_connect(view, "button-release-event", G_CALLBACK(on_button_release), state.get());
     g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), state.get());

@@ -3,7 +3,8 @@
 // review flows end to end, with the official MCP SDK client as the agent.
 // The flows need the shell's project commands and the agent's file tools;
 // while the program answers that a command is not found, or a tool that it
-// is not available yet, they skip and say which is missing.
+// is not available yet, they skip and say which is missing (even under CI
+// while the harness's WAITING_FOR_SHELL_WIRING stands).
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, existsSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -12,7 +13,8 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { after, before, describe, test } from "node:test";
-import { makeHome, missingPeer, openWindow, skipOrFail } from "./harness.mjs";
+import { hostile_page } from "../../../../ui/e2e/hostile_page.mjs";
+import { makeHome, missingPeer, openWindow, skipOrFail, skipUntilShellWired } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "../../../..");
@@ -64,25 +66,6 @@ async function otherSite() {
   return { requests, origin: `http://127.0.0.1:${server.address().port}`, close: () => server.close() };
 }
 
-function hostilePage(origin) {
-  return [
-    "# Hostile page",
-    "",
-    "<script>window.__pwned = 'script block'</script>",
-    "",
-    `Inline <img src="${origin}/inline.png" onerror="window.__pwned = 'onerror'"> text.`,
-    "",
-    "[a script link](javascript:window.__pwned='javascript-link') and [a page](data:text/html,<script>parent.__pwned=1</script>)",
-    "",
-    `<iframe src="${origin}/frame.html"></iframe>`,
-    "",
-    `![outside picture](${origin}/outside.png)`,
-    "",
-    "<div onmouseover=\"window.__pwned = 1\">raw block</div>",
-    "",
-  ].join("\n");
-}
-
 describe("a hostile page in the real window", () => {
   let app;
   let home;
@@ -114,7 +97,7 @@ describe("a hostile page in the real window", () => {
     if (noCore)
       return t.skip(noCore);
     const render = await loadRenderer(work);
-    const html = render(hostilePage(site.origin));
+    const html = render(hostile_page(site.origin));
     await app.driver.executeScript(`
       const page = document.createElement("article");
       page.className = "markdown";
@@ -195,8 +178,10 @@ describe("review flows with the agent", () => {
       return;
     home = makeHome();
     mkdirSync(join(home.root, "tarnwick"), { recursive: true });
-    writeFileSync(join(home.root, "tarnwick", "project.json"), JSON.stringify({ title: "Trip", pages: ["Plan.md"] }, null, 2) + "\n");
+    writeFileSync(join(home.root, "tarnwick", "project.json"), JSON.stringify({ title: "Trip", pages: ["Plan.md", "Notes.md"] }, null, 2) + "\n");
     writeFileSync(join(home.root, "tarnwick", "Plan.md"), "# Plan\n\nWe drive on Friday.\n\n- Harbour\n- Lighthouse\n");
+    // The other page, open while the agent writes the plan: the open page never shows the dot.
+    writeFileSync(join(home.root, "tarnwick", "Notes.md"), "# Notes\n");
     writeFileSync(join(home.root, "notes.txt"), Array.from({ length: 30 }, (_, i) => `line ${i + 1}\n`).join(""));
     app = await openWindow({ binary: program, env: home.env });
     await app.waitFor("return !!document.querySelector('[data-testid=app]')");
@@ -215,8 +200,9 @@ describe("review flows with the agent", () => {
   const skip = (t) => {
     if (missing)
       return skipOrFail(t, missing);
-    t.skip(noCore ?? why);
-    return undefined;
+    if (noCore)
+      return t.skip(noCore);
+    return skipUntilShellWired(t, why);
   };
 
   test("the agent changes a page: the dot, the marks against the text last seen, the change bar", async (t) => {
@@ -226,10 +212,11 @@ describe("review flows with the agent", () => {
     await app.waitFor("return !!document.querySelector('[data-testid=page-row][data-path=\"tarnwick/Plan.md\"]')");
     await app.driver.executeScript("document.querySelector('[data-testid=page-row][data-path=\"tarnwick/Plan.md\"]').click()");
     await app.waitFor("return !!document.querySelector('.page-scroll .markdown h1')");
-    await app.driver.executeScript("document.querySelector('[data-testid=page-row]:not([data-path=\"tarnwick/Plan.md\"])')?.click()");
+    await app.driver.executeScript("document.querySelector('[data-testid=page-row][data-path=\"tarnwick/Notes.md\"]').click()");
+    await app.waitFor("return document.querySelector('.page-scroll .markdown h1')?.textContent === 'Notes'");
     const blocked = await peer.write("tarnwick/Plan.md", "# Plan\n\nWe drive on Saturday.\n\n- Harbour\n- Drone shot\n- Lighthouse\n");
     if (blocked)
-      return t.skip(blocked);
+      return skipUntilShellWired(t, blocked);
     await app.waitFor("return !!document.querySelector('[data-path=\"tarnwick/Plan.md\"] .update-dot')");
     await app.driver.executeScript("document.querySelector('[data-testid=page-row][data-path=\"tarnwick/Plan.md\"]').click()");
     await app.waitFor("return !!document.querySelector('.page-scroll mark.added')");
@@ -247,7 +234,7 @@ describe("review flows with the agent", () => {
       return skip(t);
     const blocked = await peer.write("notes.txt", readFileSync(join(home.root, "notes.txt"), "utf8").replace("line 10\n", "line ten\n"));
     if (blocked)
-      return t.skip(blocked);
+      return skipUntilShellWired(t, blocked);
     await app.call("project_request", { request: { request: "list", path: "" } });
     await app.driver.executeScript("window.__TARNWICK_DELIVER__('show-path', JSON.stringify({ path: 'notes.txt' }))");
     await app.waitFor("return !!document.querySelector('.diff-line.gone')");
@@ -272,7 +259,7 @@ describe("review flows with the agent", () => {
     let blocked = await peer.write("tarnwick/Plan.md", `${long}\n\`\`\`tarnwick\ninclude: part.md\n\`\`\`\n`);
     blocked ??= await peer.write("tarnwick/part.md", "First words.\n");
     if (blocked)
-      return t.skip(blocked);
+      return skipUntilShellWired(t, blocked);
     await app.waitFor("return document.querySelector('[data-testid=include] .markdown')?.textContent.includes('First words.')");
     await peer.write("tarnwick/part.md", "Second words.\n");
     await app.waitFor("return document.querySelector('[data-testid=include] .markdown')?.textContent.includes('Second words.')");

@@ -1,13 +1,13 @@
 // The window, its bridge and its security, on the probe (the window over the
 // stand-in front end with test commands) and on the program itself.
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
-import { makeHome, missingPeer, openWindow, skipOrFail } from "./harness.mjs";
+import { dropFromOutside, makeHome, missingPeer, openWindow, skipOrFail } from "./harness.mjs";
 
 const probe = process.env.TARNWICK_PROBE;
 const program = process.env.TARNWICK_APP;
@@ -127,6 +127,22 @@ describe("the probe window", { skip: false }, () => {
     assert.equal(length, 40 * 1024 * 1024);
   });
 
+  test("carries arguments of tens of megabytes, in parts, whole and in order", async (t) => {
+    if (missing)
+      return skipOrFail(t, missing);
+    const got = await app.script(`
+      const piece = "0123456789abcdefghijklmnopqrstuvwxyz+/".repeat(1 << 14);
+      let text = "";
+      for (let i = 0; i < 70; ++i)
+        text += i + ":" + piece;
+      const answer = await window.__TARNWICK__.invoke("echo", { text, after: "end" });
+      const again = await window.__TARNWICK__.invoke("echo", { small: 1 });
+      return [answer.text === text, answer.after, text.length, JSON.stringify(again)];`);
+    assert.deepEqual(got.slice(0, 2), [true, "end"]);
+    assert.ok(got[2] > 40e6, `${got[2]} characters`);
+    assert.equal(got[3], '{"small":1}');
+  });
+
   test("rejects with the shell's message, and with its own for unknown and refused commands", async (t) => {
     if (missing)
       return skipOrFail(t, missing);
@@ -225,25 +241,13 @@ describe("the probe window", { skip: false }, () => {
       window.__drops = [];
       await window.__TARNWICK__.listen("file-drop", (event) => window.__drops.push(event.payload));`);
     const rect = await app.driver.manage().window().getRect();
-    const source = spawn(process.env.TARNWICK_DRAG_SOURCE, [file], { stdio: "ignore" });
-    try {
-      await sleep(800);
-      const [x, y] = [rect.x + 700, rect.y + 400];
-      spawnSync("xdotool", ["mousemove", "100", "100", "mousedown", "1"]);
-      for (let step = 1; step <= 20; ++step) {
-        spawnSync("xdotool", ["mousemove", String(100 + ((x - 100) * step) / 20), String(100 + ((y - 100) * step) / 20)]);
-        await sleep(30);
-      }
-      await sleep(200);
-      spawnSync("xdotool", ["mouseup", "1"]);
+    await dropFromOutside(process.env.TARNWICK_DRAG_SOURCE, [file], [rect.x + 700, rect.y + 400], async () => {
       await app.waitFor("return window.__drops.length > 0", 5000);
       const drop = await app.driver.executeScript("return window.__drops[0]");
       assert.deepEqual(drop.paths, [file]);
       assert.ok(Math.abs(drop.position.x - 700) < 40 && Math.abs(drop.position.y - 400) < 40, JSON.stringify(drop.position));
       assert.equal(await app.driver.executeScript("return location.href"), "tarnwick://app/index.html");
-    } finally {
-      source.kill();
-    }
+    });
   });
 
   test("moves the window from the drag region and maximises on a double press", async (t) => {

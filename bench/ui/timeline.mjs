@@ -1,0 +1,114 @@
+// The timeline figures, beside their references, in Debian's Chromium or
+// (E2E_ENGINE=webkit) WebKitGTK's MiniBrowser:
+//  - a timeline of 300 scenes and 600 sound clips: the first render of the
+//    timeline page's body against the same markup set with innerHTML
+//    (target: at most 2x); scrolling it from top to bottom; frame times and
+//    long tasks while it plays, with real media, the followers running
+//    every frame (target: no long task over 50 ms);
+//  - on a 1,000-scene timeline, from a click on an option to the repaint,
+//    and to the editTimeline answer applied (the stand-in host answers
+//    through the shared core at once, so this is the page's own share; the
+//    shell's share is bench/requests_timeline's).
+//   node bench/ui/timeline.mjs BUILD_DIR
+//   E2E_ENGINE=webkit xvfb-run -a node bench/ui/timeline.mjs BUILD_DIR
+import { mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join, relative, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+const ui = join(here, '../../ui');
+const build_dir = resolve(process.argv[2] ?? join(here, '../../build'));
+const core_dir = join(build_dir, 'wasm-core');
+const from_ui = createRequire(join(ui, 'package.json'));
+const load = (name) => import(pathToFileURL(from_ui.resolve(name)).href);
+
+function files(folder) {
+  return readdirSync(folder).flatMap((name) => {
+    const path = join(folder, name);
+    return statSync(path).isDirectory() ? files(path) : [path];
+  });
+}
+
+const { ENGINE, engine_missing, start_browser } = await import(pathToFileURL(join(ui, 'e2e/browser.mjs')).href);
+const { serve } = await import(pathToFileURL(join(ui, 'e2e/serve.mjs')).href);
+const { ffmpeg_missing, make_media, serve_media } = await import(pathToFileURL(join(ui, 'e2e/timeline/media.mjs')).href);
+const missing = engine_missing() ?? ffmpeg_missing();
+if (missing) {
+  console.log(`timeline bench: skipped: needs ${missing}`);
+  process.exit(0);
+}
+
+// The bench page, built with the front end's own tool chain; packages are
+// found as the front end finds them, from ui/.
+const { build } = await load('vite');
+const { default: solid } = await load('vite-plugin-solid');
+const page_dir = join(build_dir, 'bench/ui-timeline');
+const from_ui_tree = {
+  name: 'resolve-from-ui',
+  resolveId(source, importer, options) {
+    if (!importer?.startsWith(here) || !/^[@a-z]/.test(source) || source === 'tarnwick-core-wasm')
+      return null;
+    return this.resolve(source, join(ui, 'src/main.tsx'), { ...options, skipSelf: true });
+  },
+};
+await build({
+  configFile: false, root: join(here, 'timeline'), base: '/timeline-bench/', logLevel: 'warn', plugins: [from_ui_tree, solid()],
+  resolve: { alias: { 'tarnwick-core-wasm': join(core_dir, 'tarnwick_core.mjs') } },
+  build: { outDir: page_dir, emptyOutDir: true, target: 'es2022', assetsInlineLimit: 0 },
+});
+
+const root = mkdtempSync(join(tmpdir(), 'tarnwick-timeline-bench-'));
+make_media(root);
+const media = await serve_media(root);
+const server = await serve(join(build_dir, 'ui/dist'), {
+  extra: Object.fromEntries(files(page_dir).map((path) => ['/timeline-bench/' + relative(page_dir, path), path])),
+});
+const browser = await start_browser();
+const driver = browser.driver;
+await driver.manage().setTimeouts({ script: 300000 });
+const run = (body, ...args) => driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+  window.bench.${body}.then(done, (error) => done({ error: String(error && error.stack || error) }));`, ...args);
+const ms = (value) => `${value.toFixed(1)} ms`;
+
+try {
+  await driver.get(`${server.url}/timeline-bench/index.html?media=${encodeURIComponent(media.origin)}&root=${encodeURIComponent(root)}`);
+  await driver.wait(async () => driver.executeScript('return !!window.bench'), 20000);
+  await run('ready()');
+
+  const first = await run('first_render(300, 7)');
+  console.log(`300 scenes, ${first.clips} sound clips (${ENGINE}, median of 7):`);
+  console.log(`  first render ${ms(first.components)}, the same markup with innerHTML ${ms(first.inner_html)}: `
+    + `${(first.components / first.inner_html).toFixed(2)}x; target at most 2x`);
+
+  await run('keep(300)');
+  const scroll = await run('scroll(240)');
+  console.log(`  scrolling top to bottom in 240 frames: frame p50 ${ms(scroll.frame_p50)}, p95 ${ms(scroll.frame_p95)}, `
+    + `longest ${ms(scroll.frame_max)}; long tasks ${scroll.long_tasks}, longest ${ms(scroll.longest_task)}; `
+    + `a 10 ms timer at most ${ms(scroll.late)} late`);
+
+  // A press on the play button, as the person gives it: the page may then play sound.
+  const play = await driver.findElement({ css: '.page-scroll [data-testid=play]' });
+  await play.click();
+  const playing = await run('playback(8)');
+  console.log(`  8 s of playing (${playing.clips_played} clips played, stage video played: ${playing.video_played}, `
+    + `playhead at ${playing.playhead.toFixed(2)} s): frame p50 ${ms(playing.frame_p50)}, p95 ${ms(playing.frame_p95)}, `
+    + `longest ${ms(playing.frame_max)}; long tasks ${playing.long_tasks}, longest ${ms(playing.longest_task)}; `
+    + `a 10 ms timer at most ${ms(playing.late)} late; target no task over 50 ms`);
+
+  await run('keep(1000)');
+  const click = await run('click(15)');
+  if (click.error)
+    throw new Error(click.error);
+  console.log(`1,000 scenes (${ENGINE}, median of 15):`);
+  console.log(`  click on an option to the repaint ${ms(click.repaint)} (longest ${ms(click.repaint_max)}); `
+    + `to the editTimeline answer applied ${ms(click.answer)} (longest ${ms(click.answer_max)}); `
+    + 'no reference figure: one frame (16.7 ms) is what a person sees as at once');
+  console.log(`  the minimap's redraw after a choice: longest task ${ms(click.settling_longest)}; target none over 50 ms`);
+} finally {
+  await browser.stop();
+  await server.close();
+  await media.close();
+  rmSync(root, { recursive: true, force: true });
+}

@@ -1,0 +1,275 @@
+// The timeline bench's page: the timeline page's body (player, scenes,
+// minimap) over a stand-in host whose edits run through the shared core,
+// with the measurements bench/ui/timeline.mjs asks for.
+import '../../../ui/src/styles/theme.css';
+import { createEffect, createRoot, createSignal, on } from 'solid-js';
+import { render } from 'solid-js/web';
+import type { TimelineOp } from '../../../ui/src/host/requests';
+import type { PageSeen, Timeline } from '../../../ui/src/host/types';
+import { connect_host } from '../../../ui/src/host/mod';
+import { type SharedCore, load_core } from '../../../ui/src/lib/core';
+import { keyed } from '../../../ui/src/marks/page_elements';
+import { PageContext, create_page_context } from '../../../ui/src/page/context';
+import { PageBody } from '../../../ui/src/page/PageBody';
+import { create_app } from '../../../ui/src/state/app';
+import { AppContext } from '../../../ui/src/state/context';
+import { MockHost } from '../../../ui/src/test/mock_host';
+import { timeline_blocks } from '../../../ui/src/timeline/blocks';
+import { type TimelineCtx, timeline_state } from '../../../ui/src/timeline/state';
+
+const PATH = 'Film/Timeline';
+const query = new URLSearchParams(location.search);
+const media_origin = query.get('media') ?? '';
+const root = query.get('root') ?? '/bench';
+const PICTURES = ['harbour.png', 'lighthouse.png', 'lighthouse-night.png', 'lighthouse-wide.png', 'coast.png'];
+const VIDEOS = ['harbour.mp4', 'drone.mp4'];
+const SOUNDS = ['music.wav', 'piano.wav', 'voice.wav', 'voice-2.wav'];
+
+/** Scenes of 2 s, each with a picture part of three options (a video every fifth scene) and two sound parts. */
+function make_timeline(scenes: number): Timeline {
+  let option = 0;
+  let part = 0;
+  const options = (paths: string[]) => paths.map((path) => ({ id: `option-${++option}`, path: `media/${path}`, label: path }));
+  return {
+    type: 'timeline', version: 4, id: 'tl-bench',
+    scenes: Array.from({ length: scenes }, (_, i) => {
+      const picture = options([i % 5 === 0 ? VIDEOS[i % 2]! : PICTURES[i % 5]!, PICTURES[(i + 1) % 5]!, PICTURES[(i + 2) % 5]!]);
+      const music = options([SOUNDS[i % 2]!, SOUNDS[(i + 1) % 2]!]);
+      const voice = options([SOUNDS[2 + (i % 2)]!, SOUNDS[2 + ((i + 1) % 2)]!]);
+      return {
+        id: `scene-${i + 1}`, duration: 2, title: `Scene ${i + 1} of the film`,
+        script: `Line ${i + 1} of the narration, read over the picture while the music plays on.`,
+        parts: [picture, music, voice].map((list, n) => ({
+          id: `part-${++part}`, name: ['Picture', 'Music', 'Voice'][n]!, options: list, selectedOptionId: list[0]!.id, continues: false,
+        })),
+      };
+    }),
+  };
+}
+
+class BenchHost extends MockHost {
+  override file_url(path: string): string {
+    return media_origin + path.split('/').map(encodeURIComponent).join('/');
+  }
+}
+
+let core!: SharedCore;
+let stored: Timeline = make_timeline(1);
+const host = new BenchHost('linux');
+host.request('loadTimeline', () => stored).request('timelineHistory', { undo: 0, redo: 0 })
+  .request('editTimeline', (request: Record<string, unknown>) => {
+    const edited = core.apply_timeline_op(stored, request['op'] as TimelineOp);
+    if (!edited.ok)
+      throw edited.error;
+    stored = edited.value.timeline;
+    return edited.value;
+  });
+connect_host(host);
+
+interface Drawn {
+  ctx: TimelineCtx;
+  container: HTMLElement;
+  /** When each timeline the state showed arrived. */
+  shown: number[];
+  dispose(): void;
+}
+
+const wait = (ms = 0) => new Promise((resolve) => setTimeout(resolve, ms));
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+// After the next frame's paint: a message posted in the frame's callback arrives once it is painted.
+const painted = () => new Promise<number>((resolve) => requestAnimationFrame(() => {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => resolve(performance.now());
+  channel.port2.postMessage(null);
+}));
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)]!;
+}
+
+function percentile(values: number[], p: number): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))]!;
+}
+
+/** The timeline's page body with a loaded state; `render_ms` is the drawing alone. */
+async function draw(scenes: number): Promise<Drawn & { render_ms: number }> {
+  stored = make_timeline(scenes);
+  let dispose_root!: () => void;
+  const { app, page, ctx } = createRoot((dispose) => {
+    dispose_root = dispose;
+    const made = create_app();
+    made.project.set({ name: 'Film', root, setUp: true, updated: false, pinned: false, done: false });
+    const [seen, set_seen] = createSignal<PageSeen>();
+    const context = create_page_context(made, seen, set_seen);
+    return { app: made, page: context, ctx: timeline_state(context, PATH) };
+  });
+  while (!ctx.timeline())
+    await wait();
+  const shown: number[] = [];
+  createRoot(() => createEffect(on(ctx.timeline, () => shown.push(performance.now()), { defer: true })));
+  const container = document.createElement('div');
+  container.setAttribute('style', 'height: 100vh; display: flex; flex-direction: column');
+  document.body.replaceChildren(container);
+  const elements = keyed([{ kind: 'Video', path: PATH, repeat: false }, { kind: 'Scenes', path: PATH }]);
+  const start = performance.now();
+  const unmount = render(() => (
+    <AppContext.Provider value={app}>
+      <PageContext.Provider value={page}>
+        <PageBody app={app} core={core} folder="Film" elements={elements} blocks={timeline_blocks} />
+      </PageContext.Provider>
+    </AppContext.Provider>
+  ), container);
+  void container.offsetHeight;
+  const render_ms = performance.now() - start;
+  return { ctx, container, shown, render_ms, dispose: () => { unmount(); dispose_root(); } };
+}
+
+/** Long tasks where the engine reports them; everywhere, how late a 10 ms timer fires and the frame intervals. */
+function watch() {
+  const long: number[] = [];
+  let observer: PerformanceObserver | undefined;
+  if (PerformanceObserver.supportedEntryTypes.includes('longtask')) {
+    observer = new PerformanceObserver((list) => { for (const entry of list.getEntries()) long.push(entry.duration); });
+    observer.observe({ type: 'longtask' });
+  }
+  let late = 0;
+  let expected = performance.now() + 10;
+  const probe = setInterval(() => {
+    const now = performance.now();
+    late = Math.max(late, now - expected);
+    expected = now + 10;
+  }, 10);
+  const intervals: number[] = [];
+  let last = performance.now();
+  let running = true;
+  const tick = (now: number) => {
+    intervals.push(now - last);
+    last = now;
+    if (running)
+      requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  return () => {
+    running = false;
+    clearInterval(probe);
+    observer?.disconnect();
+    return {
+      long_tasks: long.length, longest_task: long.length ? Math.max(...long) : 0, late,
+      frames: intervals.length, frame_p50: median(intervals), frame_p95: percentile(intervals, 0.95), frame_max: Math.max(...intervals),
+    };
+  };
+}
+
+let kept: (Drawn & { render_ms: number }) | undefined;
+
+const bench = {
+  async ready() {
+    core = await load_core();
+    return true;
+  },
+
+  /** First render against the same markup set with innerHTML, medians of `runs`. */
+  async first_render(scenes: number, runs: number) {
+    const component_times: number[] = [];
+    const inner_times: number[] = [];
+    let clips = 0;
+    for (let run = 0; run < runs; run += 1) {
+      const drawn = await draw(scenes);
+      component_times.push(drawn.render_ms);
+      clips = drawn.container.querySelectorAll('audio[data-clip]').length;
+      const markup = drawn.container.innerHTML;
+      drawn.dispose();
+      const other = document.createElement('div');
+      other.setAttribute('style', 'height: 100vh; display: flex; flex-direction: column');
+      document.body.replaceChildren(other);
+      void other.offsetHeight;
+      const start = performance.now();
+      other.innerHTML = markup;
+      void other.offsetHeight;
+      inner_times.push(performance.now() - start);
+      other.remove();
+      await wait(50);
+    }
+    return { components: median(component_times), inner_html: median(inner_times), clips };
+  },
+
+  /** Draws a timeline and leaves it on screen for the next measurements. */
+  async keep(scenes: number) {
+    kept?.dispose();
+    kept = await draw(scenes);
+    await wait(400);
+    return { scenes: kept.container.querySelectorAll('.page-scroll .scene').length };
+  },
+
+  /** Scrolls the kept page from top to bottom over `steps` frames. */
+  async scroll(steps: number) {
+    const scroller = kept!.container.querySelector<HTMLElement>('.page-scroll')!;
+    const stop = watch();
+    const step = (scroller.scrollHeight - scroller.clientHeight) / steps;
+    for (let i = 1; i <= steps; i += 1) {
+      scroller.scrollTop = step * i;
+      await frame();
+    }
+    scroller.scrollTop = 0;
+    return stop();
+  },
+
+  /** Watches `seconds` of playing (the driver pressed play); the followers run every frame. */
+  async playback(seconds: number) {
+    const stop = watch();
+    const started = new Set<string>();
+    const end = performance.now() + seconds * 1000;
+    while (performance.now() < end) {
+      await frame();
+      for (const clip of kept!.container.querySelectorAll<HTMLAudioElement>('.page-scroll audio[data-clip]')) {
+        if (!clip.paused)
+          started.add(clip.getAttribute('data-clip')!);
+      }
+    }
+    const figures = stop();
+    const video = kept!.container.querySelector<HTMLVideoElement>('.page-scroll video.stage-media');
+    kept!.ctx.playing.set(false);
+    return { ...figures, playhead: kept!.ctx.time(), clips_played: started.size, video_played: video ? video.currentTime > 0 : null };
+  },
+
+  /**
+   * A click on an option to the repaint and to the applied answer, medians
+   * of `runs`; each click waits for the page to settle (the minimap redraws
+   * its copy a moment after a change), and the longest task of that
+   * settling is reported too.
+   */
+  async click(runs: number) {
+    const repaint: number[] = [];
+    const answer: number[] = [];
+    const after: number[] = [];
+    const scroller = kept!.container.querySelector<HTMLElement>('.page-scroll')!;
+    const scenes = kept!.ctx.timeline()!.scenes;
+    for (let run = 0; run < runs; run += 1) {
+      const scene = scenes[Math.floor(((run + 0.5) / runs) * scenes.length)]!;
+      const part = scene.parts[0]!;
+      const next = part.options[(part.options.findIndex((option) => option.id === part.selectedOptionId) + 1) % part.options.length]!;
+      const button = scroller.querySelector<HTMLElement>(`[data-part="${part.id}"] button[data-option="${next.id}"]`)!;
+      button.scrollIntoView({ block: 'center' });
+      await painted();
+      await painted();
+      const before = kept!.shown.length;
+      const start = performance.now();
+      button.click();
+      repaint.push((await painted()) - start);
+      while (kept!.shown.length < before + 2)
+        await wait();
+      answer.push(kept!.shown[before + 1]! - start);
+      const stop = watch();
+      await wait(1500);
+      after.push(stop().longest_task);
+    }
+    return {
+      repaint: median(repaint), answer: median(answer), repaint_max: Math.max(...repaint), answer_max: Math.max(...answer),
+      settling_longest: Math.max(...after),
+    };
+  },
+};
+
+(window as unknown as { bench: typeof bench }).bench = bench;

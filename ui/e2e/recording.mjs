@@ -1,0 +1,198 @@
+// The recording suite: the recording view over the mock host, with the
+// browser's own fake microphone (Chromium's fake capture device, or WebKit's
+// mock capture devices in MiniBrowser with E2E_ENGINE=webkit), under the
+// window's content-security policy. Usage:
+//   node e2e/recording.mjs BUILD_DIR ARTEFACT_DIR
+// Records line 1, moves to line 2 with Down while live (two takes), plays
+// and keeps a take, saves again after a failed save, and checks each take's
+// WAV; screenshots of the view idle and while recording go to ARTEFACT_DIR.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { join, relative, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { By, Key, until } from 'selenium-webdriver';
+import { ENGINE, engine_missing, start_browser } from './browser.mjs';
+import { serve } from './serve.mjs';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+const build_dir = resolve(process.argv[2] ?? join(here, '../../build'));
+const artefacts = process.argv[3] ?? join(build_dir, 'ui/e2e-artefacts');
+const policy_tool = process.env.TARNWICK_PAGE_POLICY;
+
+const missing = engine_missing()
+  ?? (!existsSync(join(build_dir, 'ui/dist/index.html')) ? `the built page in ${build_dir}/ui/dist` : undefined)
+  ?? (!policy_tool || !existsSync(policy_tool) ? 'the policy printer (TARNWICK_PAGE_POLICY)' : undefined);
+if (missing) {
+  if (process.env.CI) {
+    console.error(`recording e2e: needs ${missing}`);
+    process.exit(1);
+  }
+  console.log(`recording e2e: skipped: needs ${missing}`);
+  process.exit(0);
+}
+mkdirSync(artefacts, { recursive: true });
+
+function files(folder) {
+  return readdirSync(folder).flatMap((name) => {
+    const path = join(folder, name);
+    return statSync(path).isDirectory() ? files(path) : [path];
+  });
+}
+
+const { build } = await import('vite');
+const { default: solid } = await import('vite-plugin-solid');
+const page_dir = join(build_dir, 'ui/e2e-recording');
+const core = join(build_dir, 'wasm-core/tarnwick_core.mjs');
+await build({
+  configFile: false, root: join(here, 'recording'), base: '/recording/', logLevel: 'warn', plugins: [solid()],
+  resolve: { alias: { 'tarnwick-core-wasm': existsSync(core) ? core : join(here, '../src/lib/core_missing.ts') } },
+  build: { outDir: page_dir, emptyOutDir: true, target: 'es2022', assetsInlineLimit: 0 },
+});
+
+const policy = execFileSync(policy_tool, ['http://127.0.0.1:9'], { encoding: 'utf8' }).trim();
+const server = await serve(join(build_dir, 'ui/dist'), {
+  policy, extra: Object.fromEntries(files(page_dir).map((path) => ['/recording/' + relative(page_dir, path), path])),
+});
+const browser = await start_browser({
+  chromium: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],
+  webkit: ['--enable-mock-capture-devices=true', '--enable-media-stream=true'],
+});
+const driver = browser.driver;
+
+function assert(condition, message) {
+  if (!condition)
+    throw new Error(message);
+}
+
+async function frames(count = 2) {
+  await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    let left = ${count}; const step = () => (--left <= 0 ? done() : requestAnimationFrame(step)); requestAnimationFrame(step);`);
+}
+
+async function shot(name) {
+  await frames();
+  writeFileSync(`${artefacts}/${ENGINE}-${name}.png`, await driver.takeScreenshot(), 'base64');
+}
+
+const wait_for = (script, ms = 8000) => driver.wait(async () => await driver.executeScript(script), ms);
+const text_of = (selector) => driver.executeScript(`return document.querySelector(${JSON.stringify(selector)})?.textContent`);
+const press = (key) => driver.findElement(By.css('body')).sendKeys(key);
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const takes_sent = () => driver.executeScript(() => window.__recording.sent);
+
+// The WAV the page sent, read in the page: header fields and length.
+const wav_facts = (index) => driver.executeScript((at) => {
+  const wav = window.__recording.wavs[at];
+  const view = new DataView(wav.buffer);
+  const text = (from) => String.fromCharCode(...wav.subarray(from, from + 4));
+  return { riff: text(0), wave: text(8), format: view.getUint16(20, true), channels: view.getUint16(22, true),
+    rate: view.getUint32(24, true), bits: view.getUint16(34, true), data: view.getUint32(40, true), size: wav.length };
+}, index);
+
+async function open_view() {
+  await driver.get(`${server.url}/blank.html`);
+  await driver.executeScript((text) => {
+    localStorage.clear();
+    sessionStorage.setItem('mock-scenario', text);
+  }, JSON.stringify({
+    replies: {
+      mcp_status: { listening: false }, project_list: [], agent_setups: [], settings: null,
+      project_current: { name: 'Trip', root: '/home/me/Trip' },
+      settings_change: { settings: { group_projects: false, show_hidden_files: false, show_archive: false }, revision: 1 },
+    },
+    requests: { pages: { setUp: true, pages: [] }, list: [] },
+  }));
+  await driver.get(`${server.url}/recording/index.html`);
+  await driver.wait(until.elementLocated(By.css('[data-testid=recording] .line-row')), 10000);
+}
+
+const tests = {
+  async 'idle: the lines, the line in large type, the picker lists the device and the meter moves'() {
+    await open_view();
+    await wait_for("return !document.querySelector('[data-testid=record]').disabled");
+    assert((await text_of('[data-testid=line-place]')) === 'Line 1 of 3 · Intro', `place: ${await text_of('[data-testid=line-place]')}`);
+    assert((await driver.executeScript("return document.querySelectorAll('.read-words .lean').length")) === 1, 'the lean word is marked');
+    assert((await driver.executeScript("return document.querySelectorAll('.read-words .pause').length")) === 2, 'two pauses');
+    await wait_for("return document.querySelectorAll('[data-testid=mic-select] option').length >= 2");
+    await wait_for("return Number(document.querySelector('[data-testid=meter]').style.getPropertyValue('--level')) > 0");
+    await shot('recording-idle');
+  },
+
+  async 'records line 1, Down carries on with line 2 while live, Space stops: two takes with their WAVs'() {
+    await open_view();
+    await wait_for("return !document.querySelector('[data-testid=record]').disabled");
+    await press(' ');
+    await wait_for("return !!document.querySelector('[data-testid=rec]')");
+    await sleep(1200);
+    await shot('recording-live');
+    await press(Key.ARROW_DOWN);
+    await wait_for("return document.querySelector('[data-testid=line-place]').textContent.startsWith('Line 2 of 3')");
+    assert(await driver.executeScript("return !!document.querySelector('[data-testid=rec]')"), 'still recording on line 2');
+    await sleep(800);
+    await press(' ');
+    await wait_for("return document.querySelectorAll('.line-row .line-takes').length === 3 && document.querySelectorAll('[data-testid=take-play]').length === 1");
+    const sent = await takes_sent();
+    assert(JSON.stringify(sent.map((take) => take.lineId)) === '["line-1","line-2"]', `takes of ${sent.map((take) => take.lineId)}`);
+    for (const [index, take] of sent.entries()) {
+      const wav = await wav_facts(index);
+      assert(wav.riff === 'RIFF' && wav.wave === 'WAVE' && wav.format === 1 && wav.channels === 1 && wav.bits === 24,
+        `take ${index + 1} is 24-bit mono PCM: ${JSON.stringify(wav)}`);
+      assert(wav.size === 44 + wav.data && Math.abs(wav.data / 3 / wav.rate - take.duration) < 1e-9, `length ${JSON.stringify(wav)} ${take.duration}`);
+      assert(take.duration > 0.5 && take.duration < 3, `take ${index + 1} lasts ${take.duration} s`);
+      assert(take.peaks.length === 48, '48 peaks');
+    }
+    assert(sent[0].text.startsWith('Welcome to the *harbour*'), 'the words the take was read from');
+  },
+
+  async 'plays a take and keeps it; a failed save is saved again with the same take'() {
+    await open_view();
+    await wait_for("return !document.querySelector('[data-testid=record]').disabled");
+    await press(' ');
+    await sleep(900);
+    await press(' ');
+    await wait_for("return document.querySelectorAll('[data-testid=take-play]').length === 1");
+    await driver.executeScript("document.querySelector('[data-testid=take-play]').click()");
+    await wait_for("return document.querySelector('[data-testid=take-play]').title === 'Pause'");
+    await driver.executeScript("document.querySelector('[data-testid=keep]').click()");
+    await wait_for("return document.querySelector('[data-testid=keep]').textContent === 'Kept'");
+    assert((await text_of('[data-testid=kept-count]')) === '1 of 3 lines kept', 'one line kept');
+    const kept = await driver.executeScript(() => window.__mock.calls.length);
+    assert(kept > 0, 'calls recorded');
+
+    await driver.executeScript("window.__recording.fail_next = 'the disk is full'");
+    await wait_for("return document.querySelector('[data-testid=take-play]').title === 'Play'", 8000).catch(() => undefined);
+    await press(' ');
+    await sleep(700);
+    await press(' ');
+    await wait_for("return [...document.querySelectorAll('.stage-banner')].some((b) => b.textContent.includes(\"A take couldn't be saved.\"))");
+    assert((await text_of('[data-testid=toast]'))?.startsWith("A take couldn't be saved: the disk is full"), 'the toast says why');
+    await driver.executeScript("[...document.querySelectorAll('.stage-banner button')].find((b) => b.textContent === 'Save again').click()");
+    await wait_for("return !document.querySelector('.stage-banner')");
+    const sent = await takes_sent();
+    assert(sent.length === 3 && JSON.stringify(sent[1]) === JSON.stringify(sent[2]), 'Save again sent exactly the failed take');
+    assert((await driver.executeScript("return document.querySelectorAll('[data-testid=take-play]').length")) === 2, 'two takes of line 1');
+  },
+};
+
+let passed = 0;
+let failed = 0;
+try {
+  for (const [name, run] of Object.entries(tests)) {
+    try {
+      await run();
+      passed += 1;
+      console.log(`ok: ${name}`);
+    } catch (error) {
+      failed += 1;
+      const state = await driver.executeScript(() => ({
+        picker: document.querySelector('.mic-picker')?.getAttribute('title'), toast: document.querySelector('[data-testid=toast]')?.textContent,
+        banner: document.querySelector('.stage-banner')?.textContent })).catch(() => ({}));
+      console.log(`FAILED: ${name}: ${error.message} (${JSON.stringify(state)})`);
+    }
+  }
+} finally {
+  await browser.stop();
+  await server.close();
+}
+console.log(`recording ${ENGINE}: ${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

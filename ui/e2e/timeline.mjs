@@ -1,0 +1,370 @@
+// The timeline suite: the timeline page, its player and the full-screen
+// chooser with the mock host and a stand-in shell (e2e/timeline) that keeps
+// the timeline and its history and applies edits with the shared core,
+// served under the window's content-security policy with real media on a
+// media server of its own, in Chromium or (E2E_ENGINE=webkit) WebKitGTK's
+// MiniBrowser. Usage:
+//   node e2e/timeline.mjs BUILD_DIR ARTEFACT_DIR
+// Needs the built WebAssembly core, the policy printer (TARNWICK_PAGE_POLICY)
+// and ffmpeg for the media; a missing peer skips, except under CI.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, relative, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { By, Key, until } from 'selenium-webdriver';
+import { ENGINE, engine_missing, start_browser } from './browser.mjs';
+import { serve } from './serve.mjs';
+import { ffmpeg_missing, make_media, serve_media } from './timeline/media.mjs';
+
+const here = fileURLToPath(new URL('.', import.meta.url));
+const build_dir = resolve(process.argv[2] ?? join(here, '../../build'));
+const artefacts = process.argv[3] ?? join(build_dir, 'ui/e2e-artefacts');
+const core_dir = join(build_dir, 'wasm-core');
+const policy_tool = process.env.TARNWICK_PAGE_POLICY;
+
+const missing = engine_missing()
+  ?? (!existsSync(join(core_dir, 'tarnwick_core.mjs')) ? `the WebAssembly core in ${core_dir}` : undefined)
+  ?? (!policy_tool || !existsSync(policy_tool) ? 'the policy printer (TARNWICK_PAGE_POLICY)' : undefined)
+  ?? ffmpeg_missing();
+if (missing) {
+  if (process.env.CI) {
+    console.error(`timeline e2e: needs ${missing}`);
+    process.exit(1);
+  }
+  console.log(`timeline e2e: skipped: needs ${missing}`);
+  process.exit(0);
+}
+mkdirSync(artefacts, { recursive: true });
+
+function files(folder) {
+  return readdirSync(folder).flatMap((name) => {
+    const path = join(folder, name);
+    return statSync(path).isDirectory() ? files(path) : [path];
+  });
+}
+
+// The project: real pictures, videos and sounds made by ffmpeg.
+const root = mkdtempSync(join(tmpdir(), 'tarnwick-timeline-e2e-'));
+make_media(root);
+const media = await serve_media(root);
+const media_origin = media.origin;
+
+// The fixture page, built with the front end's own tool chain.
+const { build } = await import('vite');
+const { default: solid } = await import('vite-plugin-solid');
+const page_dir = join(build_dir, 'ui/e2e-timeline');
+await build({
+  configFile: false, root: join(here, 'timeline'), base: '/timeline/', logLevel: 'warn', plugins: [solid()],
+  resolve: { alias: { 'tarnwick-core-wasm': join(core_dir, 'tarnwick_core.mjs') } },
+  build: { outDir: page_dir, emptyOutDir: true, target: 'es2022', assetsInlineLimit: 0 },
+});
+
+// The window's own policy, with the suite's media server as the media origin.
+const policy = execFileSync(policy_tool, [media_origin], { encoding: 'utf8' }).trim();
+const server = await serve(join(build_dir, 'ui/dist'), {
+  policy, extra: Object.fromEntries(files(page_dir).map((path) => ['/timeline/' + relative(page_dir, path), path])),
+});
+const browser = await start_browser();
+const driver = browser.driver;
+
+const TIMELINE_PATH = 'Edit';
+const option = (id, path, extra = {}) => ({ id: `option-${id}`, path: `media/${path}`, ...extra });
+const TIMELINE = {
+  type: 'timeline', version: 4, id: 'tl-1',
+  scenes: [
+    { id: 'scene-1', duration: 3, title: 'Harbour at dawn', script: 'The boats come in as the light rises over the water.',
+      notes: 'Keep it slow; no cut before the gulls.',
+      parts: [
+        { id: 'part-1', name: 'Picture', selectedOptionId: 'option-1', continues: false, options: [
+          option(1, 'harbour.mp4', { label: 'Harbour, moving', model: 'veo-3', prompt: 'A harbour at dawn, boats returning, soft light' }),
+          option(2, 'harbour.png', { label: 'Harbour, still', model: 'imagen-4' })] },
+        { id: 'part-2', name: 'Music', selectedOptionId: 'option-3', continues: false, options: [
+          option(3, 'music.wav', { label: 'Calm strings' }), option(4, 'piano.wav', { label: 'Piano' })] },
+      ] },
+    { id: 'scene-2', duration: 3, title: 'The lighthouse', script: 'Up on the cliff the lighthouse turns.',
+      parts: [
+        { id: 'part-3', name: 'Picture', selectedOptionId: 'option-5', continues: false, options: [
+          option(5, 'lighthouse.png', { label: 'Day' }), option(6, 'lighthouse-night.png', { label: 'Night' }),
+          option(7, 'lighthouse-wide.png', { label: 'Wide' })] },
+        { id: 'part-4', name: 'Music', options: [], continues: true },
+      ] },
+    { id: 'scene-3', duration: 3, title: 'Drone over the coast',
+      parts: [
+        { id: 'part-5', name: 'Picture', selectedOptionId: 'option-8', continues: false, options: [
+          option(8, 'drone.mp4', { label: 'Drone' }), option(9, 'coast.png', { label: 'Coast' })] },
+        { id: 'part-6', name: 'Narration', selectedOptionId: 'option-10', continues: false, options: [
+          option(10, 'voice.wav', { label: 'Take 1' }), option(11, 'voice-2.wav', { label: 'Take 2' })] },
+      ] },
+  ],
+};
+// As the person last saw it: the coast picture is new since.
+const SEEN = structuredClone(TIMELINE);
+SEEN.scenes[2].parts[0].options.pop();
+
+function scenario(timeline = TIMELINE, seen = SEEN) {
+  const entry = { name: 'Edit', path: TIMELINE_PATH, kind: 'timeline', media: 'other', hidden: false };
+  return {
+    timeline, timeline_path: TIMELINE_PATH, media_origin, export_to: 'Exports/Edit.mp4',
+    replies: {
+      mcp_status: { listening: false }, project_list: [], agent_setups: [], settings: null,
+      settings_change: { settings: { group_projects: false, show_hidden_files: false, show_archive: false }, revision: 1 },
+      project_current: { name: 'Trip', root },
+    },
+    requests: {
+      pages: { setUp: true, pages: [{ entry, title: 'Edit', updated: true }] },
+      list: [entry],
+      seePage: { first: false, timelines: { [TIMELINE_PATH]: seen } },
+    },
+  };
+}
+
+async function open_page(given = scenario()) {
+  await driver.get(`${server.url}/blank.html`);
+  await driver.executeScript((text) => {
+    localStorage.clear();
+    sessionStorage.setItem('mock-scenario', text);
+  }, JSON.stringify(given));
+  await driver.get(`${server.url}/timeline/index.html`);
+  await driver.wait(until.elementLocated(By.css('.page-scroll [data-scene="scene-3"]')), 10000);
+}
+
+async function frames(count = 2) {
+  await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    let left = ${count}; const step = () => (--left <= 0 ? done() : requestAnimationFrame(step)); requestAnimationFrame(step);`);
+}
+
+async function shot(name) {
+  await frames();
+  writeFileSync(`${artefacts}/${ENGINE}-${name}.png`, await driver.takeScreenshot(), 'base64');
+}
+
+// The page's viewport at exactly this size.
+async function view_size(width, height) {
+  if (ENGINE === 'chromium') {
+    await driver.sendDevToolsCommand('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+  } else {
+    const inner = await driver.executeScript('return [innerWidth, innerHeight]');
+    const outer = await driver.manage().window().getRect();
+    await driver.manage().window().setRect({ width: width + outer.width - inner[0], height: height + outer.height - inner[1] });
+  }
+  await driver.wait(async () => {
+    const [w, h] = await driver.executeScript('return [innerWidth, innerHeight]');
+    return w === width && h === height;
+  }, 5000);
+  await frames();
+}
+
+// WebKit's driver hands objects back with their keys in an order of its own.
+function canonical(value) {
+  if (Array.isArray(value))
+    return value.map(canonical);
+  if (value && typeof value === 'object')
+    return Object.fromEntries(Object.keys(value).sort().map((key) => [key, canonical(value[key])]));
+  return value;
+}
+const same_json = (a, b) => JSON.stringify(canonical(a)) === JSON.stringify(canonical(b));
+
+function assert(condition, message) {
+  if (!condition)
+    throw new Error(message);
+}
+
+// The page itself, not the minimap's copy.
+const in_page = (selector) => `.page-scroll ${selector}`;
+// Scenes off screen are not laid out (content-visibility): brought into view first.
+async function find(selector) {
+  await driver.executeScript((given) => document.querySelector(given)?.scrollIntoView({ block: 'center' }), in_page(selector));
+  await frames();
+  return driver.findElement(By.css(in_page(selector)));
+}
+const text_of = (selector) => driver.executeScript((given) => document.querySelector(given)?.textContent ?? null, in_page(selector));
+const timeline_requests = () => driver.executeScript(() => window.__mock.calls.filter((call) => call.command === 'project_request')
+  .map((call) => JSON.parse(call.args).request).filter((request) => /Timeline$/.test(request.request) && request.request !== 'loadTimeline'
+    && request.request !== 'timelineHistory'));
+const edits = async () => (await timeline_requests()).filter((request) => request.request === 'editTimeline').map((request) => request.op);
+const selected_option = (part) => driver.executeScript((given) => document.querySelector(given)?.getAttribute('data-option'),
+  in_page(`[data-part="${part}"] .alt.selected`));
+const press = (...keys) => driver.actions().sendKeys(...keys).perform();
+const wait_for = (what, condition, timeout = 5000) => driver.wait(condition, timeout).catch(() => assert(false, what));
+
+const tests = {
+  async 'a timeline with scenes and options, at 1440x900 and 900x560'() {
+    await open_page();
+    const titles = await driver.executeScript((given) => [...document.querySelectorAll(given)].map((title) => title.textContent),
+      in_page('.scene-title'));
+    assert(same_json(titles, ['Harbour at dawn', 'The lighthouse', 'Drone over the coast']), `titles ${titles}`);
+    assert(await text_of('[data-scene="scene-2"] .scene-time') === '0:03.0 · 3.0 s', 'the second scene starts at 0:03.0');
+    assert(await text_of('[data-part="part-3"] .part-count') === '1 of 3', 'the lighthouse picture is 1 of 3');
+    assert(await text_of('[data-part="part-4"] .part-continues') === '“Music” carries on from scene 1', 'the music carries on');
+    const changed = await driver.executeScript((given) => [...document.querySelectorAll(given)].map((element) =>
+      element.getAttribute('data-scene') ?? element.getAttribute('data-part') ?? element.getAttribute('data-option')), in_page('.changed'));
+    assert(same_json(changed, ['scene-3', 'part-5', 'option-9']), `changed since last seen: ${changed}`);
+    for (const [width, height] of [[1440, 900], [900, 560]]) {
+      await view_size(width, height);
+      await shot(`timeline-${width}x${height}`);
+      await driver.executeScript((given) => document.querySelector(given).scrollIntoView({ block: 'start' }), in_page('[data-scene="scene-2"]'));
+      await frames(4);
+      await shot(`timeline-scenes-${width}x${height}`);
+      await driver.executeScript(() => { document.querySelector('.page-scroll').scrollTop = 0; });
+    }
+    await view_size(1440, 900);
+  },
+
+  async 'picking an option by a click shows it at once and sends one editTimeline'() {
+    await open_page();
+    await (await find('[data-part="part-3"] button[data-option="option-6"]')).click();
+    assert(await selected_option('part-3') === 'option-6', 'the night picture is selected');
+    assert(await text_of('[data-part="part-3"] .part-count') === '2 of 3', 'the count follows');
+    await wait_for('one editTimeline', async () => (await edits()).length === 1);
+    const sent = await edits();
+    assert(same_json(sent, [{ op: 'selectOption', optionId: 'option-6', partId: 'part-3' }]), JSON.stringify(sent));
+    assert(await driver.executeScript(() => document.querySelector('.page-scroll .part.focused').getAttribute('data-part')) === 'part-3',
+      'the part is focused');
+  },
+
+  async 'the arrow keys move the focus between parts and step the options'() {
+    await open_page();
+    await press(Key.ARROW_DOWN, Key.ARROW_DOWN);
+    const focused = () => driver.executeScript(() => document.querySelector('.page-scroll .part.focused')?.getAttribute('data-part'));
+    assert(await focused() === 'part-3', `focused ${await focused()}`);
+    await press(Key.ARROW_RIGHT);
+    await press(Key.ARROW_RIGHT);
+    await wait_for('two editTimeline', async () => (await edits()).length === 2);
+    assert(await selected_option('part-3') === 'option-7', `selected ${await selected_option('part-3')}`);
+    await press(Key.ARROW_DOWN);
+    assert(await focused() === 'part-5', 'the continuing music is skipped');
+    const sent = await edits();
+    assert(sent.every((op) => op.op === 'stepOption' && op.partId === 'part-3' && op.delta === 1), JSON.stringify(sent));
+  },
+
+  async 'the full-screen chooser steps with the arrows and chooses with Enter, an editTimeline'() {
+    await open_page();
+    await (await find('[data-part="part-3"] .chosen-media img')).click();
+    const count = await driver.wait(until.elementLocated(By.css('[data-testid=full-screen-count]')), 5000);
+    assert(await count.getText() === '1 / 3', `count ${await count.getText()}`);
+    await driver.findElement(By.css('[data-testid=full-screen-chosen]'));
+    await press(Key.ARROW_RIGHT, Key.ARROW_RIGHT, Key.ARROW_RIGHT);
+    assert(await count.getText() === '3 / 3', 'ArrowRight stops at the last');
+    await driver.findElement(By.css('[data-testid=full-screen-choose]'));
+    await shot('chooser');
+    await press(Key.ENTER);
+    await driver.wait(until.elementLocated(By.css('[data-testid=full-screen-chosen]')), 5000);
+    await wait_for('one editTimeline', async () => (await edits()).length === 1);
+    assert(same_json(await edits(), [{ op: 'selectOption', optionId: 'option-7', partId: 'part-3' }]), 'Enter chose');
+    await press(Key.HOME);
+    assert(await count.getText() === '1 / 3', 'Home goes to the first');
+    await press(Key.ESCAPE);
+    await wait_for('Escape closes', async () => (await driver.findElements(By.css('[data-testid=full-screen]'))).length === 0);
+    assert(await selected_option('part-3') === 'option-7', 'the page shows the choice');
+  },
+
+  async 'undo and redo in the view walk the shell\'s history'() {
+    await open_page();
+    await (await find('[data-part="part-1"] button[data-option="option-2"]')).click();
+    const undo = await find('[data-testid=timeline-undo]');
+    await wait_for('undo enabled', async () => await undo.isEnabled());
+    await undo.click();
+    await wait_for('undone', async () => await selected_option('part-1') === 'option-1');
+    const redo = await find('[data-testid=timeline-redo]');
+    await wait_for('redo enabled', async () => await redo.isEnabled());
+    await driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys('z').keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
+    await wait_for('redone', async () => await selected_option('part-1') === 'option-2');
+    const kinds = (await timeline_requests()).map((request) => request.request);
+    assert(same_json(kinds, ['editTimeline', 'undoTimeline', 'redoTimeline']), `sent ${kinds}`);
+  },
+
+  async 'play: the clock advances, the stage video and a sound clip play; chapters and Home'() {
+    await open_page();
+    await (await find('[data-testid=play]')).click();
+    await wait_for('the clock passes 0:00.8', async () => (await text_of('[data-testid=clock]')) >= '0:00.8', 6000);
+    const state = await driver.executeScript(() => {
+      const video = document.querySelector('.page-scroll video.stage-media');
+      const clips = [...document.querySelectorAll('.page-scroll audio[data-clip]')];
+      return {
+        video: video && { paused: video.paused, time: video.currentTime, src: video.getAttribute('src') },
+        playing_clips: clips.filter((clip) => !clip.paused).map((clip) => [clip.getAttribute('src'), clip.currentTime]),
+      };
+    });
+    assert(state.video && !state.video.paused && state.video.time > 0.2 && state.video.src.endsWith('/media/harbour.mp4'),
+      `the stage video plays: ${JSON.stringify(state.video)}`);
+    assert(state.playing_clips.length === 1 && state.playing_clips[0][0].endsWith('/media/music.wav') && state.playing_clips[0][1] > 0.2,
+      `the music plays: ${JSON.stringify(state.playing_clips)}`);
+    await press(' ');
+    const paused_at = await text_of('[data-testid=clock]');
+    await driver.sleep(300);
+    assert(await text_of('[data-testid=clock]') === paused_at, 'Space paused the clock');
+    // A press on the third chapter, a quarter in.
+    const chapter = await find('.chapter:nth-child(3)');
+    const rect = await chapter.getRect();
+    await driver.actions().move({ origin: chapter, x: Math.round(-rect.width / 4), y: 0 }).press().release().perform();
+    const clock = await text_of('[data-testid=clock]');
+    assert(clock >= '0:06.0' && clock < '0:08.0' && clock.endsWith('/ 0:09.0'), `the chapter moved the playhead: ${clock}`);
+    assert(await driver.executeScript(() => document.querySelector('.page-scroll .chapter.current') === document.querySelector('.page-scroll .chapter:nth-child(3)')),
+      'the third chapter is current');
+    await wait_for('the drone video on the stage', async () => (await driver.executeScript(() =>
+      document.querySelector('.page-scroll video.stage-media')?.getAttribute('src') ?? '')).endsWith('/media/drone.mp4'));
+    await press(Key.HOME);
+    assert(await text_of('[data-testid=clock]') === '0:00.0 / 0:09.0', 'Home goes back to the start');
+  },
+
+  async 'the player filling the window, and Escape'() {
+    await open_page();
+    await (await find('[data-testid=player-full-screen]')).click();
+    const player = await find('[data-testid=player]');
+    assert((await player.getAttribute('class')).includes('expanded'), 'expanded');
+    const rect = await player.getRect();
+    assert(rect.x === 0 && rect.y === 0 && rect.width === 1440 && rect.height === 900, `over the window: ${JSON.stringify(rect)}`);
+    await shot('player-expanded');
+    await press(Key.ESCAPE);
+    assert(!(await player.getAttribute('class')).includes('expanded'), 'Escape collapses it');
+  },
+
+  async 'export shows its progress, then where the file went'() {
+    await open_page();
+    const button = await find('[data-testid=export]');
+    await button.click();
+    await wait_for('the progress', async () => (await button.getText()) === 'Exporting 50%');
+    assert(!(await button.isEnabled()), 'disabled while it runs');
+    const toast = await driver.wait(until.elementLocated(By.css('[data-testid=toast]')), 5000);
+    await wait_for('the toast', async () => (await toast.getText()) === 'Exported "Exports/Edit.mp4".');
+    assert((await button.getText()) === 'Export', 'the label is back');
+  },
+
+  async 'a refused edit shows the shell\'s message as a toast and sends nothing'() {
+    // A timeline written by hand with one part id twice: the rules find
+    // the first part, which has no such option, as the shell would.
+    const broken = structuredClone(TIMELINE);
+    broken.scenes[2].parts[0].id = 'part-3';
+    await open_page(scenario(broken, broken));
+    await driver.executeScript((given) => document.querySelector(given).click(), in_page('[data-part="part-3"] button[data-option="option-9"]'));
+    const toast = await driver.wait(until.elementLocated(By.css('[data-testid=toast]')), 5000);
+    assert(await toast.getText() === 'part "part-3" has no option "option-9"', `toast ${await toast.getText()}`);
+    await driver.sleep(200);
+    assert((await edits()).length === 0, 'nothing was sent');
+  },
+};
+
+let passed = 0;
+let failed = 0;
+try {
+  for (const [name, run] of Object.entries(tests)) {
+    try {
+      await run();
+      passed += 1;
+      console.log(`ok: ${name}`);
+    } catch (error) {
+      failed += 1;
+      console.log(`FAILED: ${name}: ${error.message || error.name || error}`);
+      if (process.env.E2E_DEBUG)
+        console.log(error.stack);
+    }
+  }
+} finally {
+  await browser.stop();
+  await server.close();
+  await media.close();
+  rmSync(root, { recursive: true, force: true });
+}
+console.log(`timeline ${ENGINE}: ${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,151 @@
+import { afterEach, beforeAll, describe, expect, test } from 'vitest';
+import { escape_attribute, install_sound_players, player_markup, time_text } from './player';
+import { read_volume, set_volume, shared_volume, step_volume, toggle_mute } from './volume';
+
+describe('the markup', () => {
+  test('the address is escaped for its attribute', () => {
+    const address = 'http://127.0.0.1:9/p/a"><img src=x onerror=alert(1)>.wav';
+    const holder = document.createElement('span');
+    holder.innerHTML = player_markup(address);
+    expect(holder.querySelectorAll('img')).toHaveLength(0);
+    expect(holder.querySelectorAll('[data-audio-player]')).toHaveLength(1);
+    expect(holder.querySelector('audio')!.getAttribute('src')).toBe(address);
+  });
+
+  test.each([['a&b', 'a&amp;b'], [`'"<>`, '&#39;&quot;&lt;&gt;'], ['plain', 'plain']])('%s escapes as %s',
+    (text, escaped) => expect(escape_attribute(text)).toBe(escaped));
+});
+
+describe('times', () => {
+  test.each([[0, '0:00'], [65, '1:05'], [65.9, '1:05'], [3725, '1:02:05'], [-3, '0:00'], [NaN, '0:00'], [Infinity, '0:00']])(
+    '%s s reads %s', (seconds, text) => expect(time_text(seconds)).toBe(text));
+});
+
+describe('the shared volume', () => {
+  test.each([['1.5', '0', 1, false], ['text', '1', 1, true], ['0.25', 'true', 0.25, false], [null, null, 1, false]])(
+    'stored %j and %j read as %s, muted %s', (volume, muted, value, is_muted) => {
+      if (volume !== null)
+        localStorage.setItem('tarnwick-ossel:audio-volume', volume);
+      if (muted !== null)
+        localStorage.setItem('tarnwick-ossel:audio-muted', muted);
+      expect(read_volume()).toEqual({ volume: value, muted: is_muted });
+    });
+
+  test('unmuting at volume 0 sets it to one half; muting keeps the volume; steps round to hundredths', () => {
+    set_volume(0, false);
+    toggle_mute();
+    expect(shared_volume()).toEqual({ volume: 0.5, muted: false });
+    toggle_mute();
+    expect(shared_volume()).toEqual({ volume: 0.5, muted: true });
+    expect(localStorage.getItem('tarnwick-ossel:audio-muted')).toBe('1');
+    step_volume(0.05);
+    expect(shared_volume()).toEqual({ volume: 0.55, muted: false });
+    set_volume(0.98, false);
+    step_volume(0.05);
+    expect(shared_volume().volume).toBe(1);
+    expect(localStorage.getItem('tarnwick-ossel:audio-volume')).toBe('1');
+  });
+});
+
+// A sound element whose state the test sets: jsdom plays nothing.
+function fake_player(duration: number) {
+  const holder = document.createElement('div');
+  holder.innerHTML = player_markup('x.wav');
+  document.body.append(holder);
+  const audio = holder.querySelector('audio')!;
+  const state = { paused: true, ended: false, time: 0, plays: 0 };
+  Object.defineProperties(audio, {
+    paused: { get: () => state.paused },
+    ended: { get: () => state.ended },
+    duration: { get: () => duration },
+    readyState: { get: () => 1 },
+    currentTime: { get: () => state.time, set: (value: number) => { state.time = value; } },
+  });
+  audio.play = () => {
+    state.plays += 1;
+    state.paused = false;
+    audio.dispatchEvent(new Event('play'));
+    return Promise.resolve();
+  };
+  audio.pause = () => {
+    state.paused = true;
+    audio.dispatchEvent(new Event('pause'));
+  };
+  const player = holder.querySelector<HTMLElement>('[data-audio-player]')!;
+  audio.dispatchEvent(new Event('loadedmetadata'));
+  const button = (name: string) => player.querySelector<HTMLElement>(`[data-ap=${name}]`)!;
+  return { holder, audio, state, player, button };
+}
+
+describe('the window listeners', () => {
+  beforeAll(() => install_sound_players());
+  afterEach(() => document.body.replaceChildren());
+
+  test('forward near the end stops at the duration, back near the start at 0', () => {
+    const { state, button, player } = fake_player(12);
+    state.time = 8;
+    button('forward').click();
+    expect(state.time).toBe(12);
+    expect(player.querySelector('[data-ap-now]')!.getAttribute('data-t')).toBe('0:12');
+    state.time = 4;
+    button('back').click();
+    expect(state.time).toBe(0);
+  });
+
+  test('play at the end starts again from 0; starting a second player pauses the first', () => {
+    const first = fake_player(5);
+    const second = fake_player(5);
+    first.state.time = 5;
+    first.button('play').click();
+    expect([first.state.time, first.state.paused]).toEqual([0, false]);
+    expect(first.player.hasAttribute('data-playing')).toBe(true);
+    expect(first.button('play').title).toBe('Pause (Space)');
+    let started = 0;
+    window.addEventListener('tarnwick-audio-started', () => { started += 1; }, { once: true });
+    second.button('play').click();
+    expect(first.state.paused).toBe(true);
+    expect(started).toBe(1);
+  });
+
+  test('Space toggles once: its auto-repeat and its release do nothing more', () => {
+    const { state, button } = fake_player(5);
+    const play = button('play');
+    const key = (type: string, repeat = false) => {
+      const event = new KeyboardEvent(type, { key: ' ', bubbles: true, cancelable: true, repeat });
+      play.dispatchEvent(event);
+      return event;
+    };
+    expect(key('keydown').defaultPrevented).toBe(true);
+    key('keydown', true);
+    expect(key('keyup').defaultPrevented).toBe(true);
+    expect(state.plays).toBe(1);
+  });
+
+  test('arrows move the sound by 5 s, except on the volume bar, which keeps its own keys', () => {
+    const { state, player } = fake_player(60);
+    state.time = 20;
+    const seek = player.querySelector<HTMLInputElement>('[data-ap=seek]')!;
+    seek.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true, cancelable: true }));
+    expect(state.time).toBe(25);
+    const volume = player.querySelector<HTMLInputElement>('[data-ap=volume]')!;
+    const event = new KeyboardEvent('keydown', { key: 'ArrowLeft', bubbles: true, cancelable: true });
+    volume.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(false);
+    expect(state.time).toBe(25);
+  });
+
+  test('while the seek bar is dragged the time follows the bar; a release anywhere ends it', () => {
+    const { state, player } = fake_player(100);
+    const seek = player.querySelector<HTMLInputElement>('[data-ap=seek]')!;
+    seek.dispatchEvent(new Event('pointerdown', { bubbles: true }));
+    expect(seek.hasAttribute('data-scrubbing')).toBe(true);
+    seek.value = '42';
+    seek.dispatchEvent(new Event('input', { bubbles: true }));
+    state.time = 10;
+    player.querySelector('audio')!.dispatchEvent(new Event('seeked'));
+    expect(player.querySelector('[data-ap-now]')!.getAttribute('data-t')).toBe('0:42');
+    document.body.dispatchEvent(new Event('pointerup', { bubbles: true }));
+    expect(seek.hasAttribute('data-scrubbing')).toBe(false);
+    expect(player.querySelector('[data-ap-now]')!.getAttribute('data-t')).toBe('0:10');
+  });
+});

@@ -1,0 +1,46 @@
+import { For } from 'solid-js';
+import { chapter_fill, chapter_grow, seek_time } from './clock';
+import { use_timeline } from './context';
+
+/** One chapter per scene; pressing and dragging on the bar moves the playhead. */
+export function Chapters() {
+  const ctx = use_timeline();
+  let bar!: HTMLDivElement;
+  let scrubbing = false;
+  const seek = (event: PointerEvent) => {
+    const edges = [...bar.children].map((chapter) => {
+      const rect = chapter.getBoundingClientRect();
+      return { left: rect.left, right: rect.right };
+    });
+    ctx.time.set(seek_time(edges, event.clientX, ctx.spans, ctx.layout().total));
+  };
+  const title = (index: number) => {
+    const number = index + 1;
+    return `${number} · ${ctx.doc.scenes[index]?.title ?? `Scene ${number}`}`;
+  };
+  return (
+    <div class="chapters" data-testid="chapters" ref={bar} style={{ '--count': String(ctx.spans.length) }}
+      onPointerDown={(event) => {
+        if (event.button !== 0)
+          return;
+        bar.setPointerCapture?.(event.pointerId);
+        scrubbing = true;
+        seek(event);
+      }}
+      onPointerMove={(event) => { if (scrubbing) seek(event); }}
+      onPointerUp={() => { scrubbing = false; }}
+      onPointerCancel={() => { scrubbing = false; }}>
+      <For each={ctx.spans}>
+        {(span, index) => (
+          <div class="chapter" classList={{ current: ctx.current_index() === index() }} title={title(index())}
+            style={{ 'flex-grow': String(chapter_grow(span.duration)) }}>
+            <div class="chapter-fill" style={{
+              // Only the current chapter follows the playhead frame by frame.
+              transform: `scaleX(${index() === ctx.current_index() ? chapter_fill(index(), index(), span, ctx.time()) : chapter_fill(index(), ctx.current_index(), span, 0)})`,
+            }} />
+          </div>
+        )}
+      </For>
+    </div>
+  );
+}

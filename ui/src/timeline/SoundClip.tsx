@@ -1,0 +1,32 @@
+import { createEffect, createMemo, onCleanup } from 'solid-js';
+import { follow_shared_volume } from '../audio/follow';
+import { covers } from './clock';
+import { use_timeline } from './context';
+import type { SoundClip as Clip } from './derive';
+import { covers_whole, follow } from './follow';
+
+/** One sound of the timeline: a hidden element that plays while the playhead is in its segment. */
+export function SoundClip(props: { clip: Clip }) {
+  const ctx = use_timeline();
+  let audio!: HTMLAudioElement;
+  const segment = () => props.clip.segment;
+  // Outside its segment a clip only notices when it starts, not every frame.
+  const active = createMemo(() => covers(segment(), ctx.time()));
+  const url = createMemo(() => ctx.app.asset_url(segment().path));
+  createEffect(() => {
+    const total = ctx.layout().total;
+    if (!active()) {
+      follow(audio, { source: undefined, time: 0, play: false, loop: false, total });
+      return;
+    }
+    follow(audio, {
+      source: url(),
+      time: ctx.time() - segment().start + segment().trim,
+      play: ctx.playing(),
+      loop: ctx.repeat() && covers_whole(segment(), total),
+      total,
+    });
+  });
+  onCleanup(() => audio.pause());
+  return <audio preload="auto" data-clip={props.clip.key} ref={(element) => { audio = element; follow_shared_volume(element); }} />;
+}

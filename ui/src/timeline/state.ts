@@ -1,0 +1,425 @@
+// The shared state of one timeline path inside a page, `timeline::Ctx`:
+// every view of that timeline (its video blocks, its scenes blocks) works
+// on one of these, so they share the playhead, the focus and the history.
+// It talks to the shell about the timeline: loading it, sending edits
+// (applied locally first with the shell's own rules), undo and redo, the
+// history counts and export.
+
+import { type Accessor, batch, createEffect, createMemo, createSelector, on, onCleanup, runWithOwner, untrack } from 'solid-js';
+import { createStore, reconcile } from 'solid-js/store';
+import { type Answer, commands, project_call } from '../host/mod';
+import type { TimelineOp } from '../host/requests';
+import type { HistoryDepth, MediaKind, Scene, Timeline } from '../host/types';
+import { type SceneSpan, type SharedCore, type TimelineLayout, core } from '../lib/core';
+import { is_at_or_under } from '../lib/paths';
+import { attribute_selector } from '../lib/selector';
+import { same } from '../lib/same';
+import { pause_sound_players } from '../audio/follow';
+import { AUDIO_STARTED } from '../audio/player';
+import type { PageContextValue } from '../page/context';
+import type { App } from '../state/app';
+import { type Cell, cell } from '../state/cell';
+import { advance, current_scene_index, start_time } from './clock';
+import {
+  type ContinuedFrom, changed_ids, continued_from, first_part_with_options, same_ids, span_of_part,
+} from './derive';
+import { handle_timeline_key } from './keys';
+
+const NO_LAYOUT: TimelineLayout = { spans: [], segments: [], total: 0 };
+
+export interface TimelineCtx {
+  app: App;
+  core: SharedCore;
+  timeline_path: string;
+  /** The timeline as last loaded or edited (a plain value, handed to the shared core). */
+  timeline: Accessor<Timeline | undefined>;
+  /** The same timeline as a store the views draw from: an edit notifies only what it changed. */
+  doc: { readonly scenes: readonly Scene[] };
+  /** The scene spans as a store, one per scene in order. */
+  spans: readonly SceneSpan[];
+  load_error: Cell<string | undefined>;
+  focused_part: Cell<string | undefined>;
+  time: Cell<number>;
+  playing: Cell<boolean>;
+  repeat: Cell<boolean>;
+  play_run: Cell<number>;
+  /** The player's height when it was made to fill the window, or undefined. */
+  expanded: Cell<number | undefined>;
+  history: Cell<HistoryDepth>;
+  layout: Accessor<TimelineLayout>;
+  /** Index of the current scene (-1 without scenes). */
+  current_index: Accessor<number>;
+  current_scene: Accessor<string | undefined>;
+  seen_timeline: Accessor<Timeline | undefined>;
+  continued_from: Accessor<Map<string, ContinuedFrom>>;
+  is_changed(id: string): boolean;
+  is_focused(id: string): boolean;
+  is_current(id: string): boolean;
+  /** The media kind of an option's path (the shared core's answer, kept per path). */
+  media_kind(path: string): MediaKind;
+  /** The element that holds the scenes, for scrolling. */
+  scenes_element: Cell<HTMLElement | undefined>;
+
+  load(): Promise<void>;
+  edit(op: TimelineOp): Promise<void>;
+  undo(): Promise<void>;
+  redo(): Promise<void>;
+  export_timeline(): Promise<void>;
+  focus_part(part_id: string): void;
+  scroll_to(selector: string, at_start: boolean, smooth: boolean): void;
+  /** Counts a view of this timeline on screen; the returned function takes it away. */
+  attach(): () => void;
+}
+
+/** The page's state for `path`, made by the first view that asks for it. */
+export function timeline_state(page: PageContextValue, path: string): TimelineCtx {
+  const stored = page.timeline_states.get(path);
+  if (stored)
+    return stored;
+  const shared = core();
+  if (!shared)
+    throw new Error('the timeline views are drawn only once the shared core has loaded');
+  const made = runWithOwner(page.owner, () =>
+    create_timeline_state(page.app, shared, path, () => page.seen()?.timelines?.[path]))!;
+  page.timeline_states.set(path, made);
+  return made;
+}
+
+/** `next` with each scene that equals the scene of that id in `shown` replaced by that one. */
+export function keep_unchanged_scenes(shown: Timeline, next: Timeline): Timeline {
+  const by_id = new Map(shown.scenes.map((scene) => [scene.id, scene]));
+  let kept = 0;
+  const scenes = next.scenes.map((scene) => {
+    const before = by_id.get(scene.id);
+    if (before === undefined || !same(before, scene))
+      return scene;
+    kept += 1;
+    return before;
+  });
+  return kept === 0 ? next : { ...next, scenes };
+}
+
+/** What the layout reads of a timeline. */
+export function layout_input(timeline: Timeline): Timeline {
+  return {
+    type: timeline.type, version: timeline.version, id: timeline.id,
+    scenes: timeline.scenes.map((scene) => ({
+      id: scene.id, duration: scene.duration,
+      parts: scene.parts.map((part) => ({
+        id: part.id, name: part.name, continues: part.continues,
+        options: part.options.filter((option) => option.id === part.selectedOptionId).map((option) => ({ id: option.id, path: option.path })),
+        ...(part.selectedOptionId !== undefined ? { selectedOptionId: part.selectedOptionId } : {}),
+        ...(part.trimStart !== undefined ? { trimStart: part.trimStart } : {}),
+      })),
+    })),
+  };
+}
+
+/**
+ * An edit through the shared core. Choosing or stepping a part's option
+ * changes nothing but that part, which the rules find as the first part
+ * with its id in scene order: the core is handed only the scene that holds
+ * it, so a long timeline does not cross into the core whole on every
+ * choice. The refusals are the same; a part that is nowhere goes whole.
+ * The other scenes need nothing of the core: a timeline the shell answers
+ * already has every selection naming an option.
+ */
+export function apply_locally(shared: SharedCore, timeline: Timeline, op: TimelineOp): Answer<Timeline> {
+  if (op.op === 'selectOption' || op.op === 'stepOption') {
+    const index = timeline.scenes.findIndex((scene) => scene.parts.some((part) => part.id === op.partId));
+    if (index >= 0) {
+      const edited = shared.apply_timeline_op({ ...timeline, scenes: [timeline.scenes[index]!] }, op);
+      if (!edited.ok)
+        return edited;
+      const scenes = [...timeline.scenes];
+      scenes[index] = edited.value.timeline.scenes[0]!;
+      return { ok: true, value: { ...timeline, scenes } };
+    }
+  }
+  const edited = shared.apply_timeline_op(timeline, op);
+  return edited.ok ? { ok: true, value: edited.value.timeline } : edited;
+}
+
+function now_ms(): number {
+  return typeof performance === 'object' ? performance.now() : Date.now();
+}
+
+export function create_timeline_state(app: App, shared: SharedCore, path: string, seen_timeline: Accessor<Timeline | undefined>): TimelineCtx {
+  const timeline = cell<Timeline | undefined>(undefined);
+  const layout = cell<TimelineLayout>(NO_LAYOUT);
+  const [doc, set_doc] = createStore<{ scenes: Scene[] }>({ scenes: [] });
+  const [spans, set_spans] = createStore<SceneSpan[]>([]);
+  const load_error = cell<string | undefined>(undefined);
+  const focused_part = cell<string | undefined>(undefined);
+  const time = cell(0);
+  const playing = cell(false);
+  const repeat = cell(false);
+  const play_run = cell(0);
+  const expanded = cell<number | undefined>(undefined);
+  const history = cell<HistoryDepth>({ undo: 0, redo: 0 });
+  const scenes_element = cell<HTMLElement | undefined>(undefined);
+  // Answers that arrive after the page has gone are dropped.
+  let alive = true;
+  onCleanup(() => { alive = false; });
+
+  const current_index = createMemo(() => current_scene_index(layout().spans, time()));
+  const current_scene = createMemo(() => layout().spans[current_index()]?.id);
+  const changed = createMemo(() => changed_ids(timeline(), seen_timeline()), new Set<string>(), { equals: same_ids });
+  const carried = createMemo(() => continued_from(timeline(), layout()));
+  const is_focused = createSelector<string | undefined, string>(focused_part);
+  const is_current = createSelector<string | undefined, string>(current_scene);
+
+  // The layout reads only the scenes' ids and lengths and each part's
+  // name, flags, trim and selected option; the core is handed just that,
+  // and not again when it is what the last layout was made from (an
+  // edit's answer is mostly the local result once more).
+  let laid_from: string | undefined;
+  let last_layout = NO_LAYOUT;
+  function layout_of(next: Timeline): TimelineLayout {
+    const input = layout_input(next);
+    const text = JSON.stringify(input);
+    if (text !== laid_from) {
+      last_layout = shared.timeline_layout(input);
+      laid_from = text;
+    }
+    return last_layout;
+  }
+
+  /**
+   * Shows a timeline: the value, its layout and the views' stores in one
+   * step. Scenes equal to the ones shown are kept as they are, so only the
+   * scenes that changed go through the store (an edit's answer is mostly
+   * what the local edit already showed).
+   */
+  function show(incoming: Timeline): void {
+    const current = untrack(timeline);
+    const next = current ? keep_unchanged_scenes(current, incoming) : incoming;
+    const laid = layout_of(next);
+    const same_order = current !== undefined && current.scenes.length === next.scenes.length
+      && current.scenes.every((scene, index) => scene.id === next.scenes[index]!.id);
+    batch(() => {
+      timeline.set(next);
+      layout.set(laid);
+      if (same_order) {
+        next.scenes.forEach((scene, index) => {
+          if (scene !== current.scenes[index])
+            set_doc('scenes', index, reconcile(scene, { key: 'id', merge: false }));
+        });
+      } else {
+        set_doc('scenes', reconcile(next.scenes, { key: 'id', merge: false }));
+      }
+      set_spans(reconcile(laid.spans, { key: 'id', merge: false }));
+    });
+  }
+
+  async function fetch_history(): Promise<void> {
+    const answer = await project_call({ request: 'timelineHistory', path });
+    if (alive && answer.ok && !same(untrack(history), answer.value))
+      history.set(answer.value);
+  }
+
+  async function load(): Promise<void> {
+    const answer = await project_call({ request: 'loadTimeline', path });
+    if (!alive)
+      return;
+    if (!answer.ok) {
+      load_error.set(answer.error);
+      return;
+    }
+    batch(() => {
+      if (!untrack(timeline))
+        focused_part.set(first_part_with_options(answer.value));
+      show(answer.value);
+      if (untrack(load_error) !== undefined)
+        load_error.set(undefined);
+    });
+    await fetch_history();
+  }
+
+  async function edit(op: TimelineOp): Promise<void> {
+    const current = untrack(timeline);
+    if (!current)
+      return;
+    const local = apply_locally(shared, current, op);
+    if (!local.ok) {
+      app.show_toast(local.error);
+      return;
+    }
+    show(local.value);
+    const answer = await project_call({ request: 'editTimeline', path, op });
+    if (!alive)
+      return;
+    if (!answer.ok) {
+      app.show_toast(answer.error);
+      await load();
+      return;
+    }
+    show(answer.value.timeline);
+    await fetch_history();
+  }
+
+  async function step_history(request: 'undoTimeline' | 'redoTimeline'): Promise<void> {
+    const answer = await project_call({ request, path });
+    if (!alive)
+      return;
+    if (!answer.ok) {
+      app.show_toast(answer.error);
+      return;
+    }
+    show(answer.value);
+    await fetch_history();
+  }
+
+  async function export_timeline(): Promise<void> {
+    app.exports.set(new Map(untrack(app.exports)).set(path, 0));
+    const answer = await commands.export_timeline(path);
+    const running = new Map(untrack(app.exports));
+    running.delete(path);
+    app.exports.set(running);
+    if (!answer.ok) {
+      app.show_toast(answer.error);
+      return;
+    }
+    await app.refresh_project();
+    await app.expand_to_path(answer.value);
+    app.show_toast(`Exported "${answer.value}".`);
+  }
+
+  function focus_part(part_id: string): void {
+    focused_part.set(part_id);
+    const span = span_of_part(untrack(timeline), untrack(layout).spans, part_id);
+    const now = untrack(time);
+    if (span && (now < span.start || now >= span.start + span.duration))
+      time.set(span.start);
+  }
+
+  function scroll_to(selector: string, at_start: boolean, smooth: boolean): void {
+    const holder = untrack(scenes_element);
+    const target = holder?.querySelector(selector);
+    if (!holder || !target)
+      return;
+    const scroller = holder.closest('.page-scroll');
+    let gentle = false;
+    if (smooth && scroller) {
+      const view = scroller.getBoundingClientRect();
+      const distance = target.getBoundingClientRect().top - view.top;
+      const above = target.previousElementSibling?.getBoundingClientRect();
+      gentle = Math.abs(distance) <= scroller.clientHeight
+        || (above !== undefined && above.bottom > view.top && above.top < view.bottom);
+    }
+    target.scrollIntoView({ block: at_start ? 'start' : 'nearest', behavior: gentle ? 'smooth' : 'auto' });
+  }
+
+  // The clock: a wall clock moves the playhead while playing; each frame of
+  // a run that has been superseded or paused ends the loop.
+  function run_clock(): void {
+    const total = untrack(layout).total;
+    time.set(start_time(untrack(time), total));
+    const run = untrack(play_run) + 1;
+    play_run.set(run);
+    let last = now_ms();
+    const frame = () => {
+      if (!alive || untrack(play_run) !== run || !untrack(playing))
+        return;
+      const now = now_ms();
+      const step = advance(untrack(time), (now - last) / 1000, untrack(layout).total, untrack(repeat));
+      last = now;
+      batch(() => {
+        time.set(step.time);
+        if (!step.playing)
+          playing.set(false);
+      });
+      if (step.playing)
+        requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  }
+
+  createEffect(on(playing, (now, before) => {
+    if (!now || before)
+      return;
+    // The timeline plays alone: the page's sound players stop (without the
+    // started event, which would stop the timeline itself).
+    pause_sound_players();
+    run_clock();
+  }, { defer: true }));
+
+  // The shell reports changes in the timeline's folder: load again.
+  createEffect(on(app.file_changes, (changes) => {
+    if (changes.paths.length === 0 || changes.paths.some((changed_path) => is_at_or_under(changed_path, path)))
+      void load();
+  }, { defer: true }));
+
+  // "show-path" with a scene of this timeline: once the timeline is here,
+  // the playhead moves to the scene and the scene comes to the top.
+  createEffect(() => {
+    const target = app.reveal_scene();
+    if (!target || target.path !== path || !timeline())
+      return;
+    untrack(() => {
+      app.reveal_scene.set(undefined);
+      const span = layout().spans.find((candidate) => candidate.id === target.scene);
+      if (!span)
+        return;
+      time.set(span.start);
+      requestAnimationFrame(() => scroll_to(attribute_selector('data-scene', target.scene), true, true));
+    });
+  });
+
+  // A long timeline asks for the same kinds on every draw; each path is
+  // asked of the core once.
+  const kinds = new Map<string, MediaKind>();
+  function media_kind(kind_path: string): MediaKind {
+    let kind = kinds.get(kind_path);
+    if (kind === undefined) {
+      kind = shared.media_kind_of(kind_path);
+      kinds.set(kind_path, kind);
+    }
+    return kind;
+  }
+
+  let views = 0;
+  let release_window: (() => void) | undefined;
+
+  const ctx: TimelineCtx = {
+    app, core: shared, timeline_path: path, timeline, doc, spans, load_error, focused_part, time, playing, repeat,
+    play_run, expanded, history, layout, current_index, current_scene, seen_timeline, continued_from: carried,
+    is_changed: (id) => changed().has(id),
+    is_focused, is_current, media_kind, scenes_element,
+    load, edit,
+    undo: () => step_history('undoTimeline'),
+    redo: () => step_history('redoTimeline'),
+    export_timeline, focus_part, scroll_to,
+    attach() {
+      views += 1;
+      if (views === 1) {
+        app.timeline_views.set(untrack(app.timeline_views) + 1);
+        const on_key = (event: KeyboardEvent) => handle_timeline_key(ctx, event);
+        const on_audio = () => {
+          if (untrack(playing))
+            playing.set(false);
+        };
+        window.addEventListener('keydown', on_key);
+        window.addEventListener(AUDIO_STARTED, on_audio);
+        release_window = () => {
+          window.removeEventListener('keydown', on_key);
+          window.removeEventListener(AUDIO_STARTED, on_audio);
+        };
+      }
+      let released = false;
+      return () => {
+        if (released)
+          return;
+        released = true;
+        views -= 1;
+        if (views > 0)
+          return;
+        release_window?.();
+        release_window = undefined;
+        app.timeline_views.set(Math.max(0, untrack(app.timeline_views) - 1));
+      };
+    },
+  };
+  void load();
+  return ctx;
+}
