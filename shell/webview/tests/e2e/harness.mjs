@@ -109,11 +109,20 @@ export function makeHome() {
       XDG_CONFIG_HOME: join(root, "config"),
       XDG_DATA_HOME: join(root, "data"),
       XDG_CACHE_HOME: join(root, "cache"),
+      // Mesa's shader cache is written by the web view's helper processes,
+      // which may outlive the window for a while: without it the home can
+      // be removed at once.
+      MESA_SHADER_CACHE_DISABLE: "true",
+      MESA_GLSL_CACHE_DISABLE: "true",
     },
     cleanup() {
-      // The web view's helper processes may still be writing their caches
-      // for a moment after the window closed.
-      rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+      // A helper process that is still ending may write meanwhile: a home
+      // left behind in the temporary folder is reported, not a failure.
+      try {
+        rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+      } catch (error) {
+        console.error(`# left ${root} behind: ${error.message}`);
+      }
     },
   };
 }
