@@ -77,6 +77,8 @@ TEST(HostileOrigins, APageOnAnotherOriginReadsNothingAndRunsNoTool)
 {
     if (!fs::exists(chromium_path()))
         TARNWICK_SKIP_WITHOUT_PEER() << "chromium is not installed";
+    if (testing::run_command("command -v node > /dev/null").second != 0)
+        TARNWICK_SKIP_WITHOUT_PEER() << "node is not installed";
     testing::TempFolder folder;
     folder.make_file("project/media/clip.txt", secret);
     auto scope = std::make_shared<webview::AssetScope>();
