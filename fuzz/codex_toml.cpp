@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -32,8 +33,9 @@ constexpr std::string_view executables[] = {
 };
 
 // The document without the entry, and without an `mcp_servers` that the
-// entry alone made, as an independent reader sees it.
-std::optional<toml::table> without_entry(std::string_view text)
+// entry alone made, as an independent reader sees it, written out in its
+// own form (so that nan compares equal to nan).
+std::optional<std::string> without_entry(std::string_view text)
 {
     toml::table document;
     try {
@@ -46,7 +48,9 @@ std::optional<toml::table> without_entry(std::string_view text)
         if (servers->empty())
             document.erase("mcp_servers");
     }
-    return document;
+    std::ostringstream written;
+    written << toml::toml_formatter(document);
+    return written.str();
 }
 
 }
