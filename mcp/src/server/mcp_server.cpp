@@ -454,18 +454,18 @@ std::optional<HttpResponse> answer_request_bytes(ServerState const& state, std::
     parser.eager(true);
     ErrorCode ec;
     std::size_t used = 0;
-    while (!ec && used < bytes.size() && !parser.is_done())
-        used += parser.put(asio::buffer(bytes.data() + used, bytes.size() - used), ec);
+    while (!ec && used < bytes.size() && !parser.is_done()) {
+        auto const taken = parser.put(asio::buffer(bytes.data() + used, bytes.size() - used), ec);
+        if (taken == 0 && !ec)
+            break;
+        used += taken;
+    }
     if (ec == http::error::need_more)
         return std::nullopt;
-    if (!ec && !parser.is_done()) {
-        // The whole connection has been read: what a client that closes now gets.
-        parser.put_eof(ec);
-        if (!ec && !parser.is_done())
-            return std::nullopt;
-    }
     if (ec)
         return read_failure_answer(ec);
+    if (!parser.is_done())
+        return std::nullopt;
     auto message = parser.release();
     return handle_request(state, to_request(message));
 }

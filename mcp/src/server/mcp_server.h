@@ -71,8 +71,7 @@ private:
 
 // The answer the first request in `bytes` gets, read with the sessions'
 // parser and limits and answered on the calling thread (for tests and
-// fuzzing); none while the bytes do not yet hold a whole request, or for
-// a client that closed before it sent one.
+// fuzzing); none while the bytes do not yet hold a whole request.
 [[nodiscard]] std::optional<HttpResponse> answer_request_bytes(ServerState const& state, std::string_view bytes);
 
 }
