@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time
 # from its committed seed corpus. A crash, hang or sanitizer report fails.
-# Usage: scripts/fuzz.sh [seconds-per-target]
+# Usage: scripts/fuzz.sh [seconds-per-target] (TARNWICK_JOBS bounds the build)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 build=$root/build-fuzz
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARNWICK_FUZZ=ON -DTARNWICK_WERROR=ON -DBUILD_TESTING=OFF -DTARNWICK_BENCH=OFF -DTARNWICK_WASM=OFF -DTARNWICK_SHELL=OFF
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${TARNWICK_JOBS:-$(nproc)}"
 status=0
 for target in "$build"/fuzz/fuzz_*; do
   [[ -x $target ]] || continue

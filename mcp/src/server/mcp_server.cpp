@@ -58,6 +58,26 @@ unsigned blocking_thread_count()
 
 class Session;
 
+using RequestParser = http::request_parser<http::string_body>;
+
+void limit(RequestParser& parser)
+{
+    parser.header_limit(header_limit);
+    parser.body_limit(max_body_bytes);
+}
+
+// The answer to a request that could not be read, or none when the client
+// vanished or went silent (nothing to answer).
+std::optional<HttpResponse> read_failure_answer(ErrorCode ec)
+{
+    if (ec == http::error::body_limit)
+        return body_too_large_response();
+    bool const http_error = ec.category() == make_error_code(http::error::end_of_stream).category();
+    if (http_error && ec != http::error::end_of_stream && ec != http::error::partial_message)
+        return bad_request_response();
+    return std::nullopt;
+}
+
 }
 
 // Each I/O thread runs a loop of its own and owns the connections handed to
@@ -175,8 +195,7 @@ private:
         }
         m_phase = Phase::Idle;
         m_parser.emplace();
-        m_parser->header_limit(header_limit);
-        m_parser->body_limit(max_body_bytes);
+        limit(*m_parser);
         m_stream.expires_after(read_timeout);
         http::async_read_header(m_stream, m_buffer, *m_parser, beast::bind_front_handler(&Session::on_read_header, shared_from_this()));
     }
@@ -267,12 +286,9 @@ private:
 
     void fail_read(ErrorCode ec)
     {
-        if (ec == http::error::body_limit)
-            return refuse(body_too_large_response());
         // A malformed request is answered; a vanished or silent client is not.
-        bool const http_error = ec.category() == make_error_code(http::error::end_of_stream).category();
-        if (http_error && ec != http::error::end_of_stream && ec != http::error::partial_message)
-            return refuse(bad_request_response());
+        if (auto answer = read_failure_answer(ec))
+            return refuse(std::move(*answer));
         close();
     }
 
@@ -338,7 +354,7 @@ private:
     beast::tcp_stream m_stream;
     McpServer::Runtime& m_runtime;
     beast::flat_buffer m_buffer;
-    std::optional<http::request_parser<http::string_body>> m_parser;
+    std::optional<RequestParser> m_parser;
     std::optional<http::response<http::string_body>> m_response;
     std::array<char, 16 * 1024> m_drain_buffer {};
     std::size_t m_drained { 0 };
@@ -429,6 +445,29 @@ void McpServer::shutdown()
 {
     if (m_runtime)
         m_runtime->stop();
+}
+
+std::optional<HttpResponse> answer_request_bytes(ServerState const& state, std::string_view bytes)
+{
+    RequestParser parser;
+    limit(parser);
+    parser.eager(true);
+    ErrorCode ec;
+    std::size_t used = 0;
+    while (!ec && used < bytes.size() && !parser.is_done()) {
+        auto const taken = parser.put(asio::buffer(bytes.data() + used, bytes.size() - used), ec);
+        if (taken == 0 && !ec)
+            break;
+        used += taken;
+    }
+    if (ec == http::error::need_more)
+        return std::nullopt;
+    if (ec)
+        return read_failure_answer(ec);
+    if (!parser.is_done())
+        return std::nullopt;
+    auto message = parser.release();
+    return handle_request(state, to_request(message));
 }
 
 namespace {

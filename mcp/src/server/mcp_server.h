@@ -6,16 +6,20 @@
 // pool so a long tool call never stalls other connections.
 
 #include "error/text_error.h"
+#include "server/http_message.h"
 #include "util/expected.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarnwick::mcp {
 
 class AppBridge;
 class ToolCatalog;
+struct ServerState;
 
 inline constexpr std::uint16_t default_mcp_port = 47130;
 
@@ -63,5 +67,10 @@ private:
 // text when neither the asked port nor (after "address in use") a free one
 // can be bound.
 [[nodiscard]] Expected<McpServer, ServerError> run_mcp_server(ServerConfig config);
+
+// The answer the first request in `bytes` gets, read with the sessions'
+// parser and limits and answered on the calling thread (for tests and
+// fuzzing); none while the bytes do not yet hold a whole request.
+[[nodiscard]] std::optional<HttpResponse> answer_request_bytes(ServerState const& state, std::string_view bytes);
 
 }

@@ -4,7 +4,7 @@
 // Environment: MCP_URL, MCP_TOKEN (the page is even given the token),
 // CHROMIUM, PROFILE_DIR (a fresh folder for the browser profile).
 import { createServer } from "node:http";
-import { spawn } from "node:child_process";
+import { endBrowser, startHeadlessChromium } from "../../../test-support/src/test_support/headless_chromium.mjs";
 
 const page = `<!doctype html><meta charset="utf-8"><script>
 const target = ${JSON.stringify(process.env.MCP_URL)};
@@ -33,15 +33,7 @@ async function attempt(name, init) {
 let browser = null;
 const finish = (report) => {
   process.stdout.write(JSON.stringify(report) + "\n");
-  // The whole process group: chromium's helpers would otherwise go on
-  // writing into the profile folder after the test removed it.
-  if (browser) {
-    try {
-      process.kill(-browser.pid, "SIGKILL");
-    } catch {
-      browser.kill("SIGKILL");
-    }
-  }
+  endBrowser(browser);
   server.close();
   process.exit(0);
 };
@@ -64,17 +56,6 @@ const server = createServer((request, response) => {
 setTimeout(() => finish({ error: "the page did not report" }), 120_000).unref();
 
 server.listen(0, "127.0.0.1", () => {
-  const args = [
-    "--headless",
-    "--disable-gpu",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    `--user-data-dir=${process.env.PROFILE_DIR}`,
-  ];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  args.push(`http://127.0.0.1:${server.address().port}/`);
-  browser = spawn(process.env.CHROMIUM, args, { stdio: "ignore", detached: true });
+  browser = startHeadlessChromium(process.env.CHROMIUM, process.env.PROFILE_DIR, `http://127.0.0.1:${server.address().port}/`);
   browser.on("exit", (code) => finish({ error: `chromium ended early with ${code}` }));
 });

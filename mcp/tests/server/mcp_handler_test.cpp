@@ -1,4 +1,5 @@
 #include "server/mcp_handler.h"
+#include "server/mcp_server.h"
 
 #include "test_support/scripted_catalog.h"
 #include "test_support/stub_bridge.h"
@@ -147,6 +148,37 @@ TEST_F(HandlerTest, RefusedRequestsRunNothing)
     EXPECT_EQ(handle_request(m_state, r).status, 403u);
     r.headers = { { "Host", "127.0.0.1:40000" } };
     EXPECT_EQ(handle_request(m_state, r).status, 401u);
+    EXPECT_EQ(m_tools->calls(), 0);
+}
+
+
+// Raw bytes as one connection sends them, through the sessions' parser.
+TEST_F(HandlerTest, RequestBytes)
+{
+    std::string const auth = "Authorization: Bearer " + std::string(token) + "\r\n";
+    std::string const ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    std::string const head = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:40000\r\n" + auth;
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        std::optional<unsigned> status;
+    };
+    Case const cases[] = {
+        { "whole request", head + "Content-Length: " + std::to_string(ping.size()) + "\r\n\r\n" + ping, 200 },
+        { "chunked", head + "Transfer-Encoding: chunked\r\n\r\n5\r\n{\"id\"\r\n0\r\n\r\n", 400 },
+        { "body still coming", head + "Content-Length: 99\r\n\r\n{", std::nullopt },
+        { "head still coming", "POST /mcp HTTP/1.1\r\nHost: 12", std::nullopt },
+        { "body over the limit", head + "Content-Length: 99999999\r\n\r\n", 413 },
+        { "not HTTP", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 400 },
+        { "rebound host", "GET /mcp HTTP/1.1\r\nHost: attacker.example:40000\r\n" + auth + "\r\n", 403 },
+    };
+    for (auto const& c : cases) {
+        auto answer = answer_request_bytes(m_state, c.bytes);
+        ASSERT_EQ(answer.has_value(), c.status.has_value()) << c.name;
+        if (answer) {
+            EXPECT_EQ(answer->status, *c.status) << c.name << ": " << answer->body;
+        }
+    }
     EXPECT_EQ(m_tools->calls(), 0);
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace tarnwick::update {
@@ -47,6 +48,10 @@ struct FoundBuild {
 // The release channel: latest.json under base_url, its Windows entry.
 [[nodiscard]] UpdateResult<FoundBuild> find_release_build(std::optional<std::string> const& base_url,
     HttpAgentMaker const& make_http_agent);
+
+// The same from the text of latest.json as fetched from `url`.
+[[nodiscard]] UpdateResult<FoundBuild> release_build_from_manifest(std::string_view body, std::string const& base_url,
+    std::string const& url);
 
 // The CI channel: the run named by run_id, or the newest good run of the
 // branch (master when none), its artifact downloaded into `work_folder`

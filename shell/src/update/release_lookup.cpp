@@ -35,27 +35,10 @@ json::Value const* windows_entry(json::Value const& manifest)
 
 }
 
-UpdateResult<FoundBuild> find_release_build(std::optional<std::string> const& base_url,
-    HttpAgentMaker const& make_http_agent)
+UpdateResult<FoundBuild> release_build_from_manifest(std::string_view body, std::string const& base_url,
+    std::string const& url)
 {
-    if (!base_url)
-        return UpdateError {
-            "this build has no release channel to update from (it is a development build); use source ci"
-        };
-    std::string const url = *base_url + "/releases/latest.json";
-    auto answer = make_http_agent(manifest_timeout_seconds).get_text(url, largest_manifest);
-    if (!answer.ok()) {
-        if (answer.error().stage == HttpFailureStage::NoAnswer)
-            return UpdateError { "cannot reach " + url + ": " + answer.error().text };
-        return UpdateError { "cannot read " + url + ": " + answer.error().text };
-    }
-    long const status = answer.value().status;
-    if (status == 404)
-        return UpdateError { *base_url + " has no release published yet" };
-    if (status < 200 || status > 299)
-        return UpdateError { url + " answered " + std::to_string(status) };
-
-    auto manifest = json::parse(answer.value().body);
+    auto manifest = json::parse(body);
     if (!manifest.ok())
         return UpdateError { "the release's latest.json is not JSON: " + manifest.error().text() };
     auto const* entry = windows_entry(manifest.value());
@@ -80,8 +63,31 @@ UpdateResult<FoundBuild> find_release_build(std::optional<std::string> const& ba
     candidate.url = url;
     candidate.built_at = build.built_at ? build.built_at : top_level_text(manifest.value(), "publishedAt");
     candidate.version = build.version ? build.version : top_level_text(manifest.value(), "version");
-    return FoundBuild { std::move(candidate), ReleaseInstaller { *base_url, std::move(build) }, std::nullopt,
+    return FoundBuild { std::move(candidate), ReleaseInstaller { base_url, std::move(build) }, std::nullopt,
         std::nullopt };
+}
+
+UpdateResult<FoundBuild> find_release_build(std::optional<std::string> const& base_url,
+    HttpAgentMaker const& make_http_agent)
+{
+    if (!base_url)
+        return UpdateError {
+            "this build has no release channel to update from (it is a development build); use source ci"
+        };
+    std::string const url = *base_url + "/releases/latest.json";
+    auto answer = make_http_agent(manifest_timeout_seconds).get_text(url, largest_manifest);
+    if (!answer.ok()) {
+        if (answer.error().stage == HttpFailureStage::NoAnswer)
+            return UpdateError { "cannot reach " + url + ": " + answer.error().text };
+        return UpdateError { "cannot read " + url + ": " + answer.error().text };
+    }
+    long const status = answer.value().status;
+    if (status == 404)
+        return UpdateError { *base_url + " has no release published yet" };
+    if (status < 200 || status > 299)
+        return UpdateError { url + " answered " + std::to_string(status) };
+
+    return release_build_from_manifest(answer.value().body, *base_url, url);
 }
 
 UpdateResult<FoundBuild> find_build(UpdateRequest const& request, UpdateSource source,
