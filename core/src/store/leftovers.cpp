@@ -74,7 +74,7 @@ std::optional<pid_t> leftover_owner(std::string_view name)
         return owner_before_token(name.substr(1, name.size() - 1 - export_suffix.size()), is_lower_hex, 32);
     if (name.ends_with(store_suffix))
         return owner_before_token(name.substr(1, name.size() - 1 - store_suffix.size()), is_digit, 0);
-    return std::nullopt;
+    return owner_before_token(name.substr(1), is_lower_hex, 32);
 }
 
 std::size_t remove_leftovers(std::string const& folder)

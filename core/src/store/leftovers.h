@@ -7,9 +7,12 @@
 // - a store write: ".{name}.{pid}.{counter}.tmp";
 // - a media import being copied: ".tarnwick-{pid}.{counter}.import" (a
 //   folder when a folder is imported);
-// - an export being rendered: ".{name}.{pid}.{32 hex digits}.partial.mp4".
+// - an export being rendered: ".{name}.{pid}.{32 hex digits}.partial.mp4";
+// - a settings, list or endpoint file of the configuration folder:
+//   ".{name}.{pid}.{32 hex digits}".
 //
-// Opening a project removes those of processes that are gone.
+// Opening a project, and the program's start in its configuration folder,
+// remove those of processes that are gone.
 
 #include <optional>
 #include <string>

@@ -22,6 +22,9 @@ TEST(Leftovers, OnlyTheWritersOwnTemporaryNamesHaveAnOwner)
         { ".tarnwick-4242.3.import", 4242 },
         { ".Video.mp4.4242.0123456789abcdef0123456789abcdef.partial.mp4", 4242 },
         { ".mp4.7.0123456789abcdef0123456789abcdef.partial.mp4", 7 },
+        { ".settings.json.4242.0123456789abcdef0123456789abcdef", 4242 },
+        { ".settings.json.0123456789abcdef0123456789abcdef", std::nullopt },
+        { ".settings.json.4242.0123456789abcdef", std::nullopt },
         // Names a person or another program may well use.
         { "Video.md.4242.17.tmp", std::nullopt },
         { ".4242.17.tmp", std::nullopt },
