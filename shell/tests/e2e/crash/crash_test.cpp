@@ -11,7 +11,8 @@
 // message and nothing saved is lost.
 //
 // TARNWICK_CRASH_TRIALS sets the number of kills (40 by default; 1000 for
-// the long run by hand), two thirds of them of the real program.
+// the long run by hand), two thirds of them of the real program;
+// TARNWICK_CRASH_SEED repeats a run's random choices.
 #include "crash_home.h"
 
 #include "json/json.h"
@@ -48,8 +49,16 @@ using namespace std::chrono_literals;
 using testing::read_whole;
 using testing::write_whole;
 
-std::string const app_program = TARNWICK_CRASH_APP;
-std::string const driver_program = TARNWICK_CRASH_DRIVER;
+// The programs as built, or copies of them named in the environment (a
+// long run by hand goes on while the build changes).
+std::string program_path(char const* variable, char const* built)
+{
+    char const* given = std::getenv(variable);
+    return given && *given ? given : built;
+}
+
+std::string const app_program = program_path("TARNWICK_CRASH_APP", TARNWICK_CRASH_APP);
+std::string const driver_program = program_path("TARNWICK_CRASH_DRIVER", TARNWICK_CRASH_DRIVER);
 
 int trial_count()
 {
