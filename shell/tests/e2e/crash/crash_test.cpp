@@ -395,7 +395,21 @@ TEST_F(CrashTrials, EveryWriterKilledAtARandomMomentLeavesOldOrNewContentAndTheP
     EXPECT_TRUE(opened.reached && !opened.is_error) << "the project did not open at the end: " << opened.text;
     auto listed = agent->call("list_files", object({ { "path", "" }, { "depth", 10 }, { "include_hidden", true } }));
     EXPECT_FALSE(listed.is_error) << listed.text;
-    std::cout << "the project lists, hidden entries included:\n" << listed.text.substr(0, 4000) << "\n";
+    std::vector<std::string> names;
+    if (auto const* entries = listed.structured.find("entries"); entries && entries->is_array()) {
+        for (auto const& entry : entries->as_array()) {
+            if (auto const* path = entry.find("path"); path && path->is_string())
+                names.push_back(path->as_string());
+        }
+    }
+    EXPECT_FALSE(names.empty()) << listed.text;
+    std::cout << "the project lists, hidden entries included:";
+    for (auto const& name : names) {
+        std::cout << " " << name << ";";
+        auto const last = name.substr(name.rfind('/') + 1);
+        EXPECT_FALSE(last.starts_with('.')) << "the listing shows a hidden entry: " << name;
+    }
+    std::cout << "\n";
     check(home, "the last start", true);
     kill_after(app, 0ms);
 
