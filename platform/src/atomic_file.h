@@ -89,6 +89,15 @@ public:
     // temporary file is gone; either way the object is spent.
     [[nodiscard]] OsResult<void> commit();
 
+    // As commit(), but never over something already at the target: then it
+    // fails with EEXIST and keeps the new content (flushed and closed), so
+    // that the caller can give another target to retarget() and try again.
+    // For a file that takes a free name only once it is whole.
+    [[nodiscard]] OsResult<void> commit_without_replacing();
+
+    // The target a later commit puts the new content in place of.
+    void retarget(std::string target) { m_target = std::move(target); }
+
 private:
     AtomicFile(std::string target, std::string temporary, int fd, Durability durability)
         : m_target(std::move(target))
@@ -98,6 +107,7 @@ private:
     {
     }
     void discard();
+    [[nodiscard]] OsResult<void> finish_content();
 
     std::string m_target;
     std::string m_temporary;

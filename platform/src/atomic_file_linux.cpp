@@ -74,10 +74,10 @@ OsResult<void> AtomicFile::write(std::string_view bytes)
     return write_all(m_fd, bytes);
 }
 
-OsResult<void> AtomicFile::commit()
+OsResult<void> AtomicFile::finish_content()
 {
     if (m_fd < 0)
-        return OsError { EBADF };
+        return m_temporary.empty() ? OsResult<void>(OsError { EBADF }) : OsResult<void>();
     UniqueFd fd(std::exchange(m_fd, -1));
     if (m_durability == Durability::Flush && ::fsync(fd.get()) != 0) {
         auto error = last_os_error();
@@ -88,8 +88,29 @@ OsResult<void> AtomicFile::commit()
         discard();
         return closed;
     }
+    return {};
+}
+
+OsResult<void> AtomicFile::commit()
+{
+    if (auto finished = finish_content(); !finished.ok())
+        return finished;
     if (auto renamed = rename_replacing(m_temporary, m_target); !renamed.ok()) {
         discard();
+        return renamed;
+    }
+    m_temporary.clear();
+    return {};
+}
+
+OsResult<void> AtomicFile::commit_without_replacing()
+{
+    if (auto finished = finish_content(); !finished.ok())
+        return finished;
+    auto renamed = rename_no_replace(m_temporary, m_target);
+    if (!renamed.ok()) {
+        if (renamed.error().code != EEXIST)
+            discard();
         return renamed;
     }
     m_temporary.clear();

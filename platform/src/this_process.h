@@ -14,4 +14,7 @@ namespace tarnwick::platform {
 
 [[nodiscard]] pid_t current_process_id();
 
+// Whether a process with this id runs now (one of another user included).
+[[nodiscard]] bool process_exists(pid_t id);
+
 }

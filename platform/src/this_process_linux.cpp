@@ -1,5 +1,7 @@
 #include "this_process.h"
 
+#include <cerrno>
+#include <signal.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +23,11 @@ OsResult<std::string> current_executable_path()
 pid_t current_process_id()
 {
     return ::getpid();
+}
+
+bool process_exists(pid_t id)
+{
+    return id > 0 && (::kill(id, 0) == 0 || errno == EPERM);
 }
 
 }

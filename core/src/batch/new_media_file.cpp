@@ -5,35 +5,25 @@
 #include "store/link_guard.h"
 #include "store/os_io_error.h"
 #include "store/store_names.h"
+#include "this_process.h"
 #include "util/white_space.h"
 
 #include <atomic>
-#include <cstdio>
-#include <random>
 
 namespace tarnwick {
+
+std::string import_staging_name()
+{
+    static std::atomic<std::uint64_t> counter { 0 };
+    return ".tarnwick-" + std::to_string(platform::current_process_id()) + "."
+        + std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + ".import";
+}
 
 namespace {
 
 // The content is first made whole under a hidden name of its own, then
 // moved to its free name with the store's rename, which refuses a target
 // that exists: that refusal is what makes the name ours.
-std::string staging_name()
-{
-    static std::uint64_t const seed = [] {
-        std::random_device device;
-        return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    }();
-    static std::atomic<std::uint64_t> counter { 0 };
-    char suffix[40];
-    std::snprintf(suffix, sizeof suffix, "%016llx.%llu", static_cast<unsigned long long>(seed),
-        static_cast<unsigned long long>(counter.fetch_add(1, std::memory_order_relaxed)));
-    std::string name = ".tarnwick-";
-    name += suffix;
-    name += ".import";
-    return name;
-}
-
 template<typename Fill>
 Result<std::string> place_new_file(Project const& project, std::string_view folder, std::string_view file_name,
     Fill const& fill)
@@ -48,7 +38,7 @@ Result<std::string> place_new_file(Project const& project, std::string_view fold
     // next free numbered form of it.
     auto base_name = std::string(trim_white_space(file_name));
 
-    auto staged = join_rel(target_folder, staging_name());
+    auto staged = join_rel(target_folder, import_staging_name());
     auto filled = fill(store, staged);
     if (!filled.ok()) {
         (void)store.remove(staged);

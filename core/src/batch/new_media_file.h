@@ -11,6 +11,11 @@
 
 namespace tarnwick {
 
+// A hidden name of this process's own for a copy being made whole before
+// it takes its free name: ".tarnwick-{pid}.{counter}.import", which a later
+// open of the project removes when the process is gone (store/leftovers.h).
+[[nodiscard]] std::string import_staging_name();
+
 // Writes `bytes` as a new file called `file_name` in `folder` (created
 // when missing), or under the next free numbered name when that is taken,
 // also when another writer takes it meanwhile. Gives the file's project

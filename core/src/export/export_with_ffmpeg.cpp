@@ -11,9 +11,11 @@
 #include "paths/paths.h"
 #include "private_files.h"
 #include "random.h"
+#include "this_process.h"
 #include "store/disk_store.h"
 #include "timeline/timeline_layout.h"
 
+#include <cerrno>
 #include <set>
 #include <utility>
 #include <vector>
@@ -36,7 +38,6 @@ public:
     }
 
     void add(std::string path) { m_paths.push_back(std::move(path)); }
-    void keep(std::string const& path) { std::erase(m_paths, path); }
 
 private:
     std::vector<std::string> m_paths;
@@ -59,16 +60,19 @@ ExportResult<CheckedFiles> check_played_files(std::string_view root, Store const
     return checked;
 }
 
-// ffmpeg renders into a hidden sibling, which replaces the reserved file
+// ffmpeg renders into a hidden sibling, which takes the export's free name
 // only once the film is whole. ffmpeg picks the container by the last
-// extension, so the hidden name still ends in ".mp4".
+// extension, so the hidden name still ends in ".mp4"; it holds this
+// process's id, so that a later open removes what a crash left
+// (store/leftovers.h).
 platform::AtomicFileOptions render_options(std::string const& output)
 {
     platform::AtomicFileOptions options;
     options.durability = platform::Durability::NoFlush;
     options.taken = platform::TakenName::Fail;
     options.temporary_name = [name = platform::base_name(output)](std::uint64_t) {
-        return "." + name + "." + platform::random_uuid_hex() + ".partial.mp4";
+        return "." + name + "." + std::to_string(platform::current_process_id()) + "." + platform::random_uuid_hex()
+            + ".partial.mp4";
     };
     return options;
 }
@@ -94,11 +98,10 @@ ExportResult<std::string> export_timeline(std::string_view root, Store const& st
     auto shown = shown_videos(scenes);
     auto with_sound = probe_audio_streams(*ffmpeg, checked.value(), std::set<std::string>(shown.begin(), shown.end()));
 
-    auto reserved = reserve_export_path(root, store, folder_key);
+    auto reserved = free_export_path(root, store, folder_key);
     if (!reserved.ok())
         return reserved.error();
     Leftovers leftovers;
-    leftovers.add(reserved.value().absolute_path);
 
     auto render = platform::AtomicFile::create(reserved.value().absolute_path, render_options(reserved.value().absolute_path));
     if (!render.ok())
@@ -120,10 +123,20 @@ ExportResult<std::string> export_timeline(std::string_view root, Store const& st
     if (!rendered.ok())
         return rendered.error();
 
-    auto placed = render.value().commit();
-    if (!placed.ok())
-        return ExportError::ffmpeg_failed(platform::os_error_text(placed.error().code));
-    leftovers.keep(reserved.value().absolute_path);
+    // Another export may have taken the name while this one rendered.
+    for (int attempt = 1;; ++attempt) {
+        auto placed = render.value().commit_without_replacing();
+        if (placed.ok())
+            break;
+        if (placed.error().code != EEXIST)
+            return ExportError::ffmpeg_failed(platform::os_error_text(placed.error().code));
+        if (attempt == max_export_name_attempts)
+            return no_free_export_name(folder_key);
+        reserved = free_export_path(root, store, folder_key);
+        if (!reserved.ok())
+            return reserved.error();
+        render.value().retarget(reserved.value().absolute_path);
+    }
 
     if (progress)
         progress(1.0);

@@ -1,16 +1,12 @@
 #include "export/reserve_export_path.h"
 
-#include "file_io.h"
 #include "store/disk_store.h"
 #include "store/store_names.h"
-
-#include <cerrno>
 
 namespace tarnwick {
 
 namespace {
 
-constexpr int max_attempts = 32;
 constexpr std::string_view exports_folder_name = "Exports";
 
 }
@@ -30,27 +26,21 @@ std::string export_file_name_of(std::string_view folder_key)
     return std::string(last_part) + ".mp4";
 }
 
-ExportResult<ReservedExport> reserve_export_path(std::string_view root, Store const& store, std::string_view folder_key)
+ExportResult<ReservedExport> free_export_path(std::string_view root, Store const& store, std::string_view folder_key)
 {
-    auto folder = export_folder_of(folder_key);
-    auto file_name = export_file_name_of(folder_key);
-    for (int attempt = 0; attempt < max_attempts; ++attempt) {
-        auto project_path = free_path_in_folder(store, folder, file_name);
-        if (!project_path.ok())
-            return ExportError::core(project_path.error());
-        auto absolute = resolve_in_root(root, project_path.value(), FollowLink::No);
-        if (!absolute.ok())
-            return ExportError::core(io_error_to_core(absolute.error()));
-        auto created = platform::write_file(absolute.value(), {}, platform::CreateMode::Exclusive);
-        if (created.ok())
-            return ReservedExport { std::move(project_path).value(), std::move(absolute).value() };
-        // Another export took the name between the look and the creation.
-        if (created.error().code == EEXIST)
-            continue;
-        return ExportError::ffmpeg_failed(platform::os_error_text(created.error().code));
-    }
+    auto project_path = free_path_in_folder(store, export_folder_of(folder_key), export_file_name_of(folder_key));
+    if (!project_path.ok())
+        return ExportError::core(project_path.error());
+    auto absolute = resolve_in_root(root, project_path.value(), FollowLink::No);
+    if (!absolute.ok())
+        return ExportError::core(io_error_to_core(absolute.error()));
+    return ReservedExport { std::move(project_path).value(), std::move(absolute).value() };
+}
+
+ExportError no_free_export_name(std::string_view folder_key)
+{
     return ExportError::ffmpeg_failed(
-        "no free name for \"" + file_name + "\" in " + std::string(exports_folder_name));
+        "no free name for \"" + export_file_name_of(folder_key) + "\" in " + std::string(exports_folder_name));
 }
 
 }

@@ -25,11 +25,16 @@ struct ReservedExport {
 // root).
 [[nodiscard]] std::string export_file_name_of(std::string_view folder_key);
 
-// Creates the output file, empty, under a free name, so two exports that run
-// at once never share one. Fails with the CoreError of the folder or name
-// checks, FfmpegFailed with the system's text when the file cannot be made,
-// or FfmpegFailed "no free name ..." after 32 names taken in a row.
-[[nodiscard]] ExportResult<ReservedExport> reserve_export_path(std::string_view root, Store const& store,
+// A free name for the output file, nothing created there yet: the film
+// takes it only once it is whole, so that a crash leaves no empty or half
+// film under it. Fails with the CoreError of the folder or name checks.
+[[nodiscard]] ExportResult<ReservedExport> free_export_path(std::string_view root, Store const& store,
     std::string_view folder_key);
+
+// How many names taken by others in a row an export tries before it gives up.
+inline constexpr int max_export_name_attempts = 32;
+
+// The failure after that many.
+[[nodiscard]] ExportError no_free_export_name(std::string_view folder_key);
 
 }

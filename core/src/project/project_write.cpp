@@ -109,9 +109,19 @@ Result<AgentWrite> agent_write_text(ProjectState& state, std::string_view path, 
         previous = std::move(read).value();
     }
 
+    // The text being replaced is saved as the baseline before the write, so
+    // that a crash between the two never leaves the agent's text without
+    // the person's to get back; a write that fails takes the baseline away.
+    bool const new_baseline = !baseline && previous && *previous != text;
+    if (new_baseline)
+        set_baseline(guard, target, *previous);
+
     auto written = write_project_file(state, target, text);
-    if (!written.ok())
+    if (!written.ok()) {
+        if (new_baseline)
+            remove_baseline(guard, target);
         return written.error();
+    }
 
     if (baseline) {
         if (*baseline == text) {
@@ -120,10 +130,8 @@ Result<AgentWrite> agent_write_text(ProjectState& state, std::string_view path, 
         }
         return AgentWrite { target, true };
     }
-    if (previous && *previous != text) {
-        set_baseline(guard, target, *previous);
+    if (new_baseline)
         return AgentWrite { target, true };
-    }
     return AgentWrite { target, false };
 }
 

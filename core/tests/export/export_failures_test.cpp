@@ -149,14 +149,15 @@ TEST_F(ExportFailures, ffmpeg_that_cannot_run_or_fails_leaves_no_export)
 
 TEST_F(ExportFailures, the_exports_name_never_holds_part_of_a_film)
 {
-    // What a person (or a crash) sees at the export's name while ffmpeg is
-    // half way through writing.
+    // What a person (or a crash) sees in the Exports folder while ffmpeg is
+    // half way through writing: no film yet, not even an empty one, which a
+    // crash there would leave behind as a broken final file.
     auto seen = m_project.scratch() / "seen.txt";
     auto visible = m_project.root() / "media" / "Exports" / "Video.mp4";
     auto script = m_project.fake_ffmpeg("ffmpeg",
         "for last; do :; done\n"
         "printf 'half a film' > \"$last\"\n"
-        "cat '" + visible.string() + "' > '" + seen.string() + "'\n"
+        "ls \"$(dirname \"$last\")\" > '" + seen.string() + "'\n"
         "[ \"$FAIL\" = yes ] && exit 1\n"
         "printf ' and the rest' >> \"$last\"\n");
     ScopedEnvironment ffmpeg("TARNWICK_OSSEL_FFMPEG", script);
@@ -168,6 +169,23 @@ TEST_F(ExportFailures, the_exports_name_never_holds_part_of_a_film)
         EXPECT_EQ(read_whole(seen), "") << fail;
     }
     EXPECT_EQ(read_whole(visible), "half a film and the rest");
+}
+
+TEST_F(ExportFailures, a_name_taken_while_rendering_moves_the_film_to_the_next_free_one)
+{
+    // Another export, started later, finished first under the same name.
+    auto script = m_project.fake_ffmpeg("ffmpeg",
+        "for last; do :; done\n"
+        "printf 'other film' > \"$(dirname \"$last\")/Video.mp4\"\n"
+        "printf 'film' > \"$last\"\n");
+    ScopedEnvironment ffmpeg("TARNWICK_OSSEL_FFMPEG", script);
+    Reported reported;
+    auto result = export_video(reported);
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_EQ(result.value(), "media/Exports/Video 2.mp4");
+    EXPECT_EQ(read_whole(m_project.root() / "media" / "Exports" / "Video.mp4"), "other film");
+    EXPECT_EQ(read_whole(m_project.root() / "media" / "Exports" / "Video 2.mp4"), "film");
+    EXPECT_EQ(m_project.names_in("media/Exports"), (std::vector<std::string> { "Video 2.mp4", "Video.mp4" }));
 }
 
 TEST_F(ExportFailures, progress_goes_on_being_drained_after_an_unreadable_line)

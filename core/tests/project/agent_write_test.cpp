@@ -3,10 +3,13 @@
 #include "project/saved_file.h"
 #include "project/saved_json.h"
 #include "project_fixture.h"
+#include "test_support/forwarding_store.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 namespace tarnwick {
 namespace {
@@ -145,6 +148,40 @@ TEST_F(AgentWriteTest, AFailedProjectWriteChangesNoBaseline)
     EXPECT_EQ(written.error(), CoreError::io("No space left on device (os error 28)"));
     EXPECT_EQ(get("a.md"), "A");
     EXPECT_EQ(baselines_on_disk(), std::nullopt);
+}
+
+// Calls `before_write` just before each write goes through.
+class WatchedStore : public testing::ForwardingStore {
+public:
+    WatchedStore(StorePtr inner, std::function<void(std::string_view)> before_write)
+        : ForwardingStore(std::move(inner))
+        , m_before_write(std::move(before_write))
+    {
+    }
+
+    IoResult<void> write(std::string_view path, std::string_view bytes) const override
+    {
+        m_before_write(path);
+        return inner().write(path, bytes);
+    }
+
+private:
+    std::function<void(std::string_view)> m_before_write;
+};
+
+TEST_F(AgentWriteTest, TheBaselineIsOnDiskBeforeTheAgentsTextReplacesThePersons)
+{
+    // A crash right after the page is replaced must still leave the text it
+    // replaced for the person to get back.
+    put("a.md", "the person's text");
+    std::optional<Baselines> when_written;
+    state().store = std::make_shared<WatchedStore>(state().store, [&](std::string_view path) {
+        if (path == "a.md")
+            when_written = baselines_on_disk();
+    });
+    EXPECT_EQ(write("a.md", "the agent's text"), (AgentWrite { "a.md", true }));
+    EXPECT_EQ(when_written, (Baselines { { "a.md", "the person's text" } }));
+    EXPECT_EQ(baselines_on_disk(), (Baselines { { "a.md", "the person's text" } }));
 }
 
 TEST_F(AgentWriteTest, ADiskThatRefusesTheWriteLeavesTheOldFileWhole)

@@ -10,6 +10,7 @@
 #include "os_error.h"
 #include "private_files.h"
 #include "random.h"
+#include "this_process.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -59,7 +60,10 @@ Expected<void, FileError> write_file_atomic(std::filesystem::path const& target,
     options.durability = platform::Durability::Flush;
     // A taken name belongs to someone else: fail and leave it alone.
     options.taken = platform::TakenName::Fail;
-    options.temporary_name = [&target](std::uint64_t) { return temporary_file_name(target, platform::random_uuid_hex()); };
+    // The process id lets a later start tell what a killed writer left.
+    options.temporary_name = [&target](std::uint64_t) {
+        return temporary_file_name(target, std::to_string(platform::current_process_id()) + "." + platform::random_uuid_hex());
+    };
     options.permissions = platform::FilePermissions {};
     if (access == FileAccess::KeepOrPrivate) {
         if (auto existing = platform::permissions_of(target.string()); existing.ok())

@@ -38,14 +38,15 @@ enum class FileAccess {
 
 // Replaces `target` so that a reader sees the old or the new content, never
 // a mix: creates the folder and missing ancestors (new folders 0700),
-// writes ".<name>.<32 hex digits>" beside the target without following a
+// writes ".<name>.<pid>.<32 hex digits>" beside the target without following a
 // link at that name, flushes it to the disk, renames it over the target.
 // On failure the target is untouched, the temporary file is removed and
 // the error is the system's message of the step that failed.
 [[nodiscard]] Expected<void, FileError> write_file_atomic(std::filesystem::path const& target, std::string_view contents,
     FileAccess access = FileAccess::KeepOrPrivate);
 
-// The temporary sibling's name for `target` with the given 32-digit id:
+// The temporary sibling's name for `target` with the given id (the process
+// id, a dot and 32 hex digits):
 // "." + final name (invalid UTF-8 replaced by U+FFFD, "file" when there is
 // none) + "." + id.
 [[nodiscard]] std::string temporary_file_name(std::filesystem::path const& target, std::string_view id);

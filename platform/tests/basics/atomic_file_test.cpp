@@ -132,6 +132,24 @@ TEST(AtomicFile, AnotherProgramMayWriteTheTemporaryFileByItsPath)
     EXPECT_EQ(names_in(temp.path().string()), std::vector<std::string> { "film.mp4" });
 }
 
+TEST(AtomicFile, ANewFileTakesOnlyAFreeNameOnceItIsWhole)
+{
+    TempFolder temp;
+    temp.make_file("film.mp4", "another film");
+    auto file = AtomicFile::create(temp / "film.mp4", options_with(TakenName::Fail));
+    ASSERT_TRUE(file.ok());
+    ASSERT_TRUE(file.value().write("whole film").ok());
+    auto taken = file.value().commit_without_replacing();
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.error().code, EEXIST);
+    EXPECT_EQ(temp.content("film.mp4"), "another film");
+    file.value().retarget(temp / "film 2.mp4");
+    ASSERT_TRUE(file.value().commit_without_replacing().ok());
+    EXPECT_EQ(temp.content("film 2.mp4"), "whole film");
+    EXPECT_EQ(names_in(temp.path().string()), (std::vector<std::string> { "film 2.mp4", "film.mp4" }));
+    EXPECT_EQ(file.value().commit().error().code, EBADF);
+}
+
 TEST(AtomicFile, FailuresLeaveTheTargetAndNoTemporaryFile)
 {
     TempFolder temp;

@@ -2,6 +2,7 @@
 // manager, and files and folders from elsewhere copied into it. Their file
 // work runs on the command's own worker.
 
+#include "batch/new_media_file.h"
 #include "commands/command_call.h"
 #include "json/json.h"
 #include "lib/host.h"
@@ -29,44 +30,79 @@ std::string source_name(std::string const& source)
     return utf8::lossy(platform::base_name(source));
 }
 
-// Makes the copy under a name nobody else holds: the target is created
-// exclusively, and a name another writer took since it was chosen moves
-// the copy on to the next free one. Answers the copy's project path.
+// The copy being made whole under a hidden name, removed unless it took
+// its place.
+class StagedCopy {
+public:
+    StagedCopy() = default;
+    StagedCopy(StagedCopy const&) = delete;
+    StagedCopy& operator=(StagedCopy const&) = delete;
+    ~StagedCopy()
+    {
+        if (!m_path.empty())
+            (void)platform::remove_tree(m_path);
+    }
+
+    bool made() const { return !m_path.empty(); }
+    std::string const& path() const { return m_path; }
+    void hold(std::string path) { m_path = std::move(path); }
+    void placed() { m_path.clear(); }
+
+private:
+    std::string m_path;
+};
+
+ShellResult<void> copy_source(std::string const& source, platform::FileType type, std::string const& target)
+{
+    if (type == platform::FileType::Folder) {
+        if (auto made = platform::create_directory(target); !made.ok())
+            return ShellError { platform::os_error_text(made.error().code) };
+        if (auto copied = copy_folder_recursive(source, target); !copied.ok())
+            return ShellError { copied.error().message() };
+        return {};
+    }
+    if (auto copied = platform::copy_file(source, target, platform::CreateMode::Exclusive); !copied.ok())
+        return ShellError { platform::os_error_text(copied.error().code) };
+    return {};
+}
+
+// Makes the copy whole under a hidden name of its own, then moves it to a
+// name nobody else holds: the move refuses a name that is taken, and a
+// name another writer took since it was chosen moves the copy on to the
+// next free one. A crash part way leaves no half copy under a visible
+// name, only the hidden one, which the next open removes. Answers the
+// copy's project path.
 ShellResult<std::string> import_one(Project const& project, std::string const& folder, std::string const& source)
 {
     auto const& store = *project.state().store;
     auto const name = source_name(source);
+    StagedCopy staged;
     for (int attempt = 0; attempt < name_attempts; ++attempt) {
         auto free_path = free_path_in_folder(store, folder, name);
         if (!free_path.ok())
             return ShellError { free_path.error().message() };
-        auto source_info = platform::followed_metadata(source);
-        if (!source_info.ok())
-            return ShellError { platform::os_error_text(source_info.error().code) };
         auto target = resolve_in_root(project.root(), free_path.value(), FollowLink::Yes);
         if (!target.ok())
             return ShellError { target.error().message() };
 
-        if (source_info.value().type == platform::FileType::Folder) {
-            auto made = platform::create_directory(target.value());
-            if (!made.ok() && made.error().code == EEXIST)
-                continue;
-            if (!made.ok())
-                return ShellError { platform::os_error_text(made.error().code) };
-            auto copied = copy_folder_recursive(source, target.value());
+        if (!staged.made()) {
+            auto source_info = platform::followed_metadata(source);
+            if (!source_info.ok())
+                return ShellError { platform::os_error_text(source_info.error().code) };
+            auto staging = platform::join_path(platform::parent_path(target.value()), import_staging_name());
+            auto copied = copy_source(source, source_info.value().type, staging);
+            // A failed copy leaves what it made at our own hidden name only.
+            staged.hold(std::move(staging));
             if (!copied.ok())
-                return ShellError { copied.error().message() };
+                return copied.error();
+        }
+        auto moved = platform::rename_no_replace(staged.path(), target.value());
+        if (moved.ok()) {
+            staged.placed();
             return std::move(free_path.value());
         }
-        auto copied = platform::copy_file(source, target.value(), platform::CreateMode::Exclusive);
-        if (!copied.ok() && copied.error().code == EEXIST)
-            continue;
-        if (!copied.ok()) {
-            // Only our own, exclusively created file is removed.
-            (void)platform::remove_file(target.value());
-            return ShellError { platform::os_error_text(copied.error().code) };
-        }
-        return std::move(free_path.value());
+        if (moved.error().code != EEXIST)
+            return ShellError { platform::os_error_text(moved.error().code) };
     }
     return ShellError { "no free name for \"" + name + "\" in the folder; other copies kept taking them" };
 }

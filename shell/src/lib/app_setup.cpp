@@ -4,6 +4,7 @@
 #include "config/endpoint_file.h"
 #include "lib/open_project.h"
 #include "lib/project_lists.h"
+#include "store/leftovers.h"
 
 #include "file_system.h"
 
@@ -56,6 +57,8 @@ void run_exit_work(Host const& host)
 SetupResult app_setup(std::shared_ptr<WindowLayer> window, Runtime& runtime, SetupHooks hooks)
 {
     auto config_folder = find_config_folder();
+    // What writers of a killed run left beside the settings and lists.
+    (void)remove_leftovers(config_folder.string());
     if (hooks.settle_update)
         hooks.settle_update(config_folder);
     auto host = build_host(HostConfig {

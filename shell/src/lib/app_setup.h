@@ -4,6 +4,7 @@
 // start-up calls in order once its event loop is ready:
 //
 //   auto config = find_config_folder();
+//   remove_leftovers(config);               // temporary files of killed runs
 //   update::settle_update_at_start(config); // the running build's identity,
 //                                           // old update work folders removed,
 //                                           // update.json settled

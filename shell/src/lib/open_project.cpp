@@ -6,6 +6,7 @@
 #include "lib/project_watcher.h"
 #include "services/project_scan.h"
 #include "services/project_summary.h"
+#include "store/leftovers.h"
 
 #include <mutex>
 
@@ -17,6 +18,10 @@ ShellResult<Project> open_project_folder(Host& host, std::string const& path)
     if (!loaded.ok())
         return ShellError { "cannot open " + path + ": " + loaded.error().message() };
     Project project = std::move(loaded.value());
+    // What writers killed half way left behind: hidden, but no one else
+    // ever removes it.
+    (void)remove_leftovers(project.root());
+    (void)remove_leftovers(host.reviews_folder().string());
     auto const summary = project_summary(project);
 
     host.window().allow_asset_folder(project.root());

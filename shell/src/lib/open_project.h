@@ -15,7 +15,9 @@ class Host;
 // folder): the window may load its media, a new watcher replaces the old
 // one, the project becomes current, its root moves to the front of the
 // project list (a root new to the list has its pages recorded as seen),
-// and "project-opened" is sent. Overlapping openings run one after the
+// and "project-opened" is sent. Temporary files that writers of processes
+// no longer running left in the project and among the review baselines are
+// removed first (store/leftovers.h). Overlapping openings run one after the
 // other. A folder that is open already opens afresh, with new state. Fails
 // with "cannot open <path>: <reason>", changing nothing. A watcher that
 // cannot start leaves the project without one, silently.

@@ -1,5 +1,6 @@
 #include "update/update_record.h"
 
+#include "atomic_file.h"
 #include "file_io.h"
 #include "file_system.h"
 #include "update/build_identity.h"
@@ -118,11 +119,11 @@ std::string update_record_text(Record const& record)
 
 platform::OsResult<void> write_update_record(Record const& record, std::string const& path)
 {
-    auto partial = partial_sibling_path(path);
-    auto written = platform::write_file(partial, update_record_text(record), platform::CreateMode::Truncate);
-    if (!written.ok())
-        return written;
-    return platform::rename_replacing(partial, path);
+    platform::AtomicFileOptions options;
+    options.durability = platform::Durability::Flush;
+    options.taken = platform::TakenName::Replace;
+    options.temporary_name = [name = platform::base_name(partial_sibling_path(path))](std::uint64_t) { return name; };
+    return platform::write_file_atomically(path, update_record_text(record), options);
 }
 
 std::string partial_sibling_path(std::string const& path)

@@ -68,10 +68,11 @@ struct Record {
 // only when present, builds with every key; no line break at the end.
 [[nodiscard]] std::string update_record_text(Record const& record);
 
-// Writes the text to partial_sibling_path(path), then renames it over
-// `path`: the target holds its whole old or whole new content. No flush.
-// On failure the system's error of the step that failed; a temporary file
-// may remain.
+// Writes the text to partial_sibling_path(path), flushed, then renames it
+// over `path`: the target holds its whole old or whole new content, also
+// after a power cut. Whatever an interrupted run left at the partial name
+// (a file or a link, never what a link leads to) is cleared first. On
+// failure the system's error of the step that failed, and no partial file.
 [[nodiscard]] platform::OsResult<void> write_update_record(Record const& record, std::string const& path);
 
 // The path with its file name's extension (after the last dot that is not

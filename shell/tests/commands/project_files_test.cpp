@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace tarnwick::shell::testing {
 namespace {
@@ -25,6 +29,19 @@ protected:
         for (auto const& source : sources)
             list += (list.empty() ? "" : ",") + quoted(source);
         return answer_of("fs_import", R"({"sources":[)" + list + R"(],"folder":)" + quoted(folder) + "}");
+    }
+
+    // Every name in a folder, hidden ones included, in byte order.
+    static std::vector<std::string> names_in(std::string const& folder)
+    {
+        std::vector<std::string> names;
+        auto listed = platform::list_directory(folder);
+        if (listed.ok()) {
+            for (auto const& entry : listed.value())
+                names.push_back(entry.name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     std::string m_root;
@@ -94,6 +111,44 @@ TEST_F(ProjectFiles, AnImportNeverReplacesAFileAnotherWriterJustMade)
         EXPECT_EQ(read_text(m_root + "/in/" + name), "theirs") << name;
     for (auto const& name : ours)
         EXPECT_EQ(read_text(m_root + "/in/" + name), "ours") << name;
+}
+
+// What a crash part way through a copy would leave: a visible name must
+// only ever appear by the move of a whole copy, never be created and filled.
+TEST_F(ProjectFiles, AnImportTakesItsNameOnlyOnceItIsWhole)
+{
+    std::string const outside = m_scratch.at("outside");
+    write_text(outside + "/clip.mp4", std::string(1 << 20, 'c'));
+    write_text(outside + "/Cuts/a.txt", "a");
+    ASSERT_TRUE(platform::create_directories(m_root + "/in").ok());
+    int const watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (m_root + "/in").c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    EXPECT_EQ(import({ outside + "/clip.mp4", outside + "/Cuts" }, "in"), R"(["in/clip.mp4","in/Cuts"])");
+
+    std::vector<std::string> created_visible;
+    std::vector<std::string> moved_in;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        auto got = ::read(watch, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (char* at = buffer; at < buffer + got;) {
+            auto const* event = reinterpret_cast<inotify_event const*>(at);
+            std::string const name = event->len ? event->name : "";
+            if ((event->mask & IN_CREATE) && !name.starts_with('.'))
+                created_visible.push_back(name);
+            if (event->mask & IN_MOVED_TO)
+                moved_in.push_back(name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(created_visible, std::vector<std::string> {});
+    EXPECT_EQ(moved_in, (std::vector<std::string> { "clip.mp4", "Cuts" }));
+    EXPECT_EQ(read_text(m_root + "/in/clip.mp4"), std::string(1 << 20, 'c'));
+    EXPECT_EQ(read_text(m_root + "/in/Cuts/a.txt"), "a");
+    EXPECT_EQ(names_in(m_root + "/in"), (std::vector<std::string> { "Cuts", "clip.mp4" }));
 }
 
 TEST_F(ProjectFiles, RevealTakesProjectPathsOnly)

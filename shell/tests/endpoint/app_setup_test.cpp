@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace tarnwick::shell::testing {
 namespace {
 
@@ -38,6 +41,17 @@ TEST_F(AppSetup, AFolderThatFailsToOpenLeavesNoProjectAndNoLaterOneIsTried)
 
 TEST_F(AppSetup, TheWholeStartWithNoListOpensNothingAndStartsTheEndpoint)
 {
+    // A killed run's temporary files go; a live writer's stay.
+    pid_t const child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    std::string const hex = "0123456789abcdef0123456789abcdef";
+    std::string const left = config_file(".settings.json." + std::to_string(child) + "." + hex);
+    std::string const live = config_file(".settings.json." + std::to_string(::getpid()) + "." + hex);
+    write_text(left, "half");
+    write_text(live, "being written");
     ::setenv("TARNWICK_OSSEL_CONFIG_DIR", config_folder().c_str(), 1);
     EXPECT_EQ(find_config_folder(), config_folder());
     std::filesystem::path settled;
@@ -48,6 +62,8 @@ TEST_F(AppSetup, TheWholeStartWithNoListOpensNothingAndStartsTheEndpoint)
         });
     ::unsetenv("TARNWICK_OSSEL_CONFIG_DIR");
     EXPECT_EQ(settled, config_folder());
+    EXPECT_FALSE(exists(left));
+    EXPECT_EQ(read_text(live), "being written");
     EXPECT_EQ(started.host->service_base_url(), "https://ossel.tarnwick.dev");
     EXPECT_FALSE(started.host->current_project());
     EXPECT_EQ(read_text(config_file("projects.json")), "[]");

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tarnwick::shell::testing {
@@ -49,6 +52,41 @@ TEST_F(OpenProject, ReopeningTheOpenFolderGivesAFreshState)
     EXPECT_NE(&first.state(), &second.state());
     EXPECT_TRUE(second.state().histories.empty());
     EXPECT_EQ(read_text(config_file("projects.json")), order);
+}
+
+TEST_F(OpenProject, OpeningRemovesWhatKilledWritersLeftAndKeepsTheRest)
+{
+    std::string const root = make_set_up_project("crashed", "Crashed");
+    // The id of a process that has ended.
+    pid_t const child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::string const dead = std::to_string(child);
+    std::string const live = std::to_string(::getpid());
+    std::vector<std::string> const left {
+        root + "/tarnwick/.Video.md." + dead + ".3.tmp",
+        root + "/media/Video/.tarnwick-" + dead + ".0.import",
+        root + "/media/.tarnwick-" + dead + ".1.import/Cuts/a.txt",
+        root + "/media/Exports/.Video.mp4." + dead + ".0123456789abcdef0123456789abcdef.partial.mp4",
+        config_folder() + "/reviews/.0123456789abcdef.json." + dead + ".0.tmp",
+    };
+    std::vector<std::string> const kept {
+        root + "/tarnwick/.Video.md." + live + ".4.tmp",
+        root + "/media/Video/.notes." + dead + ".txt",
+        root + "/media/Video/take." + dead + ".1.tmp",
+    };
+    for (auto const& path : left)
+        write_text(path, "half");
+    for (auto const& path : kept)
+        write_text(path, "someone's");
+    open(root);
+    for (auto const& path : left)
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    for (auto const& path : kept)
+        EXPECT_EQ(read_text(path), "someone's") << path;
 }
 
 TEST_F(OpenProject, AFileCannotBeOpenedAndThePreviousProjectStays)

@@ -134,6 +134,16 @@ TEST(UpdateRecord, WrittenThroughItsPartialSibling)
     write_whole(folder / "update.json.partial", "leftover");
     ASSERT_TRUE(write_update_record(sample_record(), path).ok());
     EXPECT_FALSE(std::filesystem::exists(folder / "update.json.partial"));
+
+    // A link left at the partial name is removed, not written through: the
+    // file it leads to keeps its content and the record stays a file.
+    write_whole(folder / "elsewhere.txt", "not the record");
+    std::filesystem::create_symlink(folder / "elsewhere.txt", folder / "update.json.partial");
+    ASSERT_TRUE(write_update_record(sample_record(), path).ok());
+    EXPECT_EQ(read_whole(folder / "elsewhere.txt"), "not the record");
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(read_update_record(path), sample_record());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / "update.json.partial")));
 }
 
 TEST(UpdateRecord, TemporaryFileThatCannotBeMadeLeavesTheOldRecord)
@@ -151,7 +161,7 @@ TEST(UpdateRecord, TemporaryFileThatCannotBeMadeLeavesTheOldRecord)
 TEST(UpdateRecord, FailedRenameLeavesTheOldRecord)
 {
     // A folder where the record should be: the rename over it fails, the
-    // temporary file stays, the folder is untouched.
+    // folder is untouched and no temporary file is left beside it.
     TempFolder folder;
     auto const path = folder / "update.json";
     std::filesystem::create_directory(path);
@@ -159,7 +169,7 @@ TEST(UpdateRecord, FailedRenameLeavesTheOldRecord)
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.error().code, EISDIR);
     EXPECT_TRUE(std::filesystem::is_directory(path));
-    EXPECT_TRUE(std::filesystem::exists(folder / "update.json.partial"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "update.json.partial"));
 }
 
 TEST(UpdateRecord, MissingOrUnreadableFilesGiveNoRecord)
