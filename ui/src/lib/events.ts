@@ -12,6 +12,27 @@ import { last_segment } from './paths';
 import { load_core } from './core';
 
 export function event_handlers(app: App, sync: SettingsSync): Record<string, (payload: unknown) => void> {
+  // Agents at work change files hundreds of times a second: one refresh
+  // at a time, and one more after it for what changed meanwhile, so the
+  // person's own commands never queue behind a flood of reloads.
+  let refreshing = false;
+  let again = false;
+  async function refresh_for_changes(): Promise<void> {
+    if (refreshing) {
+      again = true;
+      return;
+    }
+    refreshing = true;
+    try {
+      do {
+        again = false;
+        await app.refresh_project();
+      } while (again);
+    } finally {
+      refreshing = false;
+    }
+  }
+
   return {
     'settings': (payload) => sync.on_event(payload),
 
@@ -31,7 +52,7 @@ export function event_handlers(app: App, sync: SettingsSync): Record<string, (pa
       if (!changed.ok)
         return;
       app.file_changes.set({ count: untrack(app.file_changes).count + 1, paths: changed.value.paths });
-      void app.refresh_project();
+      void refresh_for_changes();
     },
 
     'show-path': (payload) => {
