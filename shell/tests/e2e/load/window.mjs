@@ -21,12 +21,19 @@ export async function startWindow(program) {
 // did and the titles of the scenes it added.
 const round = `
   const [round, timeline, board] = arguments;
+  // What is waiting, for the report of a round that never ends.
+  window.__loadPending ??= new Map();
+  let next = 0;
   const call = async (name, args) => {
     const started = performance.now();
+    const id = round + "." + next++;
+    window.__loadPending.set(id, { name, args, started });
     try {
       return { name, value: await window.__TARNWICK__.invoke(name, args), ms: performance.now() - started };
     } catch (error) {
       return { name, error: String(error?.message ?? error), args, ms: performance.now() - started };
+    } finally {
+      window.__loadPending.delete(id);
     }
   };
   const request = (request) => call("project_request", { request });
@@ -59,7 +66,10 @@ export function driveWindow(app) {
       try {
         outcome = await app.script(round, n, sharedTimeline, sharedBoard);
       } catch (error) {
-        failures.push(`the window's round ${n} failed: ${error.name} ${error.message}`);
+        const pending = await app.driver.executeScript(
+          "const now = performance.now(); return [...(window.__loadPending ?? new Map()).values()].map((c) => c.name + ' ' + JSON.stringify(c.args) + ' waiting ' + Math.round(now - c.started) + ' ms')")
+          .catch((why) => [String(why)]);
+        failures.push(`the window's round ${n} failed: ${error.name} ${error.message}; pending:\n${pending.join("\n")}`);
         break;
       }
       if (outcome?.thrown) {
