@@ -144,6 +144,7 @@ export function newModel() {
     renameWinners: new Map(), // shared index -> [client names that renamed it]
     sharedScenes: new Set(),
     boardTexts: new Set(["# Board\n"]),
+    renameMisses: 0, // contested renames lost: errors the calls earned
   };
 }
 
@@ -250,7 +251,7 @@ export async function runClient({ calls, model, client, index, count, seed, shar
       const duration = 1 + (serial % 7);
       const answer = await must(calls, who, client, "add_scene", { timeline, title, duration });
       if (answer) {
-        own.scenes.push({ id: answer.scene?.id ?? answer.id, title, duration });
+        own.scenes.push({ id: answer.sceneId, title, duration });
         edited(before);
       }
     }],
@@ -324,7 +325,7 @@ export async function runClient({ calls, model, client, index, count, seed, shar
       } else if (result.isError) {
         if (textOf(result) !== `"shared/s${j}.md" does not exist`)
           calls.fail(`${who} rename_path shared/s${j}.md: ${textOf(result)}`);
-        model.renameMisses = (model.renameMisses ?? 0) + 1;
+        ++model.renameMisses;
       } else {
         const winners = model.renameWinners.get(j) ?? [];
         winners.push(who);

@@ -48,7 +48,7 @@ export async function runLoad(program, { clients, calls: count, seed = 1, limit 
       report.windowFigures = figures(outcome.latencies, seconds);
     }
     report.problems = await checkModel({ calls, model, client: setup, root: folder, shared, windowScenes });
-    report.renameMisses = model.renameMisses ?? 0;
+    report.renameMisses = model.renameMisses;
     report.screenshot = await app.screenshot("load-after");
     return report;
   } finally {
