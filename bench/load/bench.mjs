@@ -37,4 +37,10 @@ if (load.figures) {
   console.log(describeFigures("  the window's commands meanwhile", load.windowFigures));
   console.log(`  contested renames lost (earned errors): ${load.renameMisses}`);
   console.log(`  throughput against the reference: ${(load.figures.perSecond / reference.figures.perSecond).toFixed(2)}x`);
+  console.log("by tool, mixed load beside the reference (p50 / p99 ms):");
+  for (const [name, f] of [...load.byTool].sort((a, b) => b[1].p99 - a[1].p99)) {
+    const alone = reference.byTool.get(name);
+    const beside = alone ? `${alone.p50.toFixed(1)} / ${alone.p99.toFixed(1)}` : "-";
+    console.log(`  ${name.padEnd(16)} ${String(f.calls).padStart(6)} calls  ${f.p50.toFixed(1)} / ${f.p99.toFixed(1)}   alone ${beside}`);
+  }
 }

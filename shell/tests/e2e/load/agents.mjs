@@ -50,6 +50,7 @@ export class Calls {
     this.latencies = [];
     this.failures = [];
     this.counts = new Map(); // who -> calls made
+    this.byTool = new Map(); // tool -> latencies
   }
 
   async run(who, name, args, body) {
@@ -61,7 +62,11 @@ export class Calls {
       return await body();
     } finally {
       this.pending.delete(id);
-      this.latencies.push(performance.now() - started);
+      const took = performance.now() - started;
+      this.latencies.push(took);
+      if (!this.byTool.has(name))
+        this.byTool.set(name, []);
+      this.byTool.get(name).push(took);
     }
   }
 

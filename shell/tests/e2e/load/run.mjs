@@ -22,6 +22,7 @@ export async function runLoad(program, { clients, calls: count, seed = 1, limit 
     for (let i = 0; i < clients; ++i)
       opened.push(await connect(endpoint.url, endpoint.token, `c${i}`));
     calls.latencies.length = 0;
+    calls.byTool.clear();
 
     const dog = watchdog(calls, limit);
     const windowRun = window ? driveWindow(app) : null;
@@ -39,6 +40,7 @@ export async function runLoad(program, { clients, calls: count, seed = 1, limit 
     }
     const seconds = (performance.now() - started) / 1000;
     report.figures = figures(calls.latencies, seconds);
+    report.byTool = new Map([...calls.byTool].map(([name, latencies]) => [name, figures(latencies, seconds)]));
     let windowScenes = [];
     if (windowRun) {
       windowRun.stop();
@@ -69,10 +71,12 @@ export async function runSequence(program, { calls: count, seed = 1, shared = 16
     try {
       await setUpProject(calls, client, folder, shared);
       calls.latencies.length = 0;
+      calls.byTool.clear();
       const started = performance.now();
       await runClient({ calls, model, client, index: 0, count, seed, shared });
       const seconds = (performance.now() - started) / 1000;
       const result = { failures: calls.failures, figures: figures(calls.latencies, seconds) };
+      result.byTool = new Map([...calls.byTool].map(([name, latencies]) => [name, figures(latencies, seconds)]));
       result.problems = await checkModel({ calls, model, client, root: folder, shared, windowScenes: [] });
       return result;
     } finally {
