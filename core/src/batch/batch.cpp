@@ -47,6 +47,13 @@ Expected<Applied, TimelineEditError> apply_normalized(Timeline& timeline, Timeli
     return applied;
 }
 
+bool imports_any(ImportedPaths const& imported)
+{
+    return std::any_of(imported.begin(), imported.end(), [](auto const& parts) {
+        return std::any_of(parts.begin(), parts.end(), [](auto const& paths) { return !paths.empty(); });
+    });
+}
+
 std::size_t parts_to_fill(BatchScene const& item, std::size_t part_ids)
 {
     return std::min(item.parts.size(), part_ids);
@@ -107,8 +114,9 @@ BatchResult<CommittedBatch> commit_batch(Project const& project, std::string_vie
     auto committed = plan_batch(timeline, items, &imported);
     if (!committed.ok())
         return committed.error();
-    // The imported files lie in the folders of the planned part ids.
-    if (committed.value() != planned)
+    // The imported files lie in the folders of the planned part ids; a
+    // batch without them takes the ids the timeline gives it now.
+    if (committed.value() != planned && imports_any(imported))
         return batch_error(CoreError::io(changed_meanwhile));
     auto saved = save_timeline(*state.store, key, timeline);
     if (!saved.ok())

@@ -73,9 +73,10 @@ struct CommittedBatch {
 };
 
 // Under the histories mutex: loads the timeline as it is now, applies the
-// items with their imported paths, refuses to go on when the new ids differ
-// from `planned` ("the timeline changed while the batch was being
-// prepared; try again"), saves once and remembers one undo step.
+// items with their imported paths, refuses to go on when files were
+// imported and the new ids differ from `planned` ("the timeline changed
+// while the batch was being prepared; try again"), saves once and
+// remembers one undo step.
 [[nodiscard]] BatchResult<CommittedBatch> commit_batch(Project const& project, std::string_view timeline_path,
     std::vector<BatchScene> const& items, ImportedPaths const& imported, std::vector<PlannedScene> const& planned);
 

@@ -133,6 +133,10 @@ private:
 
             std::vector<Pending> inside;
             auto listing = list_resolved_folder(m_state, next.path, next.typed, m_marks, ListingOrder::Any);
+            // A folder moved or removed since its parent was listed (another
+            // agent at work) has nothing in it to show; the walk goes on.
+            if (!listing.ok() && next.level > 1 && m_state.store->kind(next.path) == PathKind::Missing)
+                listing = std::vector<Entry>();
             if (listing.ok()) {
                 for (auto& entry : listing.value()) {
                     if (!is_included(entry, m_include_hidden, m_include_archive))

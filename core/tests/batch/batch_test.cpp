@@ -228,6 +228,32 @@ TEST_F(BatchTest, ChangesBetweenPlanAndCommit)
     }
 }
 
+// Another agent's scene between the plan and the commit moves the ids on;
+// a batch that imported nothing has no files in the planned parts' folders,
+// so it is committed with the ids the timeline gives it now.
+TEST_F(BatchTest, ABatchWithoutImportsCommitsOverAnotherAgentsScene)
+{
+    std::vector<BatchScene> items { scene_item("Mine", { "Visual" }), scene_item("Also mine") };
+    auto copy = on_disk();
+    auto planned = plan_batch(copy, items, nullptr);
+    ASSERT_TRUE(planned.ok());
+    auto theirs = edit_timeline(project(), timeline_path, { TimelineOp::AddScene { {}, std::string("Theirs"), {}, {}, {}, { { "Visual", false } } } });
+    ASSERT_TRUE(theirs.ok());
+    auto const steps = depth();
+
+    auto committed = commit_batch(project(), timeline_key, items, ImportedPaths(items.size()), planned.value());
+    ASSERT_TRUE(committed.ok()) << committed.error().error.message();
+    EXPECT_NE(committed.value().planned, planned.value());
+    std::vector<std::string> titles;
+    for (auto const& scene : on_disk().scenes)
+        titles.push_back(scene.title.value_or(""));
+    EXPECT_EQ(titles.back(), "Also mine");
+    EXPECT_EQ(titles[titles.size() - 2], "Mine");
+    EXPECT_EQ(titles[titles.size() - 3], "Theirs");
+    EXPECT_EQ(committed.value().planned[0].scene_id, on_disk().scenes[titles.size() - 2].id);
+    EXPECT_EQ(depth().undo, steps.undo + 1);
+}
+
 TEST_F(BatchTest, EntriesBeyondTheScenesPartsAreIgnored)
 {
     std::vector<BatchScene> items { scene_item("One", { "Visual" },

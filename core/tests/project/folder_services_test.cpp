@@ -223,6 +223,35 @@ TEST_F(FolderServices, AWalkEndsWithTheFirstListingFailure)
     }
 }
 
+// Another agent moves a folder away after the walk listed its parent and
+// before the walk lists it: the walk answers what it found, not an error.
+TEST_F(FolderServices, AFolderMovedAwayDuringAWalkIsLeftOut)
+{
+    class MovingStore final : public testing::ForwardingStore {
+    public:
+        using testing::ForwardingStore::ForwardingStore;
+        IoResult<std::vector<StoreEntry>> list(std::string_view folder) const override
+        {
+            auto listed = testing::ForwardingStore::list(folder);
+            if (folder == "Section 2" && !moved.exchange(true)) {
+                EXPECT_TRUE(testing::ForwardingStore::rename("Section 2/Take 1", "Elsewhere").ok());
+            }
+            return listed;
+        }
+        mutable std::atomic<bool> moved { false };
+    };
+    for (int t = 0; t < 3; ++t)
+        put("Section 2/Take " + std::to_string(t) + "/clip.mp4", "v");
+    state().store = std::make_shared<MovingStore>(state().store);
+    auto walked = walk_files(state(), "", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No);
+    ASSERT_TRUE(walked.ok()) << walked.error().message();
+    std::vector<std::string> paths;
+    for (auto const& entry : walked.value())
+        paths.push_back(entry.path);
+    EXPECT_TRUE(std::find(paths.begin(), paths.end(), "Section 2/Take 2/clip.mp4") != paths.end());
+    EXPECT_TRUE(std::find(paths.begin(), paths.end(), "Section 2/Take 1/clip.mp4") == paths.end());
+}
+
 TEST_F(FolderServices, MakeFolderTakesAFreeName)
 {
     make_tree();

@@ -7,14 +7,14 @@ import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/
 
 export const failure = (error) => ({ code: error.code ?? null, message: String(error.message ?? error) });
 
-export function newClient() {
-  return new Client({ name: "sdk-peer", version: "1.0.0" });
+export function newClient(name = "sdk-peer") {
+  return new Client({ name, version: "1.0.0" });
 }
 
-// To the endpoint at MCP_URL with the bearer token MCP_TOKEN.
-export function httpTransport() {
-  return new StreamableHTTPClientTransport(new URL(process.env.MCP_URL), {
-    requestInit: { headers: { Authorization: `Bearer ${process.env.MCP_TOKEN}` } },
+// To the endpoint at `url` (MCP_URL) with the bearer `token` (MCP_TOKEN).
+export function httpTransport(url = process.env.MCP_URL, token = process.env.MCP_TOKEN) {
+  return new StreamableHTTPClientTransport(new URL(url), {
+    requestInit: { headers: { Authorization: `Bearer ${token}` } },
   });
 }
 

@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, test } from "node:test";
-import { makeHome, missingPeer, openWindow, skipOrFail } from "../../webview/tests/e2e/harness.mjs";
+import { makeHome, missingPeer, openWindow, skipOrFail, until } from "../../webview/tests/e2e/harness.mjs";
 import { newClient, relayTransport } from "../../../mcp/tests/sdk_peer/peer.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -23,18 +23,6 @@ const missing = missingPeer()
 
 function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-async function until(what, check, timeout = 15000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value)
-      return value;
-    if (Date.now() > end)
-      throw new Error("timed out waiting for " + what);
-    await sleep(50);
-  }
 }
 
 // A home of its own with the configuration folder named outright, as the

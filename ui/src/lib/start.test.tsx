@@ -112,6 +112,18 @@ describe('events', () => {
     expect(host.calls.filter((c) => c.command === 'project_request')).toHaveLength(4);
   });
 
+  test('a burst of "fs-changed" refreshes once at a time, and once more for what changed meanwhile', async () => {
+    const { app, handlers, host } = with_handlers(shell().request('pages', { setUp: true, pages: [] }).request('list', []));
+    for (let i = 0; i < 200; ++i)
+      handlers['fs-changed']!({ paths: [`agents/p${i}.md`] });
+    await settle();
+    expect(app.file_changes()).toEqual({ count: 200, paths: ['agents/p199.md'] });
+    expect(host.calls.filter((c) => c.command === 'project_request')).toHaveLength(4);
+    handlers['fs-changed']!({ paths: ['later.md'] });
+    await settle();
+    expect(host.calls.filter((c) => c.command === 'project_request')).toHaveLength(6);
+  });
+
   test.each([
     ['a picture opens the full screen with one item', 'media/shot.PNG', { kind: 'FullScreen', index: 0 }],
     ['a sound does nothing', 'media/take.wav', undefined],

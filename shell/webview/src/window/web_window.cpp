@@ -77,7 +77,6 @@ struct WebWindow::State : std::enable_shared_from_this<State> {
 
     GObjectPtr<WebKitWebContext> context;
     GObjectPtr<WebKitUserContentManager> content;
-    GObjectPtr<JSCContext> reply_values;
     GtkWidget* window { nullptr };
     WebKitWebView* view { nullptr };
 
@@ -89,11 +88,14 @@ struct WebWindow::State : std::enable_shared_from_this<State> {
     int drop_x { 0 };
     int drop_y { 0 };
 
-    // Main thread only.
-    void answer(WebKitScriptMessageReply* reply, CommandOutcome const& outcome)
+    // Main thread only. The answer's value is made in the context WebKit
+    // gave the message: a context of our own is a second JavaScript heap
+    // on the main thread, and under a stream of answers WebKit's serializing
+    // of its values corrupted the process's heap.
+    static void answer(JSCContext* values, WebKitScriptMessageReply* reply, CommandOutcome const& outcome)
     {
         if (outcome.ok) {
-            GObjectPtr<JSCValue> value(jsc_value_new_string(reply_values.get(), outcome.text.c_str()));
+            GObjectPtr<JSCValue> value(jsc_value_new_string(values, outcome.text.c_str()));
             webkit_script_message_reply_return_value(reply, value.get());
         } else {
             webkit_script_message_reply_return_error_message(reply, outcome.text.c_str());
@@ -139,6 +141,8 @@ struct WebWindow::State : std::enable_shared_from_this<State> {
 
     void on_command(JSCValue* message, WebKitScriptMessageReply* reply)
     {
+        JSCContext* const values = jsc_value_get_context(message);
+        auto const answer = [values](WebKitScriptMessageReply* to, CommandOutcome const& outcome) { State::answer(values, to, outcome); };
         // The handler exists only in the relay's world of the top frame; the
         // page it belongs to must still be the app's own.
         char const* uri = webkit_web_view_get_uri(view);
@@ -181,21 +185,22 @@ struct WebWindow::State : std::enable_shared_from_this<State> {
         }
 
         if (name.starts_with(capture_prefix) && capture) {
-            if (capture->handle(std::string_view(name).substr(capture_prefix.size()), args, make_reply(reply)))
+            if (capture->handle(std::string_view(name).substr(capture_prefix.size()), args, make_reply(values, reply)))
                 return;
         }
 
-        bool const handled = handler && handler(name, std::move(args), make_reply(reply));
+        bool const handled = handler && handler(name, std::move(args), make_reply(values, reply));
         if (!handled)
             answer(reply, CommandOutcome::error("command \"" + name + "\" not found"));
     }
 
     // The reply the shell gets: callable once from any thread; it hops to
     // the main loop, where WebKit wants the answer.
-    CommandReply make_reply(WebKitScriptMessageReply* reply)
+    CommandReply make_reply(JSCContext* values, WebKitScriptMessageReply* reply)
     {
         struct Pending {
             std::weak_ptr<State> state;
+            JSCContext* values;
             WebKitScriptMessageReply* reply;
             std::atomic<bool> done { false };
 
@@ -207,16 +212,18 @@ struct WebWindow::State : std::enable_shared_from_this<State> {
                 if (!owner) {
                     return;
                 }
-                owner->queue.post([weak = state, reply = reply, outcome = std::move(outcome)] {
-                    if (auto const alive = weak.lock())
-                        alive->answer(reply, outcome);
+                owner->queue.post([weak = state, values = values, reply = reply, outcome = std::move(outcome)] {
+                    if (weak.lock())
+                        answer(values, reply, outcome);
                     webkit_script_message_reply_unref(reply);
+                    g_object_unref(values);
                 });
             }
             ~Pending() { send(CommandOutcome::error("the command ended without an answer")); }
         };
         auto pending = std::make_shared<Pending>();
         pending->state = weak_from_this();
+        pending->values = JSC_CONTEXT(g_object_ref(values));
         pending->reply = webkit_script_message_reply_ref(reply);
         return [pending](CommandOutcome outcome) { pending->send(std::move(outcome)); };
     }
@@ -568,8 +575,6 @@ Expected<std::unique_ptr<WebWindow>, std::string> WebWindow::create(AssetTable c
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name, relay_world))
         return unexpected(std::string("the window's command channel could not be set up"));
     g_signal_connect(content, "script-message-with-reply-received::tarnwick", G_CALLBACK(on_command_message), state.get());
-
-    state->reply_values.reset(jsc_context_new());
 
     GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings("enable-media-stream", TRUE, "enable-mock-capture-devices",
         state->config.mock_capture_devices ? TRUE : FALSE, "javascript-can-open-windows-automatically", FALSE, "media-playback-requires-user-gesture",

@@ -25,6 +25,19 @@ export function missingPeer() {
   return null;
 }
 
+// Polls `check` until it answers something truthy, and answers that.
+export async function until(what, check, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value)
+      return value;
+    if (Date.now() > end)
+      throw new Error("timed out waiting for " + what);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 export function skipOrFail(t, why) {
   if (process.env.CI)
     throw new Error(why);

@@ -172,6 +172,38 @@ describe("the probe window", { skip: false }, () => {
     assert.deepEqual(got, { count: 500, inOrder: true, text: "</script>\u2028'\"" });
   });
 
+  test("answers thousands of commands in flight while events stream in", async (t) => {
+    if (missing)
+      return skipOrFail(t, missing);
+    // As a project under many agents: the page's reloads answered from the
+    // shell's threads while their fs-changed events keep coming.
+    const got = await app.script(`
+      let seen = 0;
+      const stop = await window.__TARNWICK__.listen("flood", () => ++seen);
+      await window.__TARNWICK__.invoke("emit", { name: "flood", count: 20000, payload: "x".repeat(200) });
+      let wrong = 0;
+      let answered = 0;
+      for (let round = 0; round < 40; ++round) {
+        const calls = [];
+        for (let i = 0; i < 250; ++i) {
+          const args = { round, i, text: "y".repeat((i * 37) % 4000) };
+          const name = i % 2 ? "later" : "echo";
+          calls.push(window.__TARNWICK__.invoke(name, args).then((answer) => {
+            ++answered;
+            if (JSON.stringify(answer) !== JSON.stringify(args))
+              ++wrong;
+          }));
+        }
+        await Promise.all(calls);
+      }
+      for (let i = 0; i < 400 && seen < 20000; ++i)
+        await new Promise((resolve) => setTimeout(resolve, 25));
+      stop();
+      return { answered, wrong, seen };`);
+    assert.deepEqual(got, { answered: 10000, wrong: 0, seen: 20000 });
+    assert.equal(await app.driver.getTitle(), "Tarnwick Ossel");
+  });
+
   test("converts file paths to media URLs, every byte but the unreserved escaped", async (t) => {
     if (missing)
       return skipOrFail(t, missing);
