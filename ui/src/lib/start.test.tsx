@@ -117,9 +117,13 @@ describe('events', () => {
     for (let i = 0; i < 200; ++i)
       handlers['fs-changed']!({ paths: [`agents/p${i}.md`] });
     await settle();
+    await new Promise((resolve) => setTimeout(resolve, CHANGES_QUIET_MS));
+    await settle();
     expect(app.file_changes()).toEqual({ count: 200, paths: ['agents/p199.md'] });
     expect(host.calls.filter((c) => c.command === 'project_request')).toHaveLength(4);
     handlers['fs-changed']!({ paths: ['later.md'] });
+    await settle();
+    await new Promise((resolve) => setTimeout(resolve, CHANGES_QUIET_MS));
     await settle();
     expect(host.calls.filter((c) => c.command === 'project_request')).toHaveLength(6);
   });
