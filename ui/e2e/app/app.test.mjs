@@ -253,7 +253,10 @@ app_flow('an agent on the MCP SDK: create_project lists the project, write_text_
       const burst_ms = Date.now() - started;
       await sleep(1500);
       const reloads = await driver.executeScript('return window.__reloads');
-      assert.ok(reloads >= 1 && reloads <= Math.ceil(burst_ms / 1000) + 1, `${reloads} reloads for 300 writes over ${burst_ms} ms`);
+      // One at once, one a second while the writes go on, one after them,
+      // and one for the watcher's own report of the same writes, which
+      // comes once they have been quiet for a moment.
+      assert.ok(reloads >= 1 && reloads <= Math.ceil(burst_ms / 1000) + 2, `${reloads} reloads for 300 writes over ${burst_ms} ms`);
     } finally {
       rmSync(base, { recursive: true, force: true });
     }
