@@ -238,6 +238,8 @@ describe("the timeline with the agent, in the real window", () => {
     await press(Key.HOME);
     assert.equal(await textOf("[data-testid=clock]"), "0:00.0 / 0:09.0");
     await click("[data-testid=player-full-screen]");
+    // Home brought back the first scene's video, which loads afresh: its first frame, then the screenshot.
+    await app.waitFor("return document.querySelector('.page-scroll video.stage-media')?.readyState >= 2");
     await app.screenshot("timeline-player-expanded");
     await press(Key.ESCAPE);
   });
