@@ -3,9 +3,8 @@
 // ui_app_e2e). The file and page flows are the browser suites' own
 // (../flows.mjs) over the program's shell; the agent flows drive the app's
 // MCP endpoint with the official MCP SDK client while the window is
-// watched. A flow whose peer is missing skips, naming it, except under CI,
-// where it fails; one whose shell command is not in this build yet skips
-// even under CI while the harness's WAITING_FOR_SHELL_WIRING stands.
+// watched. A flow whose peer, or shell command, is missing skips, naming
+// it, except under CI, where it fails.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -13,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { dropFromOutside, makeHome, missingPeer, openWindow, skipOrFail, skipUntilShellWired } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { dropFromOutside, makeHome, missingPeer, openWindow, skipOrFail } from '../../../shell/webview/tests/e2e/harness.mjs';
 import { disk_tests, page_flows } from '../flows.mjs';
 import { helpers } from '../helpers.mjs';
 
@@ -96,6 +95,13 @@ async function agent() {
 
 const tool_text = (result) => result.content?.map((part) => part.text ?? '').join('') ?? '';
 
+/** The value of the setting `name` as the agent's get_settings reads it. */
+async function stored_setting(client, name) {
+  const answer = await client.callTool({ name: 'get_settings', arguments: {} });
+  const settings = answer.structuredContent ?? JSON.parse(tool_text(answer));
+  return settings.settings.find((setting) => setting.name === name)?.value;
+}
+
 // The file flows, with the program's shell in place of the stand-in.
 let file_flows_missing;
 const session = {
@@ -139,8 +145,6 @@ for (const [name, run] of Object.entries({ ...disk_tests({ driver, h, session })
     const outcome = await run();
     if (!outcome?.skip)
       return undefined;
-    if (outcome.skip === file_flows_missing)
-      return skipUntilShellWired(t, `needs ${outcome.skip}`);
     return skipOrFail(t, `needs ${outcome.skip}`);
   });
 }
@@ -158,9 +162,9 @@ function app_flow(name, { commands = [], endpoint = false, env = {}, peer } = {}
     try {
       const gone = await absent(commands);
       if (gone.length)
-        return skipUntilShellWired(t, `needs the shell's ${gone.join(', ')} (not in this build)`);
+        return skipOrFail(t, `needs the shell's ${gone.join(', ')} (not in this build)`);
       if (endpoint && !(await mcp_endpoint()))
-        return skipUntilShellWired(t, 'needs the MCP endpoint listening (the shell starts it at set-up)');
+        return skipOrFail(t, 'needs the MCP endpoint listening (the shell starts it at set-up)');
       await body();
     } finally {
       await stop_app();
@@ -195,15 +199,14 @@ app_flow('a settings switch round-trips, also while the MCP SDK client changes t
     await (await h.find('[data-testid=settings-open]')).click();
     const archive = await h.find('[data-testid=setting-show-archive]');
     await archive.click();
-    await h.until_here(async () => tool_text(await client.callTool({ name: 'get_settings', arguments: {} })).includes('"show_archive": true'),
-      'the shell stores the switch');
+    await h.until_here(async () => (await stored_setting(client, 'show_archive')) === true, 'the shell stores the switch');
     // Both at once: the window turns hidden files on while the agent turns them off.
     const hidden = await h.find('[data-testid=setting-show-hidden-files]');
     await Promise.all([hidden.click(), client.callTool({ name: 'change_settings', arguments: { show_hidden_files: false } })]);
     await sleep(1000);
-    const stored = tool_text(await client.callTool({ name: 'get_settings', arguments: {} }));
+    const stored = await stored_setting(client, 'show_hidden_files');
     const shown = await hidden.getAttribute('aria-checked');
-    assert.ok(stored.includes(`"show_hidden_files": ${shown}`), `the window shows ${shown}, the shell stores ${stored}`);
+    assert.equal(String(stored), shown, `the window shows ${shown}, the shell stores ${stored}`);
     assert.equal(await archive.getAttribute('aria-checked'), 'true');
   }));
 
@@ -215,7 +218,8 @@ app_flow('"Add" on Codex writes the entry into CODEX_HOME, and the real codex mc
   peer: () => (existsSync(codex) ? undefined : 'the Codex CLI (npm ci in mcp/tests/agent_cli)'),
 }, async () => {
   const row = '[data-testid=agent-row][data-agent=Codex]';
-  await (await h.find('[data-testid=connect]')).click();
+  // No project is open: the welcome page's button opens the connection.
+  await (await h.find('[data-testid=welcome-connect]')).click();
   await h.until_page((at) => !!document.querySelector(`${at} [data-testid=agent-add]`), 'Codex offers Add', 5000, row);
   await (await h.find(`${row} [data-testid=agent-add]`)).click();
   await h.until_page((at) => document.querySelector(`${at} .agent-done`)?.textContent === 'Added', 'Added', 5000, row);
@@ -249,7 +253,10 @@ app_flow('an agent on the MCP SDK: create_project lists the project, write_text_
       const burst_ms = Date.now() - started;
       await sleep(1500);
       const reloads = await driver.executeScript('return window.__reloads');
-      assert.ok(reloads >= 1 && reloads <= Math.ceil(burst_ms / 1000) + 1, `${reloads} reloads for 300 writes over ${burst_ms} ms`);
+      // One at once, one a second while the writes go on, one after them,
+      // and one for the watcher's own report of the same writes, which
+      // comes once they have been quiet for a moment.
+      assert.ok(reloads >= 1 && reloads <= Math.ceil(burst_ms / 1000) + 2, `${reloads} reloads for 300 writes over ${burst_ms} ms`);
     } finally {
       rmSync(base, { recursive: true, force: true });
     }

@@ -7,10 +7,12 @@
 //   await app.screenshot("welcome");    // PNG under $TARNWICK_ARTIFACTS
 //   await app.close();
 import { spawn, spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import { Builder } from "selenium-webdriver";
 
 export const browserName = "tarnwick-ossel";
@@ -44,20 +46,22 @@ export function skipOrFail(t, why) {
   t.skip(why);
 }
 
-// The program answers only mcp_status, project_list and project_current
-// yet, with stand-ins; the shell's real commands are wired in next. Until
-// then the flows that need a command (or the MCP endpoint) the program
-// lacks skip, naming it, even under CI, so CI stays green. Whoever wires
-// the commands removes this flag: from then on such a skip fails under CI,
-// as every missing peer does.
-export const WAITING_FOR_SHELL_WIRING = true;
+// Where the program writes its MCP endpoint (url and token) in a home
+// made by makeHome.
+export function endpointFile(home) {
+  return join(home.env.XDG_CONFIG_HOME, "dev.tarnwick.ossel", "mcp.json");
+}
 
-// A flow that needs what the program's shell does not have yet.
-export function skipUntilShellWired(t, why) {
-  if (!WAITING_FOR_SHELL_WIRING)
-    return skipOrFail(t, why);
-  t.skip(`${why}; waiting for the shell's commands to be wired into the program (WAITING_FOR_SHELL_WIRING in shell/webview/tests/e2e/harness.mjs)`);
-  return undefined;
+// The official MCP SDK client, connected as the agent to the endpoint of
+// the program running in `home`.
+export async function connectAgent(home, name) {
+  const fromPeer = createRequire(join(dirname(fileURLToPath(import.meta.url)), "../../../../mcp/tests/sdk_peer/package.json"));
+  const { Client } = await import(pathToFileURL(fromPeer.resolve("@modelcontextprotocol/sdk/client/index.js")).href);
+  const { StreamableHTTPClientTransport } = await import(pathToFileURL(fromPeer.resolve("@modelcontextprotocol/sdk/client/streamableHttp.js")).href);
+  const { url, token } = JSON.parse(readFileSync(endpointFile(home), "utf8"));
+  const client = new Client({ name, version: "1.0.0" });
+  await client.connect(new StreamableHTTPClientTransport(new URL(url), { requestInit: { headers: { Authorization: `Bearer ${token}` } } }));
+  return client;
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -2,9 +2,8 @@
 // renderer writes it, under the window's own policy and engine; and the
 // review flows end to end, with the official MCP SDK client as the agent.
 // The flows need the shell's project commands and the agent's file tools;
-// while the program answers that a command is not found, or a tool that it
-// is not available yet, they skip and say which is missing (even under CI
-// while the harness's WAITING_FOR_SHELL_WIRING stands).
+// a program without one fails them under CI and skips them elsewhere,
+// saying which is missing.
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, existsSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
@@ -14,7 +13,7 @@ import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { hostile_page } from "../../../../ui/e2e/hostile_page.mjs";
-import { makeHome, missingPeer, openWindow, skipOrFail, skipUntilShellWired } from "./harness.mjs";
+import { connectAgent, endpointFile, makeHome, missingPeer, openWindow, skipOrFail } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "../../../..");
@@ -137,32 +136,23 @@ describe("a hostile page in the real window", () => {
 async function unavailable(app, home) {
   const opened = await app.call("project_open", { path: home.root });
   if (!opened.ok && /not found/.test(String(opened.error)))
-    return "the program has no project_open command yet (the shell's commands are a stand-in)";
-  const endpoint = join(home.env.XDG_CONFIG_HOME, "dev.tarnwick.ossel", "mcp.json");
-  if (!existsSync(endpoint))
-    return "the program writes no mcp.json: the MCP endpoint is not started in this build";
+    return "the program has no project_open command";
+  if (!existsSync(endpointFile(home)))
+    return "the program writes no mcp.json: the MCP endpoint is not started";
   const listed = await app.waitFor("return !!document.querySelector('[data-testid=page-row]')", 5000).catch(() => false);
   if (!listed)
-    return "the front end of this build draws no list of the project's pages (data-testid=page-row)";
+    return "the front end draws no list of the project's pages (data-testid=page-row)";
   return null;
 }
 
 async function agent(home) {
-  const fromPeer = createRequire(join(root, "mcp/tests/sdk_peer/package.json"));
-  const { Client } = await import(pathToFileURL(fromPeer.resolve("@modelcontextprotocol/sdk/client/index.js")).href);
-  const { StreamableHTTPClientTransport } = await import(pathToFileURL(fromPeer.resolve("@modelcontextprotocol/sdk/client/streamableHttp.js")).href);
-  const { url, token } = JSON.parse(readFileSync(join(home.env.XDG_CONFIG_HOME, "dev.tarnwick.ossel", "mcp.json"), "utf8"));
-  const client = new Client({ name: "pages-e2e", version: "1.0.0" });
-  await client.connect(new StreamableHTTPClientTransport(new URL(url), { requestInit: { headers: { Authorization: `Bearer ${token}` } } }));
+  const client = await connectAgent(home, "pages-e2e");
   return {
     client,
     async write(path, content) {
       const answer = await client.callTool({ name: "write_text_file", arguments: { path, content } });
       const text = answer.content?.map((part) => part.text ?? "").join("") ?? "";
-      if (answer.isError && /not available/i.test(text))
-        return "the agent's write_text_file tool is not available yet";
       assert.ok(!answer.isError, text);
-      return null;
     },
   };
 }
@@ -202,7 +192,7 @@ describe("review flows with the agent", () => {
       return skipOrFail(t, missing);
     if (noCore)
       return t.skip(noCore);
-    return skipUntilShellWired(t, why);
+    return skipOrFail(t, why);
   };
 
   test("the agent changes a page: the dot, the marks against the text last seen, the change bar", async (t) => {
@@ -214,15 +204,14 @@ describe("review flows with the agent", () => {
     await app.waitFor("return !!document.querySelector('.page-scroll .markdown h1')");
     await app.driver.executeScript("document.querySelector('[data-testid=page-row][data-path=\"tarnwick/Notes.md\"]').click()");
     await app.waitFor("return document.querySelector('.page-scroll .markdown h1')?.textContent === 'Notes'");
-    const blocked = await peer.write("tarnwick/Plan.md", "# Plan\n\nWe drive on Saturday.\n\n- Harbour\n- Drone shot\n- Lighthouse\n");
-    if (blocked)
-      return skipUntilShellWired(t, blocked);
+    await peer.write("tarnwick/Plan.md", "# Plan\n\nWe drive on Saturday.\n\n- Harbour\n- Drone shot\n- Lighthouse\n");
     await app.waitFor("return !!document.querySelector('[data-path=\"tarnwick/Plan.md\"] .update-dot')");
     await app.driver.executeScript("document.querySelector('[data-testid=page-row][data-path=\"tarnwick/Plan.md\"]').click()");
     await app.waitFor("return !!document.querySelector('.page-scroll mark.added')");
     assert.equal(await app.driver.executeScript("return document.querySelector('.page-scroll mark.added').textContent"), "Saturday.");
     await app.waitFor("return !document.querySelector('[data-path=\"tarnwick/Plan.md\"] .update-dot')");
-    assert.equal(await app.driver.executeScript("return document.querySelector('[data-testid=marks-count]').textContent"), "2 changes");
+    // The change bar counts the marks on the frame after they are drawn.
+    await app.waitFor("return document.querySelector('[data-testid=marks-count]')?.textContent === '2 changes'");
     await app.driver.executeScript("document.querySelector('[data-testid=marks-next]').click()");
     await app.screenshot("pages-marks");
     await app.driver.executeScript("document.querySelector('[data-testid=marks-toggle]').click()");
@@ -232,9 +221,7 @@ describe("review flows with the agent", () => {
   test("a reviewed plain-text file: folded rows, Revert and Keep change the file on disk", async (t) => {
     if (missing || noCore || why)
       return skip(t);
-    const blocked = await peer.write("notes.txt", readFileSync(join(home.root, "notes.txt"), "utf8").replace("line 10\n", "line ten\n"));
-    if (blocked)
-      return skipUntilShellWired(t, blocked);
+    await peer.write("notes.txt", readFileSync(join(home.root, "notes.txt"), "utf8").replace("line 10\n", "line ten\n"));
     await app.call("project_request", { request: { request: "list", path: "" } });
     await app.driver.executeScript("window.__TARNWICK_DELIVER__('show-path', JSON.stringify({ path: 'notes.txt' }))");
     await app.waitFor("return !!document.querySelector('.diff-line.gone')");
@@ -256,10 +243,10 @@ describe("review flows with the agent", () => {
     if (missing || noCore || why)
       return skip(t);
     const long = Array.from({ length: 150 }, (_, i) => `## Part ${i}\n\nText ${i}.\n`).join("\n");
-    let blocked = await peer.write("tarnwick/Plan.md", `${long}\n\`\`\`tarnwick\ninclude: part.md\n\`\`\`\n`);
-    blocked ??= await peer.write("tarnwick/part.md", "First words.\n");
-    if (blocked)
-      return skipUntilShellWired(t, blocked);
+    await peer.write("tarnwick/Plan.md", `${long}\n\`\`\`tarnwick\ninclude: part.md\n\`\`\`\n`);
+    await peer.write("tarnwick/part.md", "First words.\n");
+    // The flow before left the text file on screen: back to the plan.
+    await app.driver.executeScript("document.querySelector('[data-testid=page-row][data-path=\"tarnwick/Plan.md\"]').click()");
     await app.waitFor("return document.querySelector('[data-testid=include] .markdown')?.textContent.includes('First words.')");
     await peer.write("tarnwick/part.md", "Second words.\n");
     await app.waitFor("return document.querySelector('[data-testid=include] .markdown')?.textContent.includes('Second words.')");

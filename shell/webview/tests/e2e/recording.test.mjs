@@ -7,23 +7,15 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, unlinkSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
-import { makeHome, missingPeer, openWindow, skipOrFail } from "./harness.mjs";
+import { connectAgent, endpointFile, makeHome, missingPeer, openWindow, skipOrFail } from "./harness.mjs";
 import { micName, startVirtualSource, toneFile, virtualSourceMissing } from "./virtual_source.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const root = join(here, "../../../..");
 const program = process.env.TARNWICK_APP;
 const missing = missingPeer() ?? (program ? null : "TARNWICK_APP is not set (run through ctest)");
-
-// The one place that says why the flows through the shell's project
-// commands wait: the program still answers with stand-in commands.
-const WAITING_FOR_SHELL_WIRING = "waits for the shell's commands in the program (project_open and project_request are not wired yet)";
 
 function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
@@ -220,17 +212,11 @@ describe("recording with the agent in the real window", () => {
     app = await openWindow({ binary: program, env: { ...home.env, ...source.env } });
     await app.waitFor("return !!document.querySelector('[data-testid=app]')");
     const opened = await app.call("project_open", { path: home.root });
-    const endpoint = join(home.env.XDG_CONFIG_HOME, "tarnwick-ossel", "mcp.json");
-    if (!opened.ok || !existsSync(endpoint)) {
-      why = `${WAITING_FOR_SHELL_WIRING}: ${opened.ok ? "no mcp.json" : opened.error}`;
+    if (!opened.ok || !existsSync(endpointFile(home))) {
+      why = `the program lacks what the flow needs: ${opened.ok ? "it writes no mcp.json" : `project_open answers ${opened.error}`}`;
       return;
     }
-    const fromPeer = createRequire(join(root, "mcp/tests/sdk_peer/package.json"));
-    const { Client } = await import(pathToFileURL(fromPeer.resolve("@modelcontextprotocol/sdk/client/index.js")).href);
-    const { StreamableHTTPClientTransport } = await import(pathToFileURL(fromPeer.resolve("@modelcontextprotocol/sdk/client/streamableHttp.js")).href);
-    const { url, token } = JSON.parse(readFileSync(endpoint, "utf8"));
-    client = new Client({ name: "recording-e2e", version: "1.0.0" });
-    await client.connect(new StreamableHTTPClientTransport(new URL(url), { requestInit: { headers: { Authorization: `Bearer ${token}` } } }));
+    client = await connectAgent(home, "recording-e2e");
   });
 
   after(async () => {
@@ -250,10 +236,8 @@ describe("recording with the agent in the real window", () => {
   const press = (key) => app.driver.findElement({ css: "body" }).sendKeys(key);
 
   test("records two lines with Down while live, plays and keeps a take, saves again after a failure", async (t) => {
-    if (missing || soundMissing)
-      return skipOrFail(t, missing ?? soundMissing);
-    if (why)
-      return t.skip(why);
+    if (missing || soundMissing || why)
+      return skipOrFail(t, missing ?? soundMissing ?? why);
     const tone = await toneFile(home.root, { seconds: 1, volume: 0.5 });
     await tool("create_recording", { name: "Narration", lines: [{ text: "Welcome to the *harbour* / at dawn." }, { title: "Outro", text: "Thanks for watching." }] });
     await tool("show_in_app", { path: "Narration" });

@@ -7,19 +7,18 @@
 // export shows its progress and ffprobe reads the MP4; an edit the rules
 // refuse shows the shell's message and sends nothing.
 //
-// The flows need the shell's commands and the agent's tools wired into the
-// program; until they answer, every flow skips with the reason that
-// WAITING_FOR_SHELL_WIRING gives.
+// The flows need the shell's commands and the agent's tools in the
+// program; a program without one fails every flow under CI and skips them
+// elsewhere, with the reason that `unavailable` gives.
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { fileURLToPath } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
-import { makeHome, missingPeer, openWindow, skipOrFail } from "./harness.mjs";
+import { connectAgent, endpointFile, makeHome, missingPeer, openWindow, skipOrFail } from "./harness.mjs";
 // The media the browser suite makes: the agent brings them in from outside the project.
 import { ffmpeg_missing, make_media } from "../../../../ui/e2e/timeline/media.mjs";
 
@@ -40,12 +39,7 @@ function sleep(ms) {
 }
 
 async function agentClient(home) {
-  const fromPeer = createRequire(join(root, "mcp/tests/sdk_peer/package.json"));
-  const { Client } = await import(pathToFileURL(fromPeer.resolve("@modelcontextprotocol/sdk/client/index.js")).href);
-  const { StreamableHTTPClientTransport } = await import(pathToFileURL(fromPeer.resolve("@modelcontextprotocol/sdk/client/streamableHttp.js")).href);
-  const { url, token } = JSON.parse(readFileSync(join(home.env.XDG_CONFIG_HOME, "tarnwick-ossel", "mcp.json"), "utf8"));
-  const client = new Client({ name: "timeline-e2e", version: "1.0.0" });
-  await client.connect(new StreamableHTTPClientTransport(new URL(url), { requestInit: { headers: { Authorization: `Bearer ${token}` } } }));
+  const client = await connectAgent(home, "timeline-e2e");
   return {
     client,
     // The tool's structured answer, or its error text as { error }.
@@ -60,24 +54,23 @@ async function agentClient(home) {
 }
 
 /**
- * WAITING_FOR_SHELL_WIRING: why the flows cannot run on this program yet,
- * or none once they can. The program must answer the project commands and
+ * Why the flows cannot run on this program, or none when they can. The program must answer the project commands and
  * the timeline requests (editTimeline among them), write its endpoint, run
  * the agent's project and timeline tools, and draw a timeline it is asked
  * to show. On the way it sets the project up and answers the new timeline.
  */
-async function WAITING_FOR_SHELL_WIRING(app, home, project) {
-  const waiting = (what) => ({ reason: `WAITING_FOR_SHELL_WIRING: ${what}` });
+async function unavailable(app, home, project) {
+  const waiting = (what) => ({ reason: `the program lacks what the flows need: ${what}` });
   mkdirSync(project, { recursive: true });
   const opened = await app.call("project_open", { path: project });
   if (!opened.ok && /not found|unknown/i.test(String(opened.error)))
-    return waiting("the program has no project_open command yet");
+    return waiting("it has no project_open command");
   const edited = await app.call("project_request", { request: { request: "editTimeline", path: "no such timeline",
     op: { op: "removeScene", sceneId: "scene-1" } } });
   if (!edited.ok && /not found|unknown|not available/i.test(String(edited.error)) && !/timeline/i.test(String(edited.error)))
-    return waiting(`the program does not answer editTimeline yet (${edited.error})`);
-  if (!existsSync(join(home.env.XDG_CONFIG_HOME, "tarnwick-ossel", "mcp.json")))
-    return waiting("the program writes no mcp.json: the MCP endpoint is not started");
+    return waiting(`it does not answer editTimeline (${edited.error})`);
+  if (!existsSync(endpointFile(home)))
+    return waiting("it writes no mcp.json: the MCP endpoint is not started");
   const agent = await agentClient(home);
   try {
     const made = await agent.call("create_project", { path: project, title: "Trip" });
@@ -137,7 +130,7 @@ describe("the timeline with the agent, in the real window", () => {
     project = join(home.root, "Trip");
     app = await openWindow({ binary: program, env: home.env });
     await app.waitFor("return !!document.querySelector('[data-testid=app]')");
-    ({ reason: why, timeline } = await WAITING_FOR_SHELL_WIRING(app, home, project));
+    ({ reason: why, timeline } = await unavailable(app, home, project));
     if (why)
       return;
     make_media(work);
@@ -172,10 +165,9 @@ describe("the timeline with the agent, in the real window", () => {
   });
 
   const skip = (t) => {
-    if (missing)
-      return skipOrFail(t, missing);
-    t.skip(noCore ?? why);
-    return undefined;
+    if (noCore && !missing)
+      return t.skip(noCore);
+    return skipOrFail(t, missing ?? why);
   };
   const blocked = () => missing || noCore || why;
 
@@ -246,6 +238,8 @@ describe("the timeline with the agent, in the real window", () => {
     await press(Key.HOME);
     assert.equal(await textOf("[data-testid=clock]"), "0:00.0 / 0:09.0");
     await click("[data-testid=player-full-screen]");
+    // Home brought back the first scene's video, which loads afresh: its first frame, then the screenshot.
+    await app.waitFor("return document.querySelector('.page-scroll video.stage-media')?.readyState >= 2");
     await app.screenshot("timeline-player-expanded");
     await press(Key.ESCAPE);
   });
