@@ -1,5 +1,6 @@
 #include "this_process.h"
 
+#include <climits>
 #include <unistd.h>
 #include <vector>
 
@@ -7,7 +8,7 @@ namespace tarnwick::platform {
 
 OsResult<std::string> current_executable_path()
 {
-    std::vector<char> buffer(256);
+    std::vector<char> buffer(PATH_MAX);
     for (;;) {
         auto length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (length < 0)
