@@ -5,9 +5,9 @@
 // found through the GitHub CLI.
 
 #include "bridge/app_bridge.h"
+#include "lib/http_agent.h"
 #include "update/build_records.h"
 #include "update/ci/run_record.h"
-#include "update/http_agent.h"
 #include "update/platform_build.h"
 #include "update/update_error.h"
 #include "json/json.h"
@@ -46,7 +46,7 @@ struct FoundBuild {
 
 // The release channel: latest.json under base_url, its Windows entry.
 [[nodiscard]] UpdateResult<FoundBuild> find_release_build(std::optional<std::string> const& base_url,
-    HttpAgentMaker const& make_http_agent);
+    shell::HttpAgentMaker const& make_http_agent);
 
 // The CI channel: the run named by run_id, or the newest good run of the
 // branch (master when none), its artifact downloaded into `work_folder`
@@ -56,6 +56,6 @@ struct FoundBuild {
 
 // One of the two by `source`.
 [[nodiscard]] UpdateResult<FoundBuild> find_build(UpdateRequest const& request, UpdateSource source,
-    std::optional<std::string> const& base_url, std::string const& work_folder, HttpAgentMaker const& make_http_agent);
+    std::optional<std::string> const& base_url, std::string const& work_folder, shell::HttpAgentMaker const& make_http_agent);
 
 }

@@ -43,12 +43,12 @@ TlsFileServer::TlsFileServer()
     m_why_not = "openssl s_server did not start";
 }
 
-void TlsFileServer::put(std::string_view name, int status, std::string_view body) const
+void TlsFileServer::put(std::string_view name, int status, std::string_view body, std::string_view headers) const
 {
     // s_server sends the file as it is: the whole answer, head and body.
     m_folder.make_file("www/" + std::string(name),
-        "HTTP/1.0 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"
-            + std::string(body));
+        "HTTP/1.0 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) + "\r\n"
+            + std::string(headers) + "\r\n" + std::string(body));
 }
 
 std::string TlsFileServer::url(std::string_view path) const
