@@ -1,5 +1,7 @@
 #include "test_support/tls_file_server.h"
 
+#include "test_support/test_certificates.h"
+
 #include <cstdlib>
 
 namespace tarnwick::testing {
@@ -13,20 +15,12 @@ constexpr std::string_view accept_line = "ACCEPT 127.0.0.1:";
 TlsFileServer::TlsFileServer()
 {
     m_folder.make_folder("www");
-    m_folder.make_file("server.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-    auto const at = shell_quote(m_folder.path().string());
-    std::string const make_certificates = "cd " + at
-        + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-          " -subj '/CN=Tarnwick Ossel test CA' -keyout ca.key -out ca.pem"
-          " && openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
-          " -subj '/CN=127.0.0.1' -keyout server.key -out server.csr"
-          " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2"
-          " -extfile server.ext -out server.pem";
-    auto [output, status] = run_command("(" + make_certificates + ") 2>&1");
-    if (status != 0) {
-        m_why_not = "openssl could not make a test certificate (install the Debian package openssl): " + output;
+    TestCertificates const certificates(m_folder.path());
+    if (!certificates.ok()) {
+        m_why_not = certificates.why_not();
         return;
     }
+    auto const at = shell_quote(m_folder.path().string());
     m_server = Child::start({ "/bin/sh", "-c",
                                 "cd " + at + "/www && exec openssl s_server -accept 127.0.0.1:0 -cert ../server.pem"
                                     " -key ../server.key -HTTP 2>/dev/null" },
