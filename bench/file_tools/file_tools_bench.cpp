@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 using namespace tarnwick;
 using namespace tarnwick::mcp;
 
-constexpr int ENTRIES = 100'000;
+constexpr int total_entries = 100'000;
 constexpr int LEFT_OUT_FILES = 1'000;
 constexpr int ROUNDS = 15;
 // About one name in eleven holds it, in every part of the tree.
@@ -93,7 +93,7 @@ std::unique_ptr<Tree> make_tree()
         }
     }
     // A typed folder's own metadata.json is not an entry.
-    for (std::size_t i = 0; t.folders + t.files < ENTRIES; ++i) {
+    for (std::size_t i = 0; t.folders + t.files < total_entries; ++i) {
         auto const& folder = folders[i % folders.size()];
         auto const name = (i % 3 == 0 ? "clip " : i % 3 == 1 ? "still " : "notes ") + std::to_string(i) + (i % 3 == 0 ? ".mp4" : i % 3 == 1 ? ".png" : ".md");
         write_whole(t.root / folder / name, "x");

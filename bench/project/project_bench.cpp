@@ -125,7 +125,7 @@ void BM_find_largest_folder(benchmark::State& state)
 void BM_walk_files(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto entries = walk_files(tree().project->state(), "", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No);
+        auto entries = walk_files(tree().project->state(), "", unlimited_levels, IncludeHidden::No, IncludeArchive::No);
         benchmark::DoNotOptimize(entries);
     }
 }
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
         auto command = "find '" + (tree().root / tree().largest).string() + "' -mindepth 1 -maxdepth 1 -printf '%p %s\\n' > /dev/null";
         (void)std::system(command.c_str());
     }, 15);
-    auto walk = median_ms([&] { (void)walk_files(state, "", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No); }, 15);
+    auto walk = median_ms([&] { (void)walk_files(state, "", unlimited_levels, IncludeHidden::No, IncludeArchive::No); }, 15);
     auto find_walk = median_ms([] { run_find(""); }, 15);
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);

@@ -160,7 +160,7 @@ int main(int argc, char** argv)
     tree();
     auto hits = search_files(tree().project->state(), query, IncludeHidden::No, IncludeArchive::No);
     std::printf("search \"%s\": %zu hits (capped at %zu)\n", query, hits.ok() ? hits.value().size() : 0,
-        SEARCH_HIT_LIMIT);
+        search_hit_limit);
     benchmark::RunSpecifiedBenchmarks();
 
     auto const searches = bench::alternating_medians({ run_search, run_fd }, 21);

@@ -8,10 +8,10 @@
 //   files, against `cp -a` of the same folder (target: at most 1.5x).
 
 #include "files_and_programs.h"
+#include "lib/http_agent.h"
 #include "nginx_server.h"
 #include "test_support/temp_folder.h"
-#include "test_certificates.h"
-#include "update/http_agent.h"
+#include "test_support/test_certificates.h"
 #include "update/settings_backup.h"
 #include "update/verify_installer.h"
 
@@ -35,7 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tarnwick;
 using update::testing::NginxServer;
-using update::testing::TestCertificates;
+using tarnwick::testing::TestCertificates;
 
 constexpr std::uint64_t mebibyte = 1024 * 1024;
 
@@ -135,7 +135,7 @@ Measured download_and_verify(std::uint64_t size)
         Measured measured;
         long idle = status_kilobytes("VmRSS:");
         auto start = std::chrono::steady_clock::now();
-        update::HttpAgent agent({ 600, site().certificates->ca() });
+        shell::HttpAgent agent(600, site().certificates->ca(), platform::Redirects::FollowSecure);
         auto fetched = agent.get_to_file(site().url(size), site().target(), size);
         bool verified = fetched.ok() && fetched.value() == 200
             && update::verify_installer(site().target(), site().builds[size]).ok();

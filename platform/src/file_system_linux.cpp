@@ -57,7 +57,7 @@ struct DirentHead {
     unsigned short length;
     unsigned char type;
 };
-constexpr std::size_t DIRENT_NAME = offsetof(DirentHead, type) + 1;
+constexpr std::size_t dirent_name_offset = offsetof(DirentHead, type) + 1;
 
 class Descriptor {
 public:
@@ -167,7 +167,7 @@ OsResult<std::vector<ListedEntry>> list_directory_without_links(std::string cons
         for (long at = 0; at < got;) {
             DirentHead head {};
             std::memcpy(&head, buffer + at, sizeof head);
-            char const* raw_name = buffer + at + DIRENT_NAME;
+            char const* raw_name = buffer + at + dirent_name_offset;
             at += head.length;
             std::string_view name = raw_name;
             if (name == "." || name == "..")

@@ -15,12 +15,14 @@
 //   proxy and never redirected, 900 s, the status and the body;
 // - the updater: the release manifest in memory (`max_body_bytes`
 //   1,048,575, so a body of 1 MiB or more is refused) and the installer
-//   streamed to a file (FileBodySink, `max_body_bytes` its announced size,
-//   so one byte more fails; `progress` on the way; FileBodySink::opened()
-//   tells "cannot create the file" from "broke off"), both under an overall
-//   time limit that also ends a download still trickling in, over TLS with
-//   the system's authorities (tests give their own in `ca_bundle`);
-// - the desktop shell's `http_agent(seconds)`, built on this module:
+//   streamed to a file (through the shell's `HttpAgent`, which keeps the
+//   first `max_body` bytes of a longer body on disk before it fails;
+//   FileBodySink::opened() tells "cannot create the file" from "broke
+//   off"), both under an overall time limit that also ends a download still
+//   trickling in, over TLS with the system's authorities (tests give their
+//   own in `ca_bundle`), redirected from https to https only
+//   (Redirects::FollowSecure);
+// - the desktop shell's `http_agent(seconds)` (shell/src/lib/http_agent.h):
 //       HttpClient(HttpClientOptions {
 //           .user_agent = "TarnwickOssel/0.1.0",
 //           .timeout = std::chrono::seconds(seconds),
@@ -56,6 +58,9 @@ enum class Redirects {
     None,
     // Up to 10 redirects, to http and https addresses only.
     Follow,
+    // As Follow, but from an https address to https ones only, so a
+    // redirect never takes a request off TLS.
+    FollowSecure,
 };
 
 enum class Proxy {

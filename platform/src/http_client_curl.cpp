@@ -106,7 +106,7 @@ void apply_client_options(CURL* handle, HttpClientOptions const& options)
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    if (options.redirects == Redirects::Follow) {
+    if (options.redirects != Redirects::None) {
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(handle, CURLOPT_MAXREDIRS, max_redirects);
     }
@@ -186,6 +186,8 @@ Expected<HttpResponse, HttpError> HttpClient::send(HttpRequest const& request)
     char message[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, message);
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    if (m_options.redirects == Redirects::FollowSecure && starts_with_ignoring_ascii_case(request.url, "https:"))
+        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     if (request.method == HttpMethod::Post) {
         // A small body is not worth a round trip for "100 Continue".
         headers.add("Expect:");

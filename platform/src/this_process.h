@@ -9,7 +9,10 @@
 
 namespace tarnwick::platform {
 
-// The path of the running executable (/proc/self/exe).
+// The file the running program was started from, as the kernel knows it
+// (/proc/self/exe). Fails with the system's error when it cannot be read;
+// a file deleted since the start answers the path the kernel gives it,
+// which ends in " (deleted)".
 [[nodiscard]] OsResult<std::string> current_executable_path();
 
 [[nodiscard]] pid_t current_process_id();

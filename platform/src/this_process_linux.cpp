@@ -1,6 +1,7 @@
 #include "this_process.h"
 
 #include <cerrno>
+#include <climits>
 #include <signal.h>
 #include <unistd.h>
 #include <vector>
@@ -9,7 +10,7 @@ namespace tarnwick::platform {
 
 OsResult<std::string> current_executable_path()
 {
-    std::vector<char> buffer(256);
+    std::vector<char> buffer(PATH_MAX);
     for (;;) {
         auto length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (length < 0)

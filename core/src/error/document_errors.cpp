@@ -50,7 +50,7 @@ struct TimelineEditMessage {
     }
     std::string operator()(TimelineEditError::TooShort const&) const
     {
-        return filled("a scene must last at least {} seconds", { shortest_decimal(MIN_SCENE_SECONDS) });
+        return filled("a scene must last at least {} seconds", { shortest_decimal(min_scene_seconds) });
     }
     std::string operator()(TimelineEditError::NotFinite const& e) const
     {

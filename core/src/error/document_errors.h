@@ -54,7 +54,7 @@ struct TimelineEditKinds {
         std::string option_id;
         friend bool operator==(NoOption const&, NoOption const&) = default;
     };
-    // Says "at least MIN_SCENE_SECONDS seconds" (timeline_limits.h).
+    // Says "at least min_scene_seconds seconds" (timeline_limits.h).
     struct TooShort {
         friend bool operator==(TooShort const&, TooShort const&) = default;
     };

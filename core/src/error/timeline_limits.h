@@ -4,6 +4,6 @@ namespace tarnwick {
 
 // The shortest scene the timeline edits accept, in seconds. The edits check
 // it and the TooShort message quotes it, so both read this one value.
-inline constexpr double MIN_SCENE_SECONDS = 0.25;
+inline constexpr double min_scene_seconds = 0.25;
 
 }

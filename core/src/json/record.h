@@ -279,13 +279,13 @@ constexpr bool any_index(Visit&& visit)
 }
 
 template<typename Record>
-inline constexpr auto TABLE = Record::fields();
+inline constexpr auto fields_table = Record::fields();
 
 template<typename Record>
-using Table = std::remove_cvref_t<decltype(TABLE<Record>)>;
+using Table = std::remove_cvref_t<decltype(fields_table<Record>)>;
 
 template<typename Record>
-inline constexpr std::size_t ENTRIES = std::tuple_size_v<Table<Record>>;
+inline constexpr std::size_t entry_count = std::tuple_size_v<Table<Record>>;
 
 template<typename Record, std::size_t I>
 using EntryAt = std::tuple_element_t<I, Table<Record>>;
@@ -295,24 +295,24 @@ constexpr std::size_t count_entries()
 {
     return []<std::size_t... I>(std::index_sequence<I...>) {
         return (std::size_t { 0 } + ... + (Is<EntryAt<Record, I>>::value ? 1 : 0));
-    }(std::make_index_sequence<ENTRIES<Record>> {});
+    }(std::make_index_sequence<entry_count<Record>> {});
 }
 
 template<typename Record>
-inline constexpr std::size_t KEYED = count_entries<Record, IsField>();
+inline constexpr std::size_t keyed_count = count_entries<Record, IsField>();
 template<typename Record>
-inline constexpr bool HAS_EXTRA = count_entries<Record, IsExtra>() != 0;
+inline constexpr bool has_extra = count_entries<Record, IsExtra>() != 0;
 template<typename Record>
-inline constexpr bool HAS_FLATTENED = count_entries<Record, IsFlattened>() != 0;
+inline constexpr bool has_flattened = count_entries<Record, IsFlattened>() != 0;
 // Records that keep or pass on members by key have no array form.
 template<typename Record>
-inline constexpr bool HAS_ARRAY_FORM = !HAS_EXTRA<Record> && !HAS_FLATTENED<Record>;
+inline constexpr bool has_array_form = !has_extra<Record> && !has_flattened<Record>;
 
 // The own fields a record has met, by entry index.
 template<typename Record>
 class Seen {
 public:
-    static_assert(ENTRIES<Record> <= 32, "a record has at most 32 fields");
+    static_assert(entry_count<Record> <= 32, "a record has at most 32 fields");
 
     // False when the field was met before.
     bool first(std::size_t index)
@@ -326,7 +326,7 @@ public:
     std::optional<std::string_view> first_missing() const
     {
         std::optional<std::string_view> missing;
-        any_index<ENTRIES<Record>>([&](auto index) { return check<decltype(index)::value>(missing); });
+        any_index<entry_count<Record>>([&](auto index) { return check<decltype(index)::value>(missing); });
         return missing;
     }
 
@@ -335,7 +335,7 @@ private:
     bool check(std::optional<std::string_view>& missing) const
     {
         if constexpr (IsField<EntryAt<Record, I>>::value) {
-            auto const& entry = std::get<I>(TABLE<Record>);
+            auto const& entry = std::get<I>(fields_table<Record>);
             if (entry.presence == Presence::Required && !(m_seen & (std::uint32_t { 1 } << I))) {
                 missing = entry.key;
                 return true;
@@ -349,9 +349,9 @@ private:
 
 // Sources: a const Value (copied from), a Value (taken from), a Cursor.
 template<typename In>
-inline constexpr bool IS_TEXT = std::is_same_v<In, Cursor>;
+inline constexpr bool is_text_input = std::is_same_v<In, Cursor>;
 template<typename In>
-inline constexpr bool IS_TAKING = std::is_same_v<In, Value>;
+inline constexpr bool is_taking_input = std::is_same_v<In, Value>;
 
 // Takes a null that comes next; false when something else does.
 inline bool take_null(Value const& in)
@@ -386,13 +386,13 @@ constexpr auto scalar_reader()
 }
 
 template<typename T>
-inline constexpr bool IS_SCALAR = !std::is_same_v<decltype(scalar_reader<T>()), std::nullptr_t>;
+inline constexpr bool is_scalar = !std::is_same_v<decltype(scalar_reader<T>()), std::nullptr_t>;
 
 // Reads with a reader of const values, whatever the source.
 template<typename In, typename Read, typename T>
 Fault read_with(In& in, Read const& read, T& out)
 {
-    if constexpr (IS_TEXT<In>) {
+    if constexpr (is_text_input<In>) {
         Value value;
         if (!in.read_value(value))
             return judged_by_generic_reader();
@@ -413,12 +413,12 @@ template<typename T, typename In>
 Fault read_by_type(In& in, T& out, MemberOrder order)
 {
     if constexpr (std::is_same_v<T, std::string>) {
-        if constexpr (IS_TEXT<In>) {
+        if constexpr (is_text_input<In>) {
             if (!in.read_string(out))
                 return judged_by_generic_reader();
             return std::nullopt;
         } else {
-            if constexpr (IS_TAKING<In>) {
+            if constexpr (is_taking_input<In>) {
                 if (in.is_string()) {
                     out = std::move(in.as_string());
                     return std::nullopt;
@@ -426,7 +426,7 @@ Fault read_by_type(In& in, T& out, MemberOrder order)
             }
             return read_with(in, read_string, out);
         }
-    } else if constexpr (IS_SCALAR<T>) {
+    } else if constexpr (is_scalar<T>) {
         return read_with(in, scalar_reader<T>(), out);
     } else if constexpr (IsOptional<T>::value) {
         if (take_null(in)) {
@@ -440,7 +440,7 @@ Fault read_by_type(In& in, T& out, MemberOrder order)
         return std::nullopt;
     } else if constexpr (IsVector<T>::value) {
         out.clear();
-        if constexpr (IS_TEXT<In>) {
+        if constexpr (is_text_input<In>) {
             if (!in.begin_array())
                 return judged_by_generic_reader();
             while (in.next_element()) {
@@ -490,10 +490,10 @@ template<typename Record, typename In>
 bool read_own(In& in, std::string_view key, Position key_end, Record& record, Seen<Record>& seen, Fault& fault,
     MemberOrder order)
 {
-    return any_index<ENTRIES<Record>>([&](auto index) {
+    return any_index<entry_count<Record>>([&](auto index) {
         constexpr std::size_t J = decltype(index)::value;
         if constexpr (IsField<EntryAt<Record, J>>::value) {
-            auto const& entry = std::get<J>(TABLE<Record>);
+            auto const& entry = std::get<J>(fields_table<Record>);
             if (entry.key != key)
                 return false;
             if (!seen.first(J))
@@ -513,8 +513,8 @@ constexpr auto const& extra_entry()
 {
     return [&]<std::size_t... I>(std::index_sequence<I...>) -> auto const& {
         constexpr std::size_t index = ((IsExtra<EntryAt<Record, I>>::value ? I : 0) + ...);
-        return std::get<index>(TABLE<Record>);
-    }(std::make_index_sequence<ENTRIES<Record>> {});
+        return std::get<index>(fields_table<Record>);
+    }(std::make_index_sequence<entry_count<Record>> {});
 }
 
 // Values are kept in the generic form.
@@ -585,14 +585,14 @@ Fault read_members(Record& record, Members&& members, Position end, MemberOrder 
                 return fault;
             continue;
         }
-        if constexpr (HAS_EXTRA<Record>) {
+        if constexpr (has_extra<Record>) {
             if (!keep_extra(record, member))
                 return duplicate_field(member.key, member.key_end);
         }
     }
     if (auto missing = seen.first_missing())
         return missing_field(*missing, end);
-    if constexpr (HAS_FLATTENED<Record>)
+    if constexpr (has_flattened<Record>)
         return read_flattened(record, members, end, order);
     return std::nullopt;
 }
@@ -601,10 +601,10 @@ template<typename Record, typename Members>
 Fault read_flattened(Record& record, Members const& members, Position end, MemberOrder order)
 {
     Fault fault;
-    any_index<ENTRIES<Record>>([&](auto index) {
+    any_index<entry_count<Record>>([&](auto index) {
         constexpr std::size_t J = decltype(index)::value;
         if constexpr (IsFlattened<EntryAt<Record, J>>::value)
-            fault = read_members(record.*(std::get<J>(TABLE<Record>).member), members, end, order);
+            fault = read_members(record.*(std::get<J>(fields_table<Record>).member), members, end, order);
         return fault.has_value();
     });
     return fault;
@@ -613,7 +613,7 @@ Fault read_flattened(Record& record, Members const& members, Position end, Membe
 template<typename Record>
 Fault read_text_members(Cursor& in, Record& record, MemberOrder order)
 {
-    static_assert(!HAS_FLATTENED<Record>, "flattened records read from values only");
+    static_assert(!has_flattened<Record>, "flattened records read from values only");
     if (!in.begin_object())
         return judged_by_generic_reader();
     Seen<Record> seen;
@@ -628,7 +628,7 @@ Fault read_text_members(Cursor& in, Record& record, MemberOrder order)
         Value value;
         if (!in.read_value(value))
             return judged_by_generic_reader();
-        if constexpr (HAS_EXTRA<Record>) {
+        if constexpr (has_extra<Record>) {
             if (!keep_extra(record, std::move(key), [&] { return generic_taken(value); }))
                 return judged_by_generic_reader();
         }
@@ -656,13 +656,13 @@ template<typename Record>
 Fault read_elements(std::span<Value const> elements, Position end, Record& record, std::string_view short_expectation,
     ShortCount count, MemberOrder order)
 {
-    static_assert(HAS_ARRAY_FORM<Record>, "records with extra or flattened members have no array form");
+    static_assert(has_array_form<Record>, "records with extra or flattened members have no array form");
     Fault fault;
     std::size_t place = 0;
-    any_index<ENTRIES<Record>>([&](auto index) {
+    any_index<entry_count<Record>>([&](auto index) {
         constexpr std::size_t J = decltype(index)::value;
         if constexpr (IsField<EntryAt<Record, J>>::value) {
-            auto const& entry = std::get<J>(TABLE<Record>);
+            auto const& entry = std::get<J>(fields_table<Record>);
             if (place >= elements.size()) {
                 // Fields left off keep their defaults; a required one is
                 // never filled in silently.
@@ -678,11 +678,11 @@ Fault read_elements(std::span<Value const> elements, Position end, Record& recor
     });
     if (fault)
         return fault;
-    if (elements.size() > KEYED<Record>) {
+    if (elements.size() > keyed_count<Record>) {
         if constexpr (requires { std::string_view { Record::LONG_ARRAY }; })
             return invalid_length(elements.size(), Record::LONG_ARRAY, end);
         else
-            return invalid_length(elements.size(), elements_in_sequence(KEYED<Record>), end);
+            return invalid_length(elements.size(), elements_in_sequence(keyed_count<Record>), end);
     }
     return std::nullopt;
 }
@@ -696,24 +696,24 @@ std::string record_expectation()
 template<typename Record>
 std::string record_elements_expectation()
 {
-    auto const count = KEYED<Record>;
+    auto const count = keyed_count<Record>;
     return record_expectation<Record>() + " with " + std::to_string(count) + (count == 1 ? " element" : " elements");
 }
 
 template<typename Record, typename In>
 Fault read_record(In& in, Record& record, MemberOrder order)
 {
-    if constexpr (IS_TEXT<In>) {
+    if constexpr (is_text_input<In>) {
         return read_text_members(in, record, order);
     } else {
         if (in.is_object()) {
-            if constexpr (!IS_TAKING<In>) {
+            if constexpr (!is_taking_input<In>) {
                 if (order == MemberOrder::Generic)
                     return read_members(record, sorted_members(in), in.end(), order);
             }
             return read_members(record, in.as_object(), in.end(), order);
         }
-        if constexpr (HAS_ARRAY_FORM<Record>) {
+        if constexpr (has_array_form<Record>) {
             if (in.is_array()) {
                 return read_elements(std::span<Value const>(in.as_array()), in.end(), record,
                     record_elements_expectation<Record>(), ShortCount::ElementsGiven, order);
@@ -729,12 +729,12 @@ Fault read_alternative(Value const& value, Alt& alternative, std::vector<Member 
 {
     if (value.is_object())
         return read_members(alternative, rest, value.end(), order);
-    if constexpr (!HAS_ARRAY_FORM<Alt>) {
+    if constexpr (!has_array_form<Alt>) {
         return invalid_type(value, "struct variant " + std::string(tagging.family) + "::" + std::string(Alt::NAME));
     } else {
         auto elements = std::span<Value const>(value.as_array()).subspan(1);
         return read_elements(elements, value.end(), alternative,
-            variant_description(tagging.family, Alt::NAME, KEYED<Alt>), tagging.short_count, order);
+            variant_description(tagging.family, Alt::NAME, keyed_count<Alt>), tagging.short_count, order);
     }
 }
 

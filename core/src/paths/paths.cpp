@@ -1,4 +1,5 @@
 #include "paths/paths.h"
+#include "paths/path_parts.h"
 
 #include "util/ascii.h"
 #include "util/white_space.h"
@@ -169,6 +170,21 @@ std::string media_path(std::string_view timeline_folder, std::string_view part_i
     path += "media/";
     path.append(part_id);
     return path;
+}
+
+std::vector<std::string_view> path_parts(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        auto end = path.find('/', at);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > at)
+            parts.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    return parts;
 }
 
 }

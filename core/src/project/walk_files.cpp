@@ -84,8 +84,8 @@ struct Pending {
 // walk of a large project is mostly waiting on the system's look at each
 // entry, which several threads do side by side. Helpers start only once
 // enough folders are waiting, so a small walk stays on the caller's thread.
-constexpr unsigned MAX_LISTERS = 4;
-constexpr std::size_t FOLDERS_BEFORE_HELPERS = 8;
+constexpr unsigned max_listers = 4;
+constexpr std::size_t folders_before_helpers = 8;
 
 class Walk {
 public:
@@ -171,11 +171,11 @@ private:
     // Called with the lock held.
     void start_helpers()
     {
-        if (m_helpers_started || m_pending.size() < FOLDERS_BEFORE_HELPERS)
+        if (m_helpers_started || m_pending.size() < folders_before_helpers)
             return;
         m_helpers_started = true;
         auto const cores = std::max(1u, std::thread::hardware_concurrency());
-        auto const helpers = std::min(MAX_LISTERS, cores) - 1;
+        auto const helpers = std::min(max_listers, cores) - 1;
         for (unsigned i = 0; i < helpers; ++i) {
             // A system that will not start another thread leaves the walk
             // to the threads it has.

@@ -13,7 +13,7 @@ namespace tarnwick {
 class ProjectState;
 
 // No limit on the levels a walk lists.
-inline constexpr std::uint64_t UNLIMITED_LEVELS = std::numeric_limits<std::uint64_t>::max();
+inline constexpr std::uint64_t unlimited_levels = std::numeric_limits<std::uint64_t>::max();
 
 enum class IncludeHidden {
     No,

@@ -14,7 +14,7 @@ namespace {
 
 Result<std::vector<Entry>> find_kind(ProjectState& state, EntryKind kind)
 {
-    auto walked = walk_files(state, "", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No);
+    auto walked = walk_files(state, "", unlimited_levels, IncludeHidden::No, IncludeArchive::No);
     if (!walked.ok())
         return walked.error();
     std::vector<Entry> found;

@@ -200,7 +200,7 @@ Result<Pages> set_up_project(ProjectState& state, std::optional<std::string_view
     if (has_data_files(state))
         return retitle(held, state, title, group);
 
-    auto walked = walk_files(state, "", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No);
+    auto walked = walk_files(state, "", unlimited_levels, IncludeHidden::No, IncludeArchive::No);
     if (!walked.ok())
         return walked.error();
     std::erase_if(walked.value(), [](Entry const& entry) { return is_at_or_under(entry.path, data_folder); });

@@ -15,7 +15,7 @@ Result<std::vector<Entry>> search_files(ProjectState& state, std::string_view qu
     auto needle = unicode_lower(trim_white_space(query));
     if (needle.empty())
         return std::vector<Entry> {};
-    auto walked = walk_files(state, "", UNLIMITED_LEVELS, include_hidden, include_archive);
+    auto walked = walk_files(state, "", unlimited_levels, include_hidden, include_archive);
     if (!walked.ok())
         return walked.error();
 
@@ -33,12 +33,12 @@ Result<std::vector<Entry>> search_files(ProjectState& state, std::string_view qu
     }
     std::vector<Entry> hits = std::move(starting);
     for (auto& entry : containing) {
-        if (hits.size() >= SEARCH_HIT_LIMIT)
+        if (hits.size() >= search_hit_limit)
             break;
         hits.push_back(std::move(entry));
     }
-    if (hits.size() > SEARCH_HIT_LIMIT)
-        hits.resize(SEARCH_HIT_LIMIT);
+    if (hits.size() > search_hit_limit)
+        hits.resize(search_hit_limit);
     return hits;
 }
 

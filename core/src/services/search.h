@@ -14,11 +14,11 @@ namespace tarnwick {
 
 class ProjectState;
 
-inline constexpr std::size_t SEARCH_HIT_LIMIT = 200;
+inline constexpr std::size_t search_hit_limit = 200;
 
 // The entries whose lower-case name contains the trimmed, lower-cased
 // query: names starting with it first, then by path bytes; at most
-// SEARCH_HIT_LIMIT. A blank query answers nothing without walking. Fails
+// search_hit_limit. A blank query answers nothing without walking. Fails
 // with the walk's first listing failure.
 [[nodiscard]] Result<std::vector<Entry>> search_files(ProjectState& state, std::string_view query,
     IncludeHidden include_hidden, IncludeArchive include_archive);

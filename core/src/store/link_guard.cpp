@@ -1,6 +1,7 @@
 #include "store/link_guard.h"
 
 #include "file_system.h"
+#include "paths/path_parts.h"
 #include "store/os_io_error.h"
 
 #include <vector>
@@ -12,21 +13,6 @@ namespace {
 constexpr std::string_view through_link = "goes through a link; links into folders are not followed";
 constexpr std::string_view final_link = "is a link to a folder or to something outside the project folder";
 constexpr std::string_view climbs_out = "leaves the project folder";
-
-std::vector<std::string_view> parts_of(std::string_view path)
-{
-    std::vector<std::string_view> parts;
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        auto end = path.find('/', at);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > at)
-            parts.push_back(path.substr(at, end - at));
-        at = end + 1;
-    }
-    return parts;
-}
 
 std::string append_part(std::string base, std::string_view part)
 {
@@ -50,7 +36,7 @@ bool is_inside(std::string_view root, std::string_view target)
 
 IoResult<std::string> resolve_in_root(std::string_view root, std::string_view path, FollowLink follow)
 {
-    auto parts = parts_of(path);
+    auto parts = path_parts(path);
     std::string resolved(root);
     bool checking = true;
     // Project paths are normalised before they get here; a ".." part is a

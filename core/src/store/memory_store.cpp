@@ -1,5 +1,6 @@
 #include "store/memory_store.h"
 
+#include "paths/path_parts.h"
 #include "paths/paths.h"
 
 namespace tarnwick {
@@ -115,15 +116,7 @@ std::vector<std::string> MemoryStore::keys() const
 IoResult<void> MemoryStore::make_folders_locked(std::string_view path) const
 {
     std::string prefix;
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        auto end = path.find('/', at);
-        if (end == std::string_view::npos)
-            end = path.size();
-        auto part = path.substr(at, end - at);
-        at = end + 1;
-        if (part.empty())
-            continue;
+    for (auto part : path_parts(path)) {
         if (!prefix.empty())
             prefix += '/';
         prefix.append(part);

@@ -1,5 +1,6 @@
 #include "store/store_names.h"
 
+#include "paths/path_parts.h"
 #include "paths/paths.h"
 #include "util/white_space.h"
 
@@ -55,15 +56,7 @@ Result<std::string> free_path_in_folder(Store const& store, std::string_view fol
 std::string absolute_path(std::string_view root, std::string_view path)
 {
     std::string absolute(root);
-    std::size_t at = 0;
-    while (at <= path.size()) {
-        auto end = path.find('/', at);
-        if (end == std::string_view::npos)
-            end = path.size();
-        auto part = path.substr(at, end - at);
-        at = end + 1;
-        if (part.empty())
-            continue;
+    for (auto part : path_parts(path)) {
         if (absolute.empty() || absolute.back() != '/')
             absolute += '/';
         absolute.append(part);

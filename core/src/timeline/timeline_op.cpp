@@ -35,7 +35,7 @@ Expected<double, TimelineEditError> checked_duration(double seconds)
 {
     if (!std::isfinite(seconds))
         return TimelineEditError { TimelineEditError::NotFinite { "duration" } };
-    if (seconds < MIN_SCENE_SECONDS)
+    if (seconds < min_scene_seconds)
         return TimelineEditError { TimelineEditError::TooShort {} };
     auto rounded = rounded_to_millisecond(seconds);
     if (!rounded)

@@ -259,7 +259,7 @@ struct Applied {
 
 // Applies one edit in place. Every check comes before the first change, so
 // on an error the timeline is exactly as it was. Durations must be finite
-// and at least MIN_SCENE_SECONDS, and are stored rounded to the
+// and at least min_scene_seconds, and are stored rounded to the
 // millisecond; a value so large that rounding it would overflow counts as
 // not finite. The caller normalises the selections afterwards.
 [[nodiscard]] Expected<Applied, TimelineEditError> apply_timeline_op(Timeline& timeline, TimelineOp op);

@@ -10,23 +10,23 @@ namespace tarnwick {
 
 namespace {
 
-constexpr std::int8_t NOT_A_SYMBOL = -1;
+constexpr std::int8_t not_a_symbol = -1;
 
 constexpr std::array<std::int8_t, 256> symbol_values()
 {
     std::array<std::int8_t, 256> values {};
-    values.fill(NOT_A_SYMBOL);
+    values.fill(not_a_symbol);
     constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (std::size_t i = 0; i < alphabet.size(); ++i)
         values[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
     return values;
 }
 
-constexpr auto SYMBOL_VALUES = symbol_values();
+constexpr auto symbol_table = symbol_values();
 
 int symbol_value(char c)
 {
-    return SYMBOL_VALUES[static_cast<unsigned char>(c)];
+    return symbol_table[static_cast<unsigned char>(c)];
 }
 
 std::string symbol_fault(char const* lead, char c, std::size_t offset)
@@ -37,8 +37,8 @@ std::string symbol_fault(char const* lead, char c, std::size_t offset)
 
 // Whole groups of four symbols per call, so the length always fits the
 // int that EVP_DecodeBlock takes.
-constexpr std::size_t CHUNK = 48 * 1024;
-static_assert(CHUNK % 4 == 0);
+constexpr std::size_t chunk_bytes = 48 * 1024;
+static_assert(chunk_bytes % 4 == 0);
 
 }
 
@@ -50,7 +50,7 @@ Expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view 
     std::size_t padding = text.size() - symbols;
 
     for (std::size_t i = 0; i < symbols; ++i) {
-        if (symbol_value(text[i]) == NOT_A_SYMBOL)
+        if (symbol_value(text[i]) == not_a_symbol)
             return symbol_fault("Invalid symbol ", text[i], i);
     }
 
@@ -76,8 +76,8 @@ Expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view 
     std::vector<std::uint8_t> bytes;
     bytes.resize(text.size() / 4 * 3);
     std::size_t written = 0;
-    for (std::size_t start = 0; start < text.size(); start += CHUNK) {
-        std::size_t length = std::min(CHUNK, text.size() - start);
+    for (std::size_t start = 0; start < text.size(); start += chunk_bytes) {
+        std::size_t length = std::min(chunk_bytes, text.size() - start);
         int decoded = EVP_DecodeBlock(bytes.data() + written, reinterpret_cast<unsigned char const*>(text.data() + start),
             static_cast<int>(length));
         // Not reached: every group was checked above.

@@ -75,7 +75,7 @@ TEST_F(Concurrency, WritersAndReviewersLoseNothing)
         std::thread lister([&] {
             while (!stop) {
                 EXPECT_TRUE(list_folder(state(), "pages").ok());
-                EXPECT_TRUE(walk_files(state(), "", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No).ok());
+                EXPECT_TRUE(walk_files(state(), "", unlimited_levels, IncludeHidden::No, IncludeArchive::No).ok());
                 auto guard = lock_saved(*state().seen);
                 update_baselines(guard, { { "pages/f0.md", "seen" } });
             }

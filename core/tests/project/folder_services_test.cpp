@@ -122,7 +122,7 @@ TEST_F(FolderServices, RefusesWhatIsNotAFolder)
         ASSERT_FALSE(entries.ok()) << c.name;
         EXPECT_EQ(entries.error(), c.expected) << c.name << ": " << entries.error().message();
     }
-    auto walk = walk_files(state(), "Notes.md", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No);
+    auto walk = walk_files(state(), "Notes.md", unlimited_levels, IncludeHidden::No, IncludeArchive::No);
     ASSERT_FALSE(walk.ok());
     EXPECT_EQ(walk.error(), CoreError::not_folder("Notes.md"));
 }
@@ -147,18 +147,18 @@ TEST_F(FolderServices, WalksWithHiddenAndArchiveRules)
         "Voice/takes/line-1", "Voice/takes/line-1/take-01.wav", "b", "b/c", "b/c/deep.md", "b/x.txt", "broken",
         "link-to-notes.md", "plain", "plain/metadata.json",
     };
-    EXPECT_EQ(walked("", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No), plain);
+    EXPECT_EQ(walked("", unlimited_levels, IncludeHidden::No, IncludeArchive::No), plain);
 
-    auto with_archive = walked("", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::Yes);
+    auto with_archive = walked("", unlimited_levels, IncludeHidden::No, IncludeArchive::Yes);
     EXPECT_EQ(with_archive.size(), plain.size() + 2);
     EXPECT_EQ(with_archive[0], ".archive");
     EXPECT_EQ(with_archive[1], ".archive/old.md");
 
-    auto with_hidden = walked("", UNLIMITED_LEVELS, IncludeHidden::Yes, IncludeArchive::No);
+    auto with_hidden = walked("", unlimited_levels, IncludeHidden::Yes, IncludeArchive::No);
     EXPECT_EQ(std::vector<std::string>(with_hidden.begin(), with_hidden.begin() + 2), (std::vector<std::string> { ".notes", ".notes/secret.md" }));
     EXPECT_EQ(with_hidden.size(), plain.size() + 2);
 
-    auto both = walked("", UNLIMITED_LEVELS, IncludeHidden::Yes, IncludeArchive::Yes);
+    auto both = walked("", unlimited_levels, IncludeHidden::Yes, IncludeArchive::Yes);
     EXPECT_EQ(both.size(), plain.size() + 5);
     EXPECT_EQ(both[1], ".archive/.hidden-old.md");
 }
@@ -196,9 +196,9 @@ TEST_F(FolderServices, ALargeWalkOnSeveralThreadsAnswersInPathOrder)
     }
     std::sort(expected.begin(), expected.end());
     for (int round = 0; round < 20; ++round)
-        ASSERT_EQ(walked("", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No), expected) << round;
+        ASSERT_EQ(walked("", unlimited_levels, IncludeHidden::No, IncludeArchive::No), expected) << round;
 
-    auto entries = walk_files(state(), "", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No);
+    auto entries = walk_files(state(), "", unlimited_levels, IncludeHidden::No, IncludeArchive::No);
     ASSERT_TRUE(entries.ok());
     auto const cut = std::find_if(entries.value().begin(), entries.value().end(), [](Entry const& e) { return e.path == "Section 3/Cut"; });
     ASSERT_NE(cut, entries.value().end());
@@ -217,7 +217,7 @@ TEST_F(FolderServices, AWalkEndsWithTheFirstListingFailure)
     refusing->refused_lists = { "Section 9/Take 2", "Section 1/Take 3", "Section 4" };
     state().store = refusing;
     for (int round = 0; round < 20; ++round) {
-        auto walked = walk_files(state(), "", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No);
+        auto walked = walk_files(state(), "", unlimited_levels, IncludeHidden::No, IncludeArchive::No);
         ASSERT_FALSE(walked.ok());
         EXPECT_EQ(walked.error().message(), "Input/output error in Section 1/Take 3 (os error 5)") << round;
     }

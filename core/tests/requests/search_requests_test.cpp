@@ -72,7 +72,7 @@ TEST_F(SearchRequests, AtMostTwoHundredHits)
     for (int i = 0; i < 250; ++i)
         put("many/take " + std::to_string(1000 + i) + ".wav", "");
     auto hits = paths("take", IncludeHidden::No, IncludeArchive::No);
-    ASSERT_EQ(hits.size(), SEARCH_HIT_LIMIT);
+    ASSERT_EQ(hits.size(), search_hit_limit);
     EXPECT_EQ(hits.front(), "many/take 1000.wav");
     EXPECT_EQ(hits.back(), "many/take 1199.wav");
 }

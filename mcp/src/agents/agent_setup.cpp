@@ -226,9 +226,7 @@ std::optional<AgentLink> entry_link(RawObject const& servers, std::string_view e
     return command_link(command, args, executable);
 }
 
-namespace {
-
-Expected<AgentLink, Reason> json_link(AgentApp agent, std::optional<std::string> const& text, std::string_view executable)
+Expected<McpServersFile, Reason> read_mcp_servers_file(std::optional<std::string> const& text)
 {
     auto top = read_raw_object(text ? std::optional<std::string_view>(*text) : std::nullopt);
     if (!top.ok())
@@ -236,12 +234,23 @@ Expected<AgentLink, Reason> json_link(AgentApp agent, std::optional<std::string>
     auto servers = read_member_object(top.value().find("mcpServers"));
     if (servers.kind == MemberObject::Kind::NotObject)
         return Reason { "its mcpServers isn't an object" };
-    auto top_link = entry_link(servers.object, executable);
+    return McpServersFile { std::move(top.value()), std::move(servers) };
+}
+
+namespace {
+
+Expected<AgentLink, Reason> json_link(AgentApp agent, std::optional<std::string> const& text, std::string_view executable)
+{
+    auto file = read_mcp_servers_file(text);
+    if (!file.ok())
+        return file.error();
+    auto const& top = file.value().top;
+    auto top_link = entry_link(file.value().servers.object, executable);
 
     bool any_project_link = false;
     bool any_project_elsewhere = false;
     if (agent == AgentApp::ClaudeCode) {
-        auto projects = read_member_object(top.value().find("projects"));
+        auto projects = read_member_object(top.find("projects"));
         for (auto const& project : projects.object.members()) {
             // Large files hold many projects: parse only those that can
             // hold the entry at all.

@@ -97,6 +97,15 @@ struct ConfigLocation {
 // ["mcp"]; anything else is Elsewhere.
 [[nodiscard]] std::optional<AgentLink> entry_link(RawObject const& servers, std::string_view executable);
 
+// A JSON agent configuration's whole object (read_raw_object) and its
+// mcpServers member; "its mcpServers isn't an object" when that member is
+// something else.
+struct McpServersFile {
+    RawObject top;
+    MemberObject servers;
+};
+[[nodiscard]] Expected<McpServersFile, Reason> read_mcp_servers_file(std::optional<std::string> const& text);
+
 // The comparison `entry_link` uses, shared with the TOML reader.
 [[nodiscard]] AgentLink command_link(std::optional<std::string_view> command,
     std::optional<std::vector<std::optional<std::string>>> const& args, std::string_view executable);

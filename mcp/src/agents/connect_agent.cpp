@@ -84,17 +84,16 @@ RawObject server_entry(RawObject const* servers, int depth, std::string_view exe
 Expected<std::string, Reason> json_config_text(AgentApp agent, std::optional<std::string> const& text, std::string_view executable)
 {
     auto type = agent == AgentApp::ClaudeCode ? EntryType::Stdio : EntryType::Omitted;
-    auto top = read_raw_object(text ? std::optional<std::string_view>(*text) : std::nullopt);
-    if (!top.ok())
-        return top.error();
-    auto servers = read_member_object(top.value().find("mcpServers"));
-    if (servers.kind == MemberObject::Kind::NotObject)
-        return Reason { "its mcpServers isn't an object" };
+    auto file = read_mcp_servers_file(text);
+    if (!file.ok())
+        return file.error();
+    auto& top = file.value().top;
+    auto const& servers = file.value().servers;
     auto const* existing = servers.kind == MemberObject::Kind::Object ? &servers.object : nullptr;
-    top.value().set("mcpServers", render_raw_object(server_entry(existing, 1, executable, type), 1));
+    top.set("mcpServers", render_raw_object(server_entry(existing, 1, executable, type), 1));
 
     if (agent == AgentApp::ClaudeCode) {
-        auto projects = read_member_object(top.value().find("projects"));
+        auto projects = read_member_object(top.find("projects"));
         bool rewritten = false;
         // Only projects that already name the entry get it updated; none
         // gains an entry it did not have.
@@ -113,9 +112,9 @@ Expected<std::string, Reason> json_config_text(AgentApp agent, std::optional<std
             rewritten = true;
         }
         if (rewritten)
-            top.value().set("projects", render_raw_object(projects.object, 1));
+            top.set("projects", render_raw_object(projects.object, 1));
     }
-    return render_raw_object(top.value(), 0) + "\n";
+    return render_raw_object(top, 0) + "\n";
 }
 
 Expected<AgentSetup, ConnectError> connect_agent(AgentFolders const& folders, AgentApp agent, std::string_view executable)

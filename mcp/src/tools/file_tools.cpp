@@ -25,8 +25,8 @@ namespace tarnwick::mcp {
 
 namespace {
 
-constexpr std::uint64_t DEFAULT_DEPTH = 2;
-constexpr std::uint64_t MAX_DEPTH = 10;
+constexpr std::uint64_t default_depth = 2;
+constexpr std::uint64_t max_depth = 10;
 
 IncludeHidden include_hidden_flag(ToolCall const& call)
 {
@@ -75,9 +75,9 @@ ToolOutcome path_changed(ToolCall const& call, Result<std::string> path, Changed
 
 ToolOutcome list_files(ToolCall const& call)
 {
-    auto depth = DEFAULT_DEPTH;
+    auto depth = default_depth;
     if (auto given = optional_whole_number(call.arguments, "depth"))
-        depth = std::clamp<std::uint64_t>(*given, 1, MAX_DEPTH);
+        depth = std::clamp<std::uint64_t>(*given, 1, max_depth);
     auto const path = optional_text_argument(call.arguments, "path").value_or("");
     auto const hidden = include_hidden_flag(call);
     auto const archive = include_archive_flag(call);

@@ -35,9 +35,9 @@ json::Value entry_json(Entry const& entry)
 
 json::Value entry_json(Entry&& entry)
 {
-    constexpr std::size_t MOST_MEMBERS = 7;
+    constexpr std::size_t most_members = 7;
     json::Value object = json::Value::object();
-    object.as_object().reserve(MOST_MEMBERS);
+    object.as_object().reserve(most_members);
     object.push("hidden", json::Value(entry.hidden));
     object.push("kind", json::Value(entry_kind_name(entry.kind)));
     object.push("media", json::Value(media_kind_name(entry.media)));

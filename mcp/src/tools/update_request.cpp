@@ -1,6 +1,7 @@
 #include "tools/update_request.h"
 
 #include "json/decode.h"
+#include "util/release_branch.h"
 #include "util/white_space.h"
 
 #include <algorithm>
@@ -119,18 +120,6 @@ ToolError refuse(std::string_view text)
     return { std::string(text) };
 }
 
-}
-
-bool is_release_branch(std::string_view branch)
-{
-    std::string name(trim_white_space(branch));
-    std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    std::string_view rest = name;
-    if (rest.starts_with("refs/"))
-        rest.remove_prefix(5);
-    if (rest.starts_with("heads/"))
-        rest.remove_prefix(6);
-    return rest == "release";
 }
 
 Expected<UpdateRequest, ToolError> decode_update_request(json::Value const& arguments)

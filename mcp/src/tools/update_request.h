@@ -7,14 +7,7 @@
 #include "json/json.h"
 #include "tools/tool.h"
 
-#include <string_view>
-
 namespace tarnwick::mcp {
-
-// Whether a branch name names the release branch: trimmed, ASCII letters
-// lower-cased, an optional "refs/" and then "heads/" removed, it is
-// "release". The self-updater refuses to build it for the same reason.
-[[nodiscard]] bool is_release_branch(std::string_view branch);
 
 // The request for update_app's arguments, or the tool's refusal: the
 // decoding message after "update_app: " (an unknown key, an unknown

@@ -119,13 +119,5 @@ TEST_F(SettingsTools, UpdateAppPassesTheUpdatersAnswerOn)
     EXPECT_EQ(error_of(call("update_app")), "an update is already under way");
 }
 
-TEST(ReleaseBranch, Names)
-{
-    for (auto name : { "release", " Release ", "heads/release", "refs/release", "refs/heads/RELEASE" })
-        EXPECT_TRUE(is_release_branch(name)) << name;
-    for (auto name : { "release-2", "releases", "", "heads/refs/release", "main" })
-        EXPECT_FALSE(is_release_branch(name)) << name;
-}
-
 }
 }

@@ -83,18 +83,9 @@ protected:
 
     Project open_project() { return m_bridge.open(m_folder.path()); }
 
-    void write_file(std::string const& path, std::string_view text)
-    {
-        auto const full = m_folder.path() / path;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full, std::ios::binary | std::ios::trunc) << text;
-    }
+    void write_file(std::string const& path, std::string_view text) { m_folder.make_file(path, text); }
 
-    std::string read_file(std::string const& path)
-    {
-        std::ifstream in(m_folder.path() / path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string read_file(std::string const& path) { return m_folder.content(path); }
 
     tarnwick::testing::TempFolder m_config;
     tarnwick::testing::TempFolder m_folder;

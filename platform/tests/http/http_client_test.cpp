@@ -57,6 +57,7 @@ TEST(HttpClient, EveryStatusIsAnAnswer)
         { "a type that is not plain text is left out", "/odd-type", Redirects::None, 200, "x", std::nullopt },
         { "a redirect not followed", "/moved", Redirects::None, 302, "redirect page", "text/html" },
         { "a redirect followed", "/moved", Redirects::Follow, 200, "PNG", "image/png; charset=binary" },
+        { "a redirect from http followed", "/moved", Redirects::FollowSecure, 200, "PNG", "image/png; charset=binary" },
     };
     for (auto const& c : cases) {
         HttpClient client(HttpClientOptions { .redirects = c.redirects });
@@ -261,6 +262,41 @@ TEST(HttpClient, TlsIsTrustedThroughTheGivenCertificateAuthority)
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().kind, HttpErrorKind::Transport);
     EXPECT_EQ(refused.error().status, std::nullopt);
+}
+
+TEST(HttpClient, FollowSecureKeepsAnHttpsRequestOnTls)
+{
+    tarnwick::testing::TlsFileServer server;
+    if (!server.available())
+        TARNWICK_SKIP_WITHOUT_PEER() << server.why_not();
+    LoopbackServer plain;
+    plain.route("/ok", { 200, "text/plain", "plain", {}, {} });
+    server.put("ok", 200, "secure");
+    server.put("to-tls", 302, "", "Location: " + server.url("/ok") + "\r\n");
+    server.put("off-tls", 302, "", "Location: " + plain.url("/ok") + "\r\n");
+    struct Case {
+        char const* name;
+        char const* path;
+        Redirects redirects;
+        std::optional<std::string> body;
+    };
+    Case const cases[] = {
+        { "https to https", "/to-tls", Redirects::FollowSecure, "secure" },
+        { "https to http refused", "/off-tls", Redirects::FollowSecure, std::nullopt },
+        { "https to http with Follow", "/off-tls", Redirects::Follow, "plain" },
+    };
+    for (auto const& c : cases) {
+        HttpClient client(HttpClientOptions { .timeout = 10s, .redirects = c.redirects, .ca_bundle = server.ca_bundle() });
+        auto answered = client.send(get(server.url(c.path)));
+        if (!c.body) {
+            ASSERT_FALSE(answered.ok()) << c.name;
+            EXPECT_EQ(answered.error().kind, HttpErrorKind::Transport) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(answered.ok()) << c.name << ": " << answered.error().message;
+        EXPECT_EQ(answered.value().status, 200) << c.name;
+        EXPECT_EQ(answered.value().body, *c.body) << c.name;
+    }
 }
 
 }

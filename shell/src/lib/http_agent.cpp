@@ -1,7 +1,8 @@
 #include "lib/http_agent.h"
 
-#include <curl/curl.h>
+#include "util/utf8.h"
 
+#include <chrono>
 #include <limits>
 #include <utility>
 
@@ -9,106 +10,200 @@ namespace tarnwick::shell {
 
 namespace {
 
-constexpr long redirect_limit = 10;
+using platform::HttpError;
+using platform::HttpErrorKind;
 
-bool curl_ready()
+platform::HttpClientOptions options_of(std::uint64_t time_limit_seconds, std::optional<std::string> ca_file,
+    platform::Redirects redirects)
 {
-    static bool const ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
+    // Whole seconds; the client reads 0 as "no limit", so a limit of 0 is
+    // the shortest one it knows.
+    using milliseconds = std::chrono::milliseconds;
+    auto const most = static_cast<std::uint64_t>(std::numeric_limits<milliseconds::rep>::max() / 1000);
+    milliseconds const limit = time_limit_seconds == 0 ? milliseconds(1)
+        : time_limit_seconds > most                    ? milliseconds::max()
+                                                       : milliseconds(time_limit_seconds * 1000);
+    return platform::HttpClientOptions {
+        .user_agent = std::string(http_user_agent),
+        .timeout = limit,
+        .redirects = redirects,
+        .ca_bundle = std::move(ca_file).value_or(""),
+    };
 }
 
-struct Sink {
-    std::function<bool(std::string_view)> const* deliver;
-};
-
-std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
+bool is_good(long status)
 {
-    auto const& sink = *static_cast<Sink*>(user);
-    std::size_t const bytes = size * count;
-    if (!(*sink.deliver)(std::string_view(data, bytes)))
-        return 0;
-    return bytes;
+    return status >= 200 && status <= 299;
 }
 
+// The body had begun when the final answer's head was in: a redirect that
+// was refused is no answer.
+HttpFailureStage stage_of(HttpError const& error)
+{
+    if (error.kind == HttpErrorKind::BodyTooLarge || error.kind == HttpErrorKind::Sink)
+        return HttpFailureStage::Body;
+    if (error.status && !(*error.status >= 300 && *error.status <= 399))
+        return HttpFailureStage::Body;
+    return HttpFailureStage::NoAnswer;
 }
 
-struct HttpAgent::Handle {
-    CURL* curl { nullptr };
-    ~Handle()
+std::string over_limit(std::uint64_t max_body)
+{
+    return "the answer is longer than " + std::to_string(max_body) + " bytes";
+}
+
+class CallbackSink final : public platform::BodySink {
+public:
+    explicit CallbackSink(std::function<bool(std::string_view)> const& deliver)
+        : m_deliver(deliver)
     {
-        if (curl)
-            curl_easy_cleanup(curl);
     }
+
+    Expected<void, std::string> begin(long) override { return {}; }
+
+    Expected<void, std::string> write(std::string_view bytes) override
+    {
+        if (!m_deliver(bytes))
+            return std::string("the download was stopped");
+        return {};
+    }
+
+private:
+    std::function<bool(std::string_view)> const& m_deliver;
 };
 
-HttpAgent::HttpAgent(std::uint64_t time_limit_seconds, std::optional<std::string> ca_file)
-    : m_handle(std::make_unique<Handle>())
+// The body of a good answer into a file, its first `max_body` bytes kept
+// when it is longer.
+class CappedFileSink final : public platform::BodySink {
+public:
+    CappedFileSink(std::string const& path, std::uint64_t max_body)
+        : m_file(path)
+        , m_max_body(max_body)
+    {
+    }
+
+    Expected<void, std::string> begin(long status) override
+    {
+        m_good = is_good(status);
+        return m_file.begin(status);
+    }
+
+    Expected<void, std::string> write(std::string_view bytes) override
+    {
+        if (!m_good)
+            return m_file.write(bytes);
+        std::uint64_t const room = m_max_body - m_received;
+        bool const over = bytes.size() > room;
+        auto written = m_file.write(over ? bytes.substr(0, static_cast<std::size_t>(room)) : bytes);
+        if (!written.ok()) {
+            m_failure = HttpFailure { written.error(), HttpFailureStage::WriteFile };
+            return written;
+        }
+        m_received += over ? room : bytes.size();
+        if (over) {
+            m_failure = HttpFailure { over_limit(m_max_body), HttpFailureStage::Body };
+            return m_failure->message;
+        }
+        return {};
+    }
+
+    // Why the sink refused, when it did.
+    std::optional<HttpFailure> const& failure() const { return m_failure; }
+
+    bool opened() const { return m_file.opened(); }
+
+private:
+    platform::FileBodySink m_file;
+    std::uint64_t m_max_body;
+    std::uint64_t m_received { 0 };
+    bool m_good { false };
+    std::optional<HttpFailure> m_failure;
+};
+
+platform::HttpRequest get_of(std::string const& url)
 {
-    if (!curl_ready())
-        return;
-    CURL* curl = curl_easy_init();
-    m_handle->curl = curl;
-    if (!curl)
-        return;
-    // Whole seconds; curl reads 0 as "no limit", so a limit of 0 is the
-    // shortest one it knows.
-    auto const limit_ms = time_limit_seconds == 0 ? 1
-        : time_limit_seconds > static_cast<std::uint64_t>(std::numeric_limits<long>::max() / 1000)
-        ? std::numeric_limits<long>::max()
-        : static_cast<long>(time_limit_seconds * 1000);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limit_ms);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, std::string(http_user_agent).c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, redirect_limit);
-    if (ca_file)
-        curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file->c_str());
+    platform::HttpRequest request;
+    request.url = url;
+    return request;
 }
 
-HttpAgent::HttpAgent(HttpAgent&&) noexcept = default;
-HttpAgent& HttpAgent::operator=(HttpAgent&&) noexcept = default;
-HttpAgent::~HttpAgent() = default;
+}
+
+HttpAgent::HttpAgent(std::uint64_t time_limit_seconds, std::optional<std::string> ca_file, platform::Redirects redirects)
+    : m_client(options_of(time_limit_seconds, std::move(ca_file), redirects))
+{
+}
 
 Expected<long, HttpFailure> HttpAgent::get_streamed(std::string const& url, std::function<bool(std::string_view)> const& sink)
 {
-    CURL* curl = m_handle ? m_handle->curl : nullptr;
-    if (!curl)
-        return HttpFailure { "the HTTP client could not be set up" };
-    char message[CURL_ERROR_SIZE] = {};
-    Sink delivery { &sink };
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &delivery);
-    CURLcode const code = curl_easy_perform(curl);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    if (code != CURLE_OK)
-        return HttpFailure { message[0] ? std::string(message) : std::string(curl_easy_strerror(code)) };
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    return status;
+    CallbackSink delivery(sink);
+    auto request = get_of(url);
+    request.sink = &delivery;
+    auto answered = m_client.send(request);
+    if (!answered.ok())
+        return HttpFailure { answered.error().message, stage_of(answered.error()) };
+    return answered.value().status;
 }
 
 Expected<HttpAnswer, HttpFailure> HttpAgent::get(std::string const& url)
 {
-    HttpAnswer answer;
-    std::function<bool(std::string_view)> const collect = [&](std::string_view piece) {
-        answer.body.append(piece);
-        return true;
-    };
-    auto status = get_streamed(url, collect);
-    if (!status.ok())
-        return status.error();
-    answer.status = status.value();
-    return answer;
+    auto answered = m_client.send(get_of(url));
+    if (!answered.ok())
+        return HttpFailure { answered.error().message, stage_of(answered.error()) };
+    return HttpAnswer { answered.value().status, std::move(answered.value().body) };
+}
+
+Expected<HttpAnswer, HttpFailure> HttpAgent::get_text(std::string const& url, std::uint64_t max_body)
+{
+    auto request = get_of(url);
+    request.max_body_bytes = max_body;
+    auto answered = m_client.send(request);
+    if (!answered.ok()) {
+        auto const& error = answered.error();
+        // Only a good answer's body is held to the limit.
+        if (error.kind == HttpErrorKind::BodyTooLarge && error.status && !is_good(*error.status))
+            return HttpAnswer { *error.status, {} };
+        if (error.kind == HttpErrorKind::BodyTooLarge)
+            return HttpFailure { over_limit(max_body), HttpFailureStage::Body };
+        return HttpFailure { error.message, stage_of(error) };
+    }
+    long const status = answered.value().status;
+    if (!is_good(status))
+        return HttpAnswer { status, {} };
+    std::string& body = answered.value().body;
+    if (!utf8::is_valid(body))
+        return HttpFailure { "stream did not contain valid UTF-8", HttpFailureStage::Body };
+    return HttpAnswer { status, std::move(body) };
+}
+
+Expected<long, HttpFailure> HttpAgent::get_to_file(std::string const& url, std::string const& path, std::uint64_t max_body)
+{
+    CappedFileSink file(path, max_body);
+    auto request = get_of(url);
+    request.sink = &file;
+    auto answered = m_client.send(request);
+    if (!answered.ok()) {
+        auto const& error = answered.error();
+        if (error.kind == HttpErrorKind::Sink) {
+            if (file.failure())
+                return *file.failure();
+            if (!file.opened())
+                return HttpFailure { error.message, HttpFailureStage::CreateFile };
+            return HttpFailure { error.message, HttpFailureStage::WriteFile };
+        }
+        return HttpFailure { error.message, stage_of(error) };
+    }
+    return answered.value().status;
 }
 
 HttpAgent http_agent(std::uint64_t time_limit_seconds)
 {
     return HttpAgent(time_limit_seconds);
+}
+
+HttpAgent secure_http_agent(std::uint64_t time_limit_seconds)
+{
+    return HttpAgent(time_limit_seconds, std::nullopt, platform::Redirects::FollowSecure);
 }
 
 }

@@ -5,9 +5,9 @@
 // found through the GitHub CLI.
 
 #include "bridge/app_bridge.h"
+#include "lib/http_agent.h"
 #include "update/build_records.h"
 #include "update/ci/run_record.h"
-#include "update/http_agent.h"
 #include "update/platform_build.h"
 #include "update/update_error.h"
 #include "json/json.h"
@@ -47,7 +47,7 @@ struct FoundBuild {
 
 // The release channel: latest.json under base_url, its Windows entry.
 [[nodiscard]] UpdateResult<FoundBuild> find_release_build(std::optional<std::string> const& base_url,
-    HttpAgentMaker const& make_http_agent);
+    shell::HttpAgentMaker const& make_http_agent);
 
 // The same from the text of latest.json as fetched from `url`.
 [[nodiscard]] UpdateResult<FoundBuild> release_build_from_manifest(std::string_view body, std::string const& base_url,
@@ -61,6 +61,6 @@ struct FoundBuild {
 
 // One of the two by `source`.
 [[nodiscard]] UpdateResult<FoundBuild> find_build(UpdateRequest const& request, UpdateSource source,
-    std::optional<std::string> const& base_url, std::string const& work_folder, HttpAgentMaker const& make_http_agent);
+    std::optional<std::string> const& base_url, std::string const& work_folder, shell::HttpAgentMaker const& make_http_agent);
 
 }

@@ -6,9 +6,9 @@
 // build it from a configuration folder and a recording application handle.
 
 #include "bridge/app_bridge.h"
+#include "lib/http_agent.h"
 #include "os_error.h"
 #include "this_process.h"
-#include "update/http_agent.h"
 
 #include <functional>
 #include <memory>
@@ -48,7 +48,7 @@ struct UpdateContext {
     // The facilities below are the system's own; tests trust their own CA
     // and shorten the time-out, stand a script in for the updater copy, or
     // refuse the hand-over thread.
-    HttpAgentMaker make_http_agent { http_agent };
+    shell::HttpAgentMaker make_http_agent { shell::secure_http_agent };
     std::function<platform::OsResult<std::string>()> executable_path { platform::current_executable_path };
     ThreadStarter start_thread { start_detached_thread };
 

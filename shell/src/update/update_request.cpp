@@ -7,10 +7,10 @@
 #include "update/build_identity.h"
 #include "update/build_settings.h"
 #include "update/ci/gh_runner.h"
-#include "update/release_branch.h"
 #include "update/update_record.h"
 #include "update/update_worker.h"
 #include "update/utc_time.h"
+#include "util/release_branch.h"
 #include "util/utf8.h"
 
 #include <atomic>

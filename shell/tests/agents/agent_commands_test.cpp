@@ -27,9 +27,9 @@ protected:
         ::unsetenv("XDG_CONFIG_HOME");
     }
 
-    std::string home() const { return m_scratch.at("home"); }
-    std::string claude_dir() const { return m_scratch.at("claude"); }
-    std::string codex_home() const { return m_scratch.at("codex"); }
+    std::string home() const { return m_scratch / "home"; }
+    std::string claude_dir() const { return m_scratch / "claude"; }
+    std::string codex_home() const { return m_scratch / "codex"; }
 
     // Runs an agent's tool in a clean environment kept off the network.
     std::string run_tool(std::string const& tool, std::vector<std::string> const& arguments) const
@@ -74,7 +74,8 @@ TEST_F(AgentCommands, SetupsAreThreeRecordsInOrder)
 
 TEST_F(AgentCommands, ALinkedAgentSeesTheEntryInItsOwnTool)
 {
-    SKIP_WITHOUT_PEER(exists(tools + "/claude") && exists(tools + "/codex"), "npm ci in mcp/tests/agent_cli");
+    if (!(exists(tools + "/claude") && exists(tools + "/codex")))
+        TARNWICK_SKIP_WITHOUT_PEER() << "missing: npm ci in mcp/tests/agent_cli";
     for (auto const* agent : { "claudeCode", "codex", "claudeDesktop" }) {
         auto linked = answer_of("agent_link", std::string(R"({"agent":")") + agent + "\"}");
         EXPECT_NE(linked.find(R"("link":"linked")"), std::string::npos) << agent << ": " << linked;
@@ -94,10 +95,10 @@ TEST_F(AgentCommands, ALinkedAgentSeesTheEntryInItsOwnTool)
 
 TEST_F(AgentCommands, AnUnreadableConfigurationRefusesTheLinkAndStaysAsItWas)
 {
-    write_text(claude_dir() + "/.claude.json", "{ not json");
+    write_whole(claude_dir() + "/.claude.json", "{ not json");
     auto linked = answer_of("agent_link", R"({"agent":"claudeCode"})");
     EXPECT_EQ(linked.rfind("error: Claude Code's settings at " + claude_dir() + "/.claude.json were left alone: ", 0), 0u) << linked;
-    EXPECT_EQ(read_text(claude_dir() + "/.claude.json"), "{ not json");
+    EXPECT_EQ(read_whole(claude_dir() + "/.claude.json"), "{ not json");
     auto setups = answer_of("agent_setups");
     EXPECT_NE(setups.find(R"({"agent":"claudeCode","link":"unreadable")"), std::string::npos) << setups;
 }

@@ -67,7 +67,7 @@ TEST_F(CommandTable, ArgumentsThatDoNotDecodeAreRefusedBeforeTheBodyRuns)
 TEST_F(CommandTable, ProjectCommandsNeedAnOpenProject)
 {
     std::string const outside = make_project("outside");
-    write_text(outside + "/clip.txt", "clip");
+    write_whole(outside + "/clip.txt", "clip");
     struct Case {
         char const* name;
         std::string arguments;

@@ -49,7 +49,7 @@ protected:
 
 TEST_F(ProjectFiles, RequestsGoToTheDispatcher)
 {
-    write_text(m_root + "/notes.md", "hello");
+    write_whole(m_root + "/notes.md", "hello");
     EXPECT_EQ(answer_of("project_request", R"({"request":{"request":"readText","path":"notes.md"}})"),
         R"("hello")");
     EXPECT_EQ(answer_of("project_request", R"({"request":{"request":"createFolder","parent":"","name":"  "}})"),
@@ -60,24 +60,24 @@ TEST_F(ProjectFiles, RequestsGoToTheDispatcher)
 
 TEST_F(ProjectFiles, ImportsTakeTheNextFreeNameAndStopAtTheFirstFailure)
 {
-    std::string const outside = m_scratch.at("outside");
-    write_text(outside + "/clip.mp4", "one");
-    write_text(outside + "/Cuts/a.txt", "a");
-    write_text(outside + "/Cuts/deep/b.txt", "b");
-    write_text(m_root + "/media/clip.mp4", "taken");
-    write_text(m_root + "/media/clip 2.mp4", "taken too");
+    std::string const outside = m_scratch / "outside";
+    write_whole(outside + "/clip.mp4", "one");
+    write_whole(outside + "/Cuts/a.txt", "a");
+    write_whole(outside + "/Cuts/deep/b.txt", "b");
+    write_whole(m_root + "/media/clip.mp4", "taken");
+    write_whole(m_root + "/media/clip 2.mp4", "taken too");
 
     EXPECT_EQ(import({ outside + "/clip.mp4", outside + "/clip.mp4", outside + "/Cuts/" }, "media"),
         R"(["media/clip 3.mp4","media/clip 4.mp4","media/Cuts"])");
-    EXPECT_EQ(read_text(m_root + "/media/clip 3.mp4"), "one");
-    EXPECT_EQ(read_text(m_root + "/media/clip.mp4"), "taken");
-    EXPECT_EQ(read_text(m_root + "/media/Cuts/deep/b.txt"), "b");
+    EXPECT_EQ(read_whole(m_root + "/media/clip 3.mp4"), "one");
+    EXPECT_EQ(read_whole(m_root + "/media/clip.mp4"), "taken");
+    EXPECT_EQ(read_whole(m_root + "/media/Cuts/deep/b.txt"), "b");
 
     EXPECT_EQ(import({}, "new/place"), "[]");
     EXPECT_EQ(import({ outside + "/clip.mp4" }, "new/place"), R"(["new/place/clip.mp4"])");
 
     EXPECT_EQ(import({ outside + "/clip.mp4", outside + "/missing.mp4" }, "second"), "error: No such file or directory (os error 2)");
-    EXPECT_EQ(read_text(m_root + "/second/clip.mp4"), "one");
+    EXPECT_EQ(read_whole(m_root + "/second/clip.mp4"), "one");
 
     EXPECT_EQ(import({ outside + "/clip.mp4" }, "../up"), "error: \"../up\" leaves the project folder");
     EXPECT_EQ(import({ "/" }, "media"), "error: a name cannot be empty");
@@ -87,8 +87,8 @@ TEST_F(ProjectFiles, ImportsTakeTheNextFreeNameAndStopAtTheFirstFailure)
 // and the copy; the copy must never replace it.
 TEST_F(ProjectFiles, AnImportNeverReplacesAFileAnotherWriterJustMade)
 {
-    std::string const outside = m_scratch.at("outside");
-    write_text(outside + "/take.wav", "ours");
+    std::string const outside = m_scratch / "outside";
+    write_whole(outside + "/take.wav", "ours");
     ASSERT_TRUE(platform::create_directories(m_root + "/in").ok());
     std::atomic<bool> stop { false };
     std::vector<std::string> theirs;
@@ -108,9 +108,9 @@ TEST_F(ProjectFiles, AnImportNeverReplacesAFileAnotherWriterJustMade)
     stop = true;
     rival.join();
     for (auto const& name : theirs)
-        EXPECT_EQ(read_text(m_root + "/in/" + name), "theirs") << name;
+        EXPECT_EQ(read_whole(m_root + "/in/" + name), "theirs") << name;
     for (auto const& name : ours)
-        EXPECT_EQ(read_text(m_root + "/in/" + name), "ours") << name;
+        EXPECT_EQ(read_whole(m_root + "/in/" + name), "ours") << name;
 }
 
 // What a crash part way through a copy would leave: a visible name must
@@ -153,7 +153,7 @@ TEST_F(ProjectFiles, AnImportTakesItsNameOnlyOnceItIsWhole)
 
 TEST_F(ProjectFiles, RevealTakesProjectPathsOnly)
 {
-    write_text(m_root + "/media/a b.txt", "x");
+    write_whole(m_root + "/media/a b.txt", "x");
     EXPECT_EQ(answer_of("fs_reveal", R"({"path":"media\\a b.txt"})"), "null");
     EXPECT_EQ(answer_of("fs_reveal", R"({"path":""})"), "null");
     EXPECT_EQ(answer_of("fs_reveal", R"({"path":"../etc"})"), "error: \"../etc\" leaves the project folder");
@@ -202,7 +202,7 @@ protected:
             ? R"([{"id":"scene-1","duration":)" + std::to_string(duration)
                 + R"(,"parts":[{"id":"part-1","name":"Picture","options":[{"id":"o","path":"media/Video/picture.png"}],"selectedOptionId":"o"}]}])"
             : "[]";
-        write_text(m_root + "/media/Video/metadata.json", R"({"type":"timeline","version":4,"id":"timeline-1","scenes":)" + scenes + "}");
+        write_whole(m_root + "/media/Video/metadata.json", R"({"type":"timeline","version":4,"id":"timeline-1","scenes":)" + scenes + "}");
     }
 };
 
@@ -215,11 +215,12 @@ TEST_F(TimelineExport, AnEmptyTimelineIsRefusedBeforeFfmpegIsLookedFor)
 
 TEST_F(TimelineExport, WithoutFfmpegTheMessageSaysHowToInstallIt)
 {
-    SKIP_WITHOUT_PEER(exists("/usr/bin/ffmpeg"), "ffmpeg");
+    if (!exists("/usr/bin/ffmpeg"))
+        TARNWICK_SKIP_WITHOUT_PEER() << "missing: ffmpeg";
     ASSERT_TRUE(make_picture("media/Video/picture.png"));
     write_timeline(1);
     std::string const path = std::getenv("PATH");
-    ::setenv("PATH", m_scratch.at("empty").c_str(), 1);
+    ::setenv("PATH", (m_scratch / "empty").c_str(), 1);
     ::unsetenv("TARNWICK_OSSEL_FFMPEG");
     auto answer = answer_of("export_timeline", R"({"path":"media/Video"})");
     ::setenv("PATH", path.c_str(), 1);
@@ -229,7 +230,8 @@ TEST_F(TimelineExport, WithoutFfmpegTheMessageSaysHowToInstallIt)
 
 TEST_F(TimelineExport, AnExportEndsWithFractionOneUnderThePathAsGiven)
 {
-    SKIP_WITHOUT_PEER(exists("/usr/bin/ffmpeg"), "ffmpeg");
+    if (!exists("/usr/bin/ffmpeg"))
+        TARNWICK_SKIP_WITHOUT_PEER() << "missing: ffmpeg";
     ASSERT_TRUE(make_picture("media/Video/picture.png"));
     write_timeline(1);
     EXPECT_EQ(answer_of("export_timeline", R"({"path":"media/Video/"})"), R"("media/Exports/Video.mp4")");

@@ -26,7 +26,7 @@ TEST_F(SettingsCommands, AChangeThatChangesNothingCreatesAMissingFileAndRaisesTh
 {
     EXPECT_EQ(answer_of("settings_change", change("")),
         R"({"settings":{"group_projects":false,"show_hidden_files":false,"show_archive":false},"revision":1})");
-    EXPECT_EQ(read_text(config_file("settings.json")), "{\n  \"group_projects\": false,\n  \"show_archive\": false,\n  \"show_hidden_files\": false\n}\n");
+    EXPECT_EQ(read_whole(config_file("settings.json")), "{\n  \"group_projects\": false,\n  \"show_archive\": false,\n  \"show_hidden_files\": false\n}\n");
 
     struct stat before {};
     ::stat(config_file("settings.json").c_str(), &before);
@@ -42,11 +42,11 @@ TEST_F(SettingsCommands, AChangeThatChangesNothingCreatesAMissingFileAndRaisesTh
 
 TEST_F(SettingsCommands, OtherKeysStayAndEverythingIsWrittenInKeyOrder)
 {
-    write_text(config_file("settings.json"), R"({"zoom": 1.5, "group_projects": "yes", "alpha": {"b": 1, "a": [true]}})");
+    write_whole(config_file("settings.json"), R"({"zoom": 1.5, "group_projects": "yes", "alpha": {"b": 1, "a": [true]}})");
     EXPECT_EQ(answer_of("settings"), R"({"group_projects":false,"show_hidden_files":false,"show_archive":false})");
     EXPECT_EQ(answer_of("settings_change", change(R"("show_archive":true)")),
         R"({"settings":{"group_projects":false,"show_hidden_files":false,"show_archive":true},"revision":1})");
-    EXPECT_EQ(read_text(config_file("settings.json")),
+    EXPECT_EQ(read_whole(config_file("settings.json")),
         "{\n  \"alpha\": {\n    \"a\": [\n      true\n    ],\n    \"b\": 1\n  },\n  \"group_projects\": false,\n"
         "  \"show_archive\": true,\n  \"show_hidden_files\": false,\n  \"zoom\": 1.5\n}\n");
 }
@@ -62,14 +62,14 @@ TEST_F(SettingsCommands, ARefusedChangeUsesNoRevision)
 TEST_F(SettingsCommands, AnUnreadableFileIsReportedAndLeftAlone)
 {
     std::string const path = config_file("settings.json");
-    write_text(path, "[1]");
+    write_whole(path, "[1]");
     EXPECT_EQ(answer_of("settings"), "error: Tarnwick Ossel couldn't read its settings (settings.json): " + path + " is not a JSON object; fix or delete it");
     EXPECT_EQ(answer_of("settings_change", change(R"("show_archive":true)")),
         "error: Tarnwick Ossel couldn't save its settings: " + path + " is not a JSON object; fix or delete it");
-    write_text(path, "{nope");
+    write_whole(path, "{nope");
     EXPECT_EQ(answer_of("settings"),
         "error: Tarnwick Ossel couldn't read its settings (settings.json): " + path + " is not valid JSON (key must be a string at line 1 column 2); fix or delete it");
-    EXPECT_EQ(read_text(path), "{nope");
+    EXPECT_EQ(read_whole(path), "{nope");
     EXPECT_TRUE(m_window->payloads("settings").empty());
 }
 

@@ -47,7 +47,7 @@ public:
     explicit PrivateBus(std::string const& folder)
         : m_address("unix:path=" + folder + "/bus")
     {
-        write_text(folder + "/bus.conf",
+        write_whole(folder + "/bus.conf",
             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
             "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig>\n  <type>session</type>\n"
             "  <listen>"
@@ -91,7 +91,7 @@ public:
     }
 
     bool ready() const { return m_ready; }
-    std::string text() const { return read_text(m_output); }
+    std::string text() const { return read_whole(m_output); }
     std::size_t count(std::string const& needle) const
     {
         auto const report = text();
@@ -239,7 +239,7 @@ public:
         : m_script(folder + "/browser.sh")
         , m_record(folder + "/browser.record")
     {
-        write_text(m_script, "#!/bin/sh\nfor argument in \"$@\"; do printf '%s\\000' \"$argument\"; done >> '" + m_record + "'\nexit "
+        write_whole(m_script, "#!/bin/sh\nfor argument in \"$@\"; do printf '%s\\000' \"$argument\"; done >> '" + m_record + "'\nexit "
                 + std::to_string(exit_code) + "\n");
         ::chmod(m_script.c_str(), 0755);
     }
@@ -250,7 +250,7 @@ public:
     std::vector<std::string> arguments() const
     {
         std::vector<std::string> found;
-        auto const text = read_text(m_record);
+        auto const text = read_whole(m_record);
         if (!ran())
             return found;
         std::size_t start = 0;

@@ -13,7 +13,8 @@ class Desktop : public ShellFixture {
 protected:
     void SetUp() override
     {
-        SKIP_WITHOUT_PEER(exists("/usr/bin/xdg-open"), "xdg-open (xdg-utils)");
+        if (!exists("/usr/bin/xdg-open"))
+            TARNWICK_SKIP_WITHOUT_PEER() << "missing: xdg-open (xdg-utils)";
         m_window = std::make_shared<RecordingWindow>(testing::Desktop::Real);
         make_host();
         m_root = make_project("film");
@@ -28,7 +29,7 @@ protected:
     }
 
     std::string m_root;
-    RecordingBrowser m_browser { m_scratch.at("") };
+    RecordingBrowser m_browser { m_scratch / "" };
 };
 
 TEST_F(Desktop, AWebLinkReachesTheBrowserByteForByte)
@@ -47,7 +48,7 @@ TEST_F(Desktop, OtherLinksNeverStartAnything)
 
 TEST_F(Desktop, ABrowserThatFailsIsReported)
 {
-    RecordingBrowser failing(m_scratch.at("projects"), 1);
+    RecordingBrowser failing(m_scratch / "projects", 1);
     ::setenv("BROWSER", failing.program().c_str(), 1);
     EXPECT_EQ(answer_of("open_link", R"({"url":"https://example.org/"})"),
         "error: xdg-open could not open https://example.org/ (exit code 3)");
@@ -61,12 +62,13 @@ protected:
         Desktop::SetUp();
         if (IsSkipped())
             return;
-        SKIP_WITHOUT_PEER(exists("/usr/bin/dbus-daemon") && exists("/usr/bin/dbus-monitor") && exists("/usr/bin/dbus-send"), "dbus");
-        ASSERT_TRUE(platform::create_directories(m_scratch.at("bus")).ok());
-        m_bus.emplace(m_scratch.at("bus"));
+        if (!(exists("/usr/bin/dbus-daemon") && exists("/usr/bin/dbus-monitor") && exists("/usr/bin/dbus-send")))
+            TARNWICK_SKIP_WITHOUT_PEER() << "missing: dbus";
+        ASSERT_TRUE(platform::create_directories(m_scratch / "bus").ok());
+        m_bus.emplace(m_scratch / "bus");
         ASSERT_TRUE(m_bus->ready());
         ::setenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().c_str(), 1);
-        m_monitor.emplace(m_bus->address(), m_scratch.at("bus"));
+        m_monitor.emplace(m_bus->address(), m_scratch / "bus");
         ASSERT_TRUE(m_monitor->ready()) << m_monitor->text();
     }
     void TearDown() override
@@ -84,7 +86,7 @@ TEST_F(FileManagerBus, RevealingMakesOneShowItemsCallWithTheFilesUri)
 {
     FakeFileManager manager(m_bus->address());
     ASSERT_TRUE(manager.owned());
-    write_text(m_root + "/media/a b é.txt", "x");
+    write_whole(m_root + "/media/a b é.txt", "x");
     EXPECT_EQ(answer_of("fs_reveal", R"({"path":"media/a b é.txt"})"), "null");
 
     std::string const uri = "file://" + m_root + "/media/a%20b%20%C3%A9.txt";
@@ -112,7 +114,7 @@ TEST_F(FileManagerBus, APathLeavingTheProjectMakesNoCall)
 
 TEST_F(FileManagerBus, WithoutAFileManagerTheFolderOpensInstead)
 {
-    write_text(m_root + "/media/clip.mp4", "x");
+    write_whole(m_root + "/media/clip.mp4", "x");
     EXPECT_EQ(answer_of("fs_reveal", R"({"path":"media/clip.mp4"})"), "null");
     EXPECT_EQ(m_browser.arguments(), std::vector<std::string> { m_root + "/media" });
     ASSERT_TRUE(within(10s, [&] { return m_monitor->count("member=ShowItems") == 1; })) << m_monitor->text();

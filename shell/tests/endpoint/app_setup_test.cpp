@@ -19,7 +19,7 @@ TEST_F(AppSetup, TheFirstListedFolderThatExistsIsReopened)
 {
     std::string const second = make_project("second");
     std::string const third = make_project("third");
-    write_text(projects() + "/a-file", "x");
+    write_whole(projects() + "/a-file", "x");
     save_project_lists(*m_host, { projects() + "/gone", projects() + "/a-file", second, third });
     reopen_last_project(*m_host);
     EXPECT_EQ(m_host->current_project()->root(), second);
@@ -34,7 +34,7 @@ TEST_F(AppSetup, AFolderThatFailsToOpenLeavesNoProjectAndNoLaterOneIsTried)
     std::string const later = make_project("later");
     save_project_lists(*m_host, { blocked, later });
     // The reviews folder cannot be made, so the opening fails.
-    write_text(config_file("reviews"), "a file where the folder goes");
+    write_whole(config_file("reviews"), "a file where the folder goes");
     reopen_last_project(*m_host);
     EXPECT_FALSE(m_host->current_project());
 }
@@ -66,7 +66,7 @@ TEST_F(AppSetup, TheWholeStartWithNoListOpensNothingAndStartsTheEndpoint)
     EXPECT_EQ(read_text(live), "being written");
     EXPECT_EQ(started.host->service_base_url(), "https://ossel.tarnwick.dev");
     EXPECT_FALSE(started.host->current_project());
-    EXPECT_EQ(read_text(config_file("projects.json")), "[]");
+    EXPECT_EQ(read_whole(config_file("projects.json")), "[]");
     ASSERT_TRUE(m_window->wait_for("mcp-status"));
     EXPECT_TRUE(started.host->mcp_status().listening);
     started.endpoint->stop();

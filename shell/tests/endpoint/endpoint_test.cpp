@@ -66,14 +66,14 @@ protected:
 TEST_F(Endpoint, AKeptTokenIsTrimmedAndLeftAlone)
 {
     std::string const token(40, 'k');
-    write_text(config_file("mcp-token"), "\n\n  " + token + "\t\n\n");
+    write_whole(config_file("mcp-token"), "\n\n  " + token + "\t\n\n");
     ::chmod(config_file("mcp-token").c_str(), 0600);
     struct stat before {};
     ::stat(config_file("mcp-token").c_str(), &before);
     auto settled = settle_mcp_token(config_folder());
     ASSERT_TRUE(settled.ok());
     EXPECT_EQ(settled.value(), token);
-    EXPECT_EQ(read_text(config_file("mcp-token")), "\n\n  " + token + "\t\n\n");
+    EXPECT_EQ(read_whole(config_file("mcp-token")), "\n\n  " + token + "\t\n\n");
     struct stat after {};
     ::stat(config_file("mcp-token").c_str(), &after);
     EXPECT_EQ(before.st_ino, after.st_ino);
@@ -84,7 +84,7 @@ TEST_F(Endpoint, AShortOrMissingTokenIsReplacedByANewOne)
     for (std::optional<std::string> text : { std::optional<std::string>(std::string(31, 'k')), std::optional<std::string>(""),
              std::optional<std::string>() }) {
         if (text)
-            write_text(config_file("mcp-token"), *text);
+            write_whole(config_file("mcp-token"), *text);
         else
             (void)platform::remove_file(config_file("mcp-token"));
         auto settled = settle_mcp_token(config_folder());
@@ -94,7 +94,7 @@ TEST_F(Endpoint, AShortOrMissingTokenIsReplacedByANewOne)
         EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
         EXPECT_EQ(token[12], '4');
         EXPECT_EQ(token[44], '4');
-        EXPECT_EQ(read_text(config_file("mcp-token")), token);
+        EXPECT_EQ(read_whole(config_file("mcp-token")), token);
         EXPECT_EQ(mode_of(config_file("mcp-token")), 0600u);
     }
     // Nothing of the temporary files is left beside it.
@@ -106,17 +106,17 @@ TEST_F(Endpoint, AShortOrMissingTokenIsReplacedByANewOne)
 // mcp.json is created private.
 TEST_F(Endpoint, TheTokenFilesArePrivate)
 {
-    write_text(config_file("mcp-token"), std::string(48, 't'));
+    write_whole(config_file("mcp-token"), std::string(48, 't'));
     ::chmod(config_file("mcp-token").c_str(), 0644);
     auto status = start();
     ASSERT_TRUE(status.listening) << status.error.value_or("");
     EXPECT_EQ(mode_of(config_file("mcp-token")), 0600u);
     EXPECT_EQ(mode_of(config_file("mcp.json")), 0600u);
 
-    std::string const fresh = m_scratch.at("fresh/config");
+    std::string const fresh = m_scratch / "fresh/config";
     ASSERT_TRUE(settle_mcp_token(fresh).ok());
     EXPECT_EQ(mode_of(fresh), 0700u);
-    EXPECT_EQ(mode_of(m_scratch.at("fresh")), 0700u);
+    EXPECT_EQ(mode_of(m_scratch / "fresh"), 0700u);
 }
 
 TEST_F(Endpoint, AServingEndpointIsReportedAndWrittenForTheRelay)
@@ -127,17 +127,18 @@ TEST_F(Endpoint, AServingEndpointIsReportedAndWrittenForTheRelay)
     EXPECT_EQ(status.url->rfind("http://127.0.0.1:", 0), 0u);
     EXPECT_EQ(status.url->substr(status.url->size() - 4), "/mcp");
     EXPECT_FALSE(status.error);
-    EXPECT_EQ(read_text(config_file("mcp.json")), "{\n  \"url\": \"" + *status.url + "\",\n  \"token\": \"" + *status.token + "\"\n}");
+    EXPECT_EQ(read_whole(config_file("mcp.json")), "{\n  \"url\": \"" + *status.url + "\",\n  \"token\": \"" + *status.token + "\"\n}");
     EXPECT_EQ(m_window->payloads("mcp-status"), std::vector<std::string> { mcp_status_json(status) });
     EXPECT_EQ(answer_of("mcp_status"), mcp_status_json(status));
-    EXPECT_EQ(*status.token, read_text(config_file("mcp-token")));
+    EXPECT_EQ(*status.token, read_whole(config_file("mcp-token")));
 }
 
 // The fallback port must be the one everything names: the status, mcp.json
 // and the port a client reaches.
 TEST_F(Endpoint, WithThePortHeldByAnotherProgramAFreePortIsUsedEverywhere)
 {
-    SKIP_WITHOUT_PEER(exists("/usr/bin/nc") && exists("/usr/bin/curl"), "nc and curl");
+    if (!(exists("/usr/bin/nc") && exists("/usr/bin/curl")))
+        TARNWICK_SKIP_WITHOUT_PEER() << "missing: nc and curl";
     // -k keeps nc listening after the probe below has come and gone. When
     // another program holds the port already, nc cannot, and the port is
     // just as taken.
@@ -152,7 +153,7 @@ TEST_F(Endpoint, WithThePortHeldByAnotherProgramAFreePortIsUsedEverywhere)
     ASSERT_TRUE(status.listening) << status.error.value_or("");
     auto const port = port_of(*status.url);
     EXPECT_NE(port, mcp_port);
-    EXPECT_EQ(read_text(config_file("mcp.json")), "{\n  \"url\": \"http://127.0.0.1:" + std::to_string(port) + "/mcp\",\n  \"token\": \"" + *status.token + "\"\n}");
+    EXPECT_EQ(read_whole(config_file("mcp.json")), "{\n  \"url\": \"http://127.0.0.1:" + std::to_string(port) + "/mcp\",\n  \"token\": \"" + *status.token + "\"\n}");
 
     std::string output;
     auto curl = platform::Process::spawn("/usr/bin/curl", { "-s", "-X", "POST", *status.url, "-H", "Authorization: Bearer " + *status.token,
@@ -167,10 +168,10 @@ TEST_F(Endpoint, WithThePortHeldByAnotherProgramAFreePortIsUsedEverywhere)
 
 TEST_F(Endpoint, AConfigurationFolderThatCannotBeWrittenLeavesNoEndpoint)
 {
-    write_text(m_scratch.at("blocker"), "a file where a folder should be");
+    write_whole(m_scratch / "blocker", "a file where a folder should be");
     HostConfig config;
     config.window = m_window;
-    config.config_folder = m_scratch.at("blocker/config");
+    config.config_folder = m_scratch / "blocker/config";
     config.runtime = &m_runtime;
     m_host = Host::create(std::move(config));
     auto status = start();
@@ -193,7 +194,7 @@ TEST_F(Endpoint, AnEndpointFileThatCannotBeWrittenStopsTheServer)
 TEST_F(Endpoint, TheExitWorkRemovesOnlyThisRunsEndpointFile)
 {
     run_exit_work(*m_host);
-    write_text(config_file("mcp.json"), "{\"url\":\"http://127.0.0.1:1/mcp\",\"token\":\"other\"}");
+    write_whole(config_file("mcp.json"), "{\"url\":\"http://127.0.0.1:1/mcp\",\"token\":\"other\"}");
     run_exit_work(*m_host);
     EXPECT_TRUE(exists(config_file("mcp.json")));
     (void)platform::remove_file(config_file("mcp.json"));

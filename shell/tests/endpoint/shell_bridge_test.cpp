@@ -56,7 +56,7 @@ TEST_F(Bridge, OpeningCreatesWhenAskedAndBringsTheWindowForward)
 TEST_F(Bridge, AFileIsNoFolderToOpenOrCreate)
 {
     std::string const file = projects() + "/notes.txt";
-    write_text(file, "x");
+    write_whole(file, "x");
     EXPECT_EQ(m_bridge->open_folder(file, mcp::CreateFolder::No).error().message, "cannot open " + file + ": " + file + " is not a folder");
     EXPECT_EQ(m_bridge->open_folder(file, mcp::CreateFolder::Yes).error().message, "cannot create " + file + ": File exists (os error 17)");
     EXPECT_EQ(m_bridge->open_folder(file + "/below", mcp::CreateFolder::Yes).error().message,
@@ -95,14 +95,14 @@ TEST_F(Bridge, SettingsAreReadAndChangedAsTheWindowDoes)
     auto none = m_bridge->read_settings();
     ASSERT_TRUE(none.ok());
     EXPECT_EQ(none.value(), (mcp::Settings { false, false, false }));
-    write_text(config_file("settings.json"), R"({"show_archive": true})");
+    write_whole(config_file("settings.json"), R"({"show_archive": true})");
     EXPECT_EQ(m_bridge->read_settings().value(), (mcp::Settings { false, false, true }));
     auto changed = m_bridge->apply_settings_change({ .group_projects = true });
     ASSERT_TRUE(changed.ok());
     EXPECT_EQ(changed.value(), (mcp::Settings { true, false, true }));
     EXPECT_EQ(m_window->payloads("settings"),
         std::vector<std::string> { R"({"settings":{"group_projects":true,"show_hidden_files":false,"show_archive":true},"revision":1})" });
-    write_text(config_file("settings.json"), "nope");
+    write_whole(config_file("settings.json"), "nope");
     EXPECT_EQ(m_bridge->read_settings().error().message, "Tarnwick Ossel couldn't read its settings (settings.json): " + config_file("settings.json")
             + " is not valid JSON (expected ident at line 1 column 2); fix or delete it");
 }

@@ -32,7 +32,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        SKIP_WITHOUT_PEER(exists(sdk), "npm ci in mcp/tests/sdk_peer");
+        if (!exists(sdk))
+            TARNWICK_SKIP_WITHOUT_PEER() << "missing: npm ci in mcp/tests/sdk_peer";
         m_folder = projects() + "/Night Train";
         make_timeline();
         m_endpoint = spawn_mcp_server(m_host, 0);
@@ -56,7 +57,7 @@ protected:
         auto made = platform::run_silently("/usr/bin/ffmpeg",
             { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1", m_folder + "/media/Video/picture.png" });
         ASSERT_TRUE(made.ok() && made.value().success());
-        write_text(m_folder + "/media/Video/metadata.json",
+        write_whole(m_folder + "/media/Video/metadata.json",
             R"({"type":"timeline","version":4,"id":"timeline-526dabeb","scenes":[{"id":"scene-1","duration":1.0,"parts":[{"id":"part-1","name":"Picture","options":[{"id":"o","path":"media/Video/picture.png"}],"selectedOptionId":"o"}]}]})");
     }
 
@@ -108,14 +109,14 @@ protected:
         EXPECT_EQ(json::write(*settings.find("isError")), "false") << json::write(settings);
 
         // The files the shell keeps, byte for byte.
-        EXPECT_EQ(read_text(config_file("mcp.json")), "{\n  \"url\": \"" + m_url + "\",\n  \"token\": \"" + m_token + "\"\n}");
-        EXPECT_EQ(read_text(config_file("projects.json")), "[\n  " + quoted(m_folder) + "\n]");
-        EXPECT_EQ(read_text(config_file("settings.json")), "{\n  \"group_projects\": false,\n  \"show_archive\": true,\n  \"show_hidden_files\": false\n}\n");
+        EXPECT_EQ(read_whole(config_file("mcp.json")), "{\n  \"url\": \"" + m_url + "\",\n  \"token\": \"" + m_token + "\"\n}");
+        EXPECT_EQ(read_whole(config_file("projects.json")), "[\n  " + quoted(m_folder) + "\n]");
+        EXPECT_EQ(read_whole(config_file("settings.json")), "{\n  \"group_projects\": false,\n  \"show_archive\": true,\n  \"show_hidden_files\": false\n}\n");
         auto marks = read_activity(config_folder());
         ASSERT_EQ(marks.size(), 1u);
         auto const& mark = marks.at(m_folder);
         EXPECT_EQ(mark.fingerprint.find_first_not_of("0123456789abcdef"), std::string::npos);
-        EXPECT_EQ(read_text(config_file("activity.json")), "{\n  \"projects\": {\n    " + quoted(m_folder) + ": {\n      \"fingerprint\": \""
+        EXPECT_EQ(read_whole(config_file("activity.json")), "{\n  \"projects\": {\n    " + quoted(m_folder) + ": {\n      \"fingerprint\": \""
                 + mark.fingerprint + "\",\n      \"at\": " + std::to_string(mark.at) + "\n    }\n  }\n}");
 
         // What the window was told, in the events' own forms.
@@ -138,7 +139,7 @@ protected:
             std::cout << "[ waiting  ] write_text_file: the file tools are not built yet\n";
         } else {
             EXPECT_EQ(json::write(*written.find("isError")), "false") << json::write(written);
-            EXPECT_EQ(read_text(m_folder + "/notes/plan.md"), "# Plan\n\nOne scene at the station.\n");
+            EXPECT_EQ(read_whole(m_folder + "/notes/plan.md"), "# Plan\n\nOne scene at the station.\n");
             EXPECT_NE(std::find(changed.begin(), changed.end(), R"({"paths":["notes/plan.md"]})"), changed.end());
         }
 
@@ -162,7 +163,7 @@ protected:
 
 TEST_F(Harness, AnAgentOverHttpWorksTheWholeShell)
 {
-    auto endpoint = read_text(config_file("mcp.json"));
+    auto endpoint = read_whole(config_file("mcp.json"));
     auto parsed = json::parse(endpoint);
     ASSERT_TRUE(parsed.ok());
     EXPECT_EQ(m_window->payloads("mcp-status"), std::vector<std::string> { mcp_status_json(m_host->mcp_status()) });
@@ -173,7 +174,8 @@ TEST_F(Harness, AnAgentOverHttpWorksTheWholeShell)
 
 TEST_F(Harness, AnAgentThroughTheRelayWorksTheWholeShell)
 {
-    SKIP_WITHOUT_PEER(exists(relay), "the program " + relay);
+    if (!exists(relay))
+        TARNWICK_SKIP_WITHOUT_PEER() << "missing: the program " << relay;
     auto report = run_scenario({ "TRANSPORT=relay", "RELAY_PROGRAM=" + relay, "CONFIG_DIR=" + config_folder() });
     check_session(steps_of(report));
 }

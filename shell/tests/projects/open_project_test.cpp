@@ -33,7 +33,7 @@ TEST_F(OpenProject, AFolderNewToTheListHasItsPagesSeenAndAListedOneDoesNot)
     std::string const root = make_set_up_project("seen", "Seen");
     open(root);
     EXPECT_EQ(field(listed().at(0), "updated"), "false");
-    write_text(root + "/tarnwick/Overview.md", "# Changed while the app was closed\n");
+    write_whole(root + "/tarnwick/Overview.md", "# Changed while the app was closed\n");
     open(root);
     EXPECT_EQ(field(listed().at(0), "updated"), "true");
 }
@@ -46,12 +46,12 @@ TEST_F(OpenProject, ReopeningTheOpenFolderGivesAFreshState)
     open(root);
     auto const first = m_host->current_project().value();
     first.state().histories.emplace("media/Video", std::make_shared<EditHistory>());
-    auto const order = read_text(config_file("projects.json"));
+    auto const order = read_whole(config_file("projects.json"));
     open(root);
     auto const second = m_host->current_project().value();
     EXPECT_NE(&first.state(), &second.state());
     EXPECT_TRUE(second.state().histories.empty());
-    EXPECT_EQ(read_text(config_file("projects.json")), order);
+    EXPECT_EQ(read_whole(config_file("projects.json")), order);
 }
 
 TEST_F(OpenProject, OpeningRemovesWhatKilledWritersLeftAndKeepsTheRest)
@@ -93,7 +93,7 @@ TEST_F(OpenProject, AFileCannotBeOpenedAndThePreviousProjectStays)
 {
     std::string const root = make_project("kept");
     open(root);
-    write_text(projects() + "/notes.txt", "x");
+    write_whole(projects() + "/notes.txt", "x");
     std::string const file = projects() + "/notes.txt";
     EXPECT_EQ(answer_of("project_open", R"({"path":)" + quoted(file) + "}"), "error: cannot open " + file + ": " + file + " is not a folder");
     EXPECT_EQ(m_host->current_project()->root(), root);
@@ -130,7 +130,7 @@ TEST_F(OpenProject, OverlappingOpeningsAreSerialised)
     EXPECT_EQ(listed.front(), current);
 
     m_window->clear();
-    write_text(current + "/watched.txt", "x");
+    write_whole(current + "/watched.txt", "x");
     ASSERT_TRUE(m_window->wait_for("fs-changed"));
     EXPECT_EQ(m_window->payloads("fs-changed").front(), R"({"paths":["watched.txt"]})");
 }

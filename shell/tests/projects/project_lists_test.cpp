@@ -35,7 +35,7 @@ TEST_F(ProjectLists, ReadingTakesOnlyAnArrayOfTexts)
         { "not UTF-8", "[\"\xff\"]", false },
     };
     for (auto const& c : cases) {
-        write_text(config_file("list.json"), c.text);
+        write_whole(config_file("list.json"), c.text);
         EXPECT_EQ(read_path_list(config_folder(), "list.json").has_value(), c.read) << c.name;
     }
     EXPECT_FALSE(read_path_list(config_folder(), "missing.json"));
@@ -44,7 +44,7 @@ TEST_F(ProjectLists, ReadingTakesOnlyAnArrayOfTexts)
 TEST_F(ProjectLists, NoListsGiveAnEmptyListAndWriteIt)
 {
     EXPECT_EQ(answer_of("project_list"), "[]");
-    EXPECT_EQ(read_text(config_file("projects.json")), "[]");
+    EXPECT_EQ(read_whole(config_file("projects.json")), "[]");
     EXPECT_FALSE(exists(config_file("activity.json")));
 }
 
@@ -52,12 +52,12 @@ TEST_F(ProjectLists, AnUnreadableListIsSeededFromTheOlderOneWithPagesSeen)
 {
     std::string const first = make_set_up_project("first", "First");
     std::string const gone = projects() + "/gone";
-    write_text(config_file("projects.json"), "[not json");
-    write_text(config_file("recent.json"), "[" + quoted(first) + "," + quoted(gone) + "]");
+    write_whole(config_file("projects.json"), "[not json");
+    write_whole(config_file("recent.json"), "[" + quoted(first) + "," + quoted(gone) + "]");
 
     EXPECT_EQ(listed_roots(), std::vector<std::string> { first });
-    EXPECT_EQ(read_text(config_file("projects.json")), path_list_text({ first, gone }));
-    EXPECT_EQ(read_text(config_file("recent.json")), "[" + quoted(first) + "," + quoted(gone) + "]");
+    EXPECT_EQ(read_whole(config_file("projects.json")), path_list_text({ first, gone }));
+    EXPECT_EQ(read_whole(config_file("recent.json")), "[" + quoted(first) + "," + quoted(gone) + "]");
     // Seen on seeding, so nothing shows as changed.
     EXPECT_EQ(field(listed().front(), "updated"), "false");
 }
@@ -107,7 +107,7 @@ TEST_F(ProjectLists, ForgettingComparesBytesAndSendsNothing)
     EXPECT_EQ(answer_of("project_forget", R"({"path":)" + quoted(upper) + "}"), "null");
     EXPECT_EQ(read_path_list(config_folder(), "projects.json").value(), std::vector<std::string> { root });
     EXPECT_EQ(answer_of("project_forget", R"({"path":)" + quoted(root) + "}"), "null");
-    EXPECT_EQ(read_text(config_file("projects.json")), "[]");
+    EXPECT_EQ(read_whole(config_file("projects.json")), "[]");
     EXPECT_TRUE(m_window->events().empty());
     // The open project stays open.
     EXPECT_NE(answer_of("project_current"), "null");

@@ -48,20 +48,20 @@ TEST(MarkRule, PinningClearsDoneAndDoneClearsPinned)
 TEST_F(ProjectMarks, MarksAreWrittenIntoTheProjectsOwnFile)
 {
     std::string const root = projects() + "/film";
-    write_text(root + "/tarnwick/project.json", "{\n  \"title\": \"Film\",\n  \"done\": true,\n  \"zeta\": [1, 2]\n}\n");
+    write_whole(root + "/tarnwick/project.json", "{\n  \"title\": \"Film\",\n  \"done\": true,\n  \"zeta\": [1, 2]\n}\n");
     open(root);
     m_window->clear();
     EXPECT_EQ(answer_of("project_mark", R"({"path":)" + quoted(root) + R"(,"pinned":true,"done":null})"), "null");
-    EXPECT_EQ(read_text(root + "/tarnwick/project.json"), "{\n  \"title\": \"Film\",\n  \"pinned\": true,\n  \"zeta\": [\n    1,\n    2\n  ]\n}\n");
+    EXPECT_EQ(read_whole(root + "/tarnwick/project.json"), "{\n  \"title\": \"Film\",\n  \"pinned\": true,\n  \"zeta\": [\n    1,\n    2\n  ]\n}\n");
     EXPECT_EQ(m_window->payloads("projects-changed"), std::vector<std::string> { "null" });
 }
 
 TEST_F(ProjectMarks, RefusalsChangeNothingAndSendNothing)
 {
     std::string const listed_root = projects() + "/listed";
-    write_text(listed_root + "/tarnwick/project.json", "{\"title\": \"Listed\"}");
+    write_whole(listed_root + "/tarnwick/project.json", "{\"title\": \"Listed\"}");
     std::string const bad = projects() + "/bad";
-    write_text(bad + "/tarnwick/project.json", "{\"title\": ");
+    write_whole(bad + "/tarnwick/project.json", "{\"title\": ");
     open(bad);
     open(listed_root);
     m_window->clear();
@@ -79,8 +79,8 @@ TEST_F(ProjectMarks, RefusalsChangeNothingAndSendNothing)
     };
     for (auto const& c : cases)
         EXPECT_EQ(answer_of("project_mark", R"({"path":)" + quoted(c.path) + "," + c.marks + "}"), c.expected);
-    EXPECT_EQ(read_text(listed_root + "/tarnwick/project.json"), "{\"title\": \"Listed\"}");
-    EXPECT_EQ(read_text(bad + "/tarnwick/project.json"), "{\"title\": ");
+    EXPECT_EQ(read_whole(listed_root + "/tarnwick/project.json"), "{\"title\": \"Listed\"}");
+    EXPECT_EQ(read_whole(bad + "/tarnwick/project.json"), "{\"title\": ");
     EXPECT_TRUE(m_window->events().empty());
 }
 
@@ -98,9 +98,9 @@ TEST_F(ProjectMarks, TheOpenProjectNeedNotBeListedAndGetsItsFileMade)
 {
     std::string const root = make_project("fresh");
     open(root);
-    write_text(config_file("projects.json"), "[]");
+    write_whole(config_file("projects.json"), "[]");
     EXPECT_EQ(answer_of("project_mark", R"({"path":)" + quoted(root) + R"(,"done":true})"), "null");
-    EXPECT_EQ(read_text(root + "/tarnwick/project.json"), "{\n  \"done\": true\n}\n");
+    EXPECT_EQ(read_whole(root + "/tarnwick/project.json"), "{\n  \"done\": true\n}\n");
 }
 
 // A mark and a retitle of the same project, each a read-change-write of
@@ -119,7 +119,7 @@ TEST_F(ProjectMarks, AMarkAndARetitleAtOnceKeepBoth)
         std::thread titler([&] { ASSERT_TRUE(set_manifest(other.value().state(), std::string_view(title), std::nullopt, std::nullopt).ok()); });
         marker.join();
         titler.join();
-        auto manifest = read_manifest(read_text(root + "/tarnwick/project.json"));
+        auto manifest = read_manifest(read_whole(root + "/tarnwick/project.json"));
         ASSERT_TRUE(manifest.ok());
         ASSERT_EQ(manifest.value().title, title) << round;
         ASSERT_EQ(manifest.value().done, done) << round;

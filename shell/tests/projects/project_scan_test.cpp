@@ -45,9 +45,9 @@ TEST_F(ProjectScan, ARowCarriesWhatTheProjectSaysOfItself)
 TEST_F(ProjectScan, TheFirstNonBlankStatusCounts)
 {
     std::string const root = projects() + "/status";
-    write_text(root + "/tarnwick/project.json", R"({"pages": ["One.md", "Two.md"]})");
-    write_text(root + "/tarnwick/One.md", "```tarnwick\nstatus:   \n```\n");
-    write_text(root + "/tarnwick/Two.md", "```tarnwick\nstatus: Recording narration\n```\n");
+    write_whole(root + "/tarnwick/project.json", R"({"pages": ["One.md", "Two.md"]})");
+    write_whole(root + "/tarnwick/One.md", "```tarnwick\nstatus:   \n```\n");
+    write_whole(root + "/tarnwick/Two.md", "```tarnwick\nstatus: Recording narration\n```\n");
     open(root);
     EXPECT_EQ(field(listed().at(0), "status"), "\"Recording narration\"");
 }
@@ -55,7 +55,7 @@ TEST_F(ProjectScan, TheFirstNonBlankStatusCounts)
 TEST_F(ProjectScan, BothMarksInTheFileShowDoneOnly)
 {
     std::string const root = projects() + "/both";
-    write_text(root + "/tarnwick/project.json", R"({"pinned": true, "done": true})");
+    write_whole(root + "/tarnwick/project.json", R"({"pinned": true, "done": true})");
     open(root);
     auto row = listed().at(0);
     EXPECT_EQ(field(row, "pinned"), "false");
@@ -108,10 +108,10 @@ TEST_F(ProjectScan, ChoosingAnotherOptionIsNoActivity)
     auto const fingerprint = [&] { return read_activity(config_folder()).at(root).fingerprint; };
     (void)listed();
     auto const chosen_a = fingerprint();
-    write_text(root + "/media/Video/metadata.json", timeline_text("b"));
+    write_whole(root + "/media/Video/metadata.json", timeline_text("b"));
     (void)listed();
     EXPECT_EQ(fingerprint(), chosen_a);
-    write_text(root + "/tarnwick/Video.md", "# Video, edited\n\n```tarnwick\nvideo: ../media/Video\n```\n");
+    write_whole(root + "/tarnwick/Video.md", "# Video, edited\n\n```tarnwick\nvideo: ../media/Video\n```\n");
     (void)listed();
     EXPECT_NE(fingerprint(), chosen_a);
 }
@@ -123,7 +123,7 @@ TEST_F(ProjectScan, AnEditIsDatedAtTheEditNotAtTheListing)
         set_modified(root + file, ten_o_clock - 60'000);
     open(root);
     (void)listed();
-    write_text(root + "/tarnwick/Overview.md", "# Edited at ten\n");
+    write_whole(root + "/tarnwick/Overview.md", "# Edited at ten\n");
     set_modified(root + "/tarnwick/Overview.md", ten_o_clock);
     EXPECT_EQ(activity_of(listed().at(0)), static_cast<std::uint64_t>(ten_o_clock));
 
@@ -131,7 +131,7 @@ TEST_F(ProjectScan, AnEditIsDatedAtTheEditNotAtTheListing)
     Marks marks = read_activity(config_folder());
     marks[root].at = five_past;
     write_activity(config_folder(), marks);
-    write_text(root + "/tarnwick/Overview.md", "# Edited again, with an old time\n");
+    write_whole(root + "/tarnwick/Overview.md", "# Edited again, with an old time\n");
     set_modified(root + "/tarnwick/Overview.md", ten_o_clock);
     auto at = activity_of(listed().at(0));
     EXPECT_GT(at, static_cast<std::uint64_t>(five_past));
@@ -152,7 +152,7 @@ TEST_F(ProjectScan, ARootThatIsGoneKeepsItsMark)
 TEST_F(ProjectScan, APinnedProjectComesBeforeMoreRecentOnes)
 {
     std::string const pinned = projects() + "/pinned";
-    write_text(pinned + "/tarnwick/project.json", R"({"title": "Zebra", "pinned": true})");
+    write_whole(pinned + "/tarnwick/project.json", R"({"title": "Zebra", "pinned": true})");
     set_modified(pinned + "/tarnwick/project.json", ten_o_clock);
     std::string const recent = make_project("recent", "Apple");
     open(pinned);
@@ -201,7 +201,7 @@ TEST_F(ProjectScan, ActivityIsReadLeniently)
         { "not JSON", "{", 0 },
     };
     for (auto const& c : cases) {
-        write_text(config_file("activity.json"), c.text);
+        write_whole(config_file("activity.json"), c.text);
         EXPECT_EQ(read_activity(config_folder()).size(), c.marks) << c.name;
     }
 }
@@ -265,7 +265,7 @@ protected:
 TEST_F(StatusCache, AProjectWhoseFilesDidNotChangeIsListedFromTheCache)
 {
     std::string const root = make_set_up_project("cached", "Cached");
-    write_text(root + "/tarnwick/Video.md", "# Video\n\n```tarnwick\nvideo: ../media/Video\nscenes: ../media/Later\n```\n");
+    write_whole(root + "/tarnwick/Video.md", "# Video\n\n```tarnwick\nvideo: ../media/Video\nscenes: ../media/Later\n```\n");
     ProjectStatusCache cache(std::chrono::milliseconds(0));
     auto first = scan_with(cache, root);
     ASSERT_TRUE(first);
@@ -278,11 +278,11 @@ TEST_F(StatusCache, AProjectWhoseFilesDidNotChangeIsListedFromTheCache)
         std::function<void()> make;
     };
     Change const changes[] = {
-        { "a page edited", [&] { write_text(root + "/tarnwick/Overview.md", "```tarnwick\nstatus: Edited\n```\n"); } },
-        { "a page added", [&] { write_text(root + "/tarnwick/Extra.md", "# Extra\n"); } },
-        { "a named timeline appearing", [&] { write_text(root + "/media/Later/metadata.json", timeline_text("a")); } },
-        { "a timeline changed", [&] { write_text(root + "/media/Video/metadata.json", timeline_text("b") + " "); } },
-        { "the manifest changed", [&] { write_text(root + "/tarnwick/project.json", R"({"title": "Renamed", "done": true})"); } },
+        { "a page edited", [&] { write_whole(root + "/tarnwick/Overview.md", "```tarnwick\nstatus: Edited\n```\n"); } },
+        { "a page added", [&] { write_whole(root + "/tarnwick/Extra.md", "# Extra\n"); } },
+        { "a named timeline appearing", [&] { write_whole(root + "/media/Later/metadata.json", timeline_text("a")); } },
+        { "a timeline changed", [&] { write_whole(root + "/media/Video/metadata.json", timeline_text("b") + " "); } },
+        { "the manifest changed", [&] { write_whole(root + "/tarnwick/project.json", R"({"title": "Renamed", "done": true})"); } },
         { "the pages seen", [&] {
              auto project = load_project(root, m_host->reviews_folder().string());
              ASSERT_TRUE(project.ok() && mark_pages_seen(project.value().state()).ok());

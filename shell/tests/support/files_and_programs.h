@@ -4,29 +4,17 @@
 // and its benchmark (no test framework here).
 
 #include "process.h"
+#include "test_support/files.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarnwick::update::testing {
 
-inline std::string read_whole(std::string const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void write_whole(std::string const& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using tarnwick::testing::read_whole;
+using tarnwick::testing::write_whole;
 
 inline void write_script(std::string const& path, std::string_view body)
 {

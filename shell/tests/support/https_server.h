@@ -5,7 +5,8 @@
 // the test's handler. Written here because the tests answer each path with
 // the statuses and bodies they choose, which no packaged server does.
 
-#include "test_certificates.h"
+#include "files_and_programs.h"
+#include "test_support/test_certificates.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -17,12 +18,15 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 namespace tarnwick::update::testing {
+
+using tarnwick::testing::TestCertificates;
 
 struct SeenRequest {
     std::string method;
@@ -31,6 +35,8 @@ struct SeenRequest {
     std::string query;
     std::string body;
     std::string authorization;
+    // The request line and the header lines as read.
+    std::string head;
 };
 
 struct CannedAnswer {
@@ -126,6 +132,9 @@ private:
             seen.query = question == std::string::npos ? "" : target.substr(question + 1);
             seen.body = request.body();
             seen.authorization = std::string(request[http::field::authorization]);
+            std::ostringstream head;
+            head << request.base();
+            seen.head = head.str();
             {
                 std::lock_guard lock(m_mutex);
                 m_seen.push_back(seen);

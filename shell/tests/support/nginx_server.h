@@ -6,7 +6,8 @@
 // another, with the test's extra locations.
 
 #include "process.h"
-#include "test_certificates.h"
+#include "files_and_programs.h"
+#include "test_support/test_certificates.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,6 +22,8 @@
 #include <thread>
 
 namespace tarnwick::update::testing {
+
+using tarnwick::testing::TestCertificates;
 
 inline unsigned short free_loopback_port()
 {

@@ -13,61 +13,25 @@
 #include "file_io.h"
 #include "file_system.h"
 #include "folders.h"
+#include "test_support/files.h"
+#include "test_support/peers.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 
-// A test that needs an outside program skips without it, except in CI,
-// where a missing peer means a broken set-up.
-#define SKIP_WITHOUT_PEER(present, what)                                \
-    do {                                                                \
-        if (!(present)) {                                               \
-            if (std::getenv("CI"))                                      \
-                FAIL() << "missing in CI: " << (what);                  \
-            GTEST_SKIP() << "missing: " << (what);                      \
-        }                                                               \
-    } while (false)
-
 namespace tarnwick::shell::testing {
 
-// A fresh folder (its canonical path), removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = platform::temp_folder() + "/tarnwick-shell-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            m_path = platform::final_path(pattern).value();
-    }
-    ~ScratchFolder() { (void)platform::remove_tree(m_path); }
-    ScratchFolder(ScratchFolder const&) = delete;
-    ScratchFolder& operator=(ScratchFolder const&) = delete;
+using tarnwick::testing::read_whole;
+using tarnwick::testing::TempFolder;
+using tarnwick::testing::write_whole;
 
-    std::string const& path() const { return m_path; }
-    std::string at(std::string const& relative) const { return m_path + "/" + relative; }
-
-private:
-    std::string m_path;
-};
-
-inline void write_text(std::string const& path, std::string const& text)
-{
-    ASSERT_TRUE(platform::create_directories(platform::parent_path(path)).ok()) << path;
-    ASSERT_TRUE(platform::write_file(path, text, platform::CreateMode::Truncate).ok()) << path;
-}
-
-inline std::string read_text(std::string const& path)
-{
-    auto text = platform::read_file(path);
-    return text.ok() ? text.value() : std::string("<unreadable>");
-}
-
+// Anything at `path`, a broken link included.
 inline bool exists(std::string const& path)
 {
     return platform::own_metadata(path).ok();
@@ -86,10 +50,10 @@ protected:
         m_host = Host::create(std::move(config));
     }
 
-    std::string config_folder() const { return m_scratch.at("config"); }
+    std::string config_folder() const { return m_scratch / "config"; }
     std::string config_file(std::string const& name) const { return config_folder() + "/" + name; }
     // A folder for projects, outside the configuration folder.
-    std::string projects() const { return m_scratch.at("projects"); }
+    std::string projects() const { return m_scratch / "projects"; }
 
     // Makes a project folder (with a title when given) and answers its path.
     std::string make_project(std::string const& name, std::optional<std::string> title = std::nullopt) const
@@ -99,7 +63,7 @@ protected:
         if (title) {
             json::Value manifest = json::Value::object();
             manifest.push("title", *title);
-            write_text(root + "/tarnwick/project.json", json::write(manifest, json::Style::Pretty) + "\n");
+            write_whole(root + "/tarnwick/project.json", json::write(manifest, json::Style::Pretty) + "\n");
         }
         return root;
     }
@@ -133,7 +97,7 @@ protected:
         return out;
     }
 
-    ScratchFolder m_scratch;
+    TempFolder m_scratch;
     Runtime m_runtime;
     std::shared_ptr<RecordingWindow> m_window = std::make_shared<RecordingWindow>();
     std::shared_ptr<Host> m_host;

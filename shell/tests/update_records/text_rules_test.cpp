@@ -1,6 +1,5 @@
 #include "update/ci/branch_compare.h"
 #include "update/ci/gh_runner.h"
-#include "update/release_branch.h"
 #include "update/utc_time.h"
 #include "util/unsigned_decimal.h"
 #include "json/json.h"
@@ -35,14 +34,6 @@ TEST(TextRules, BranchNames)
         auto checked = check_branch_name(c.given);
         EXPECT_EQ(checked.ok() ? checked.value() : checked.error().message, c.answer) << c.given;
     }
-}
-
-TEST(TextRules, ReleaseBranch)
-{
-    for (auto name : { "release", " Release ", "heads/release", "refs/release", "refs/heads/RELEASE" })
-        EXPECT_TRUE(is_release_branch(name)) << name;
-    for (auto name : { "release-2", "releases", "", "heads/refs/release", "refs/heads/heads/release" })
-        EXPECT_FALSE(is_release_branch(name)) << name;
 }
 
 TEST(TextRules, UnsignedDecimals)

@@ -2,7 +2,7 @@
 
 #include "../support/nginx_server.h"
 #include "../support/update_support.h"
-#include "update/http_agent.h"
+#include "lib/http_agent.h"
 
 #include <gtest/gtest.h>
 
@@ -53,10 +53,10 @@ protected:
 
     // Clients that trust the test CA, with the time-out asked for or a
     // shorter one.
-    HttpAgentMaker trusting(std::optional<std::uint64_t> timeout = std::nullopt) const
+    shell::HttpAgentMaker trusting(std::optional<std::uint64_t> timeout = std::nullopt) const
     {
         std::string bundle = ca();
-        return [bundle, timeout](std::uint64_t asked) { return HttpAgent({ timeout.value_or(asked), bundle }); };
+        return [bundle, timeout](std::uint64_t asked) { return shell::HttpAgent(timeout.value_or(asked), bundle, platform::Redirects::FollowSecure); };
     }
 
     std::string folder(std::string const& name) const

@@ -128,7 +128,7 @@ TEST_F(ReleaseService, NoAnswerAtAll)
 {
     write_whole(site("releases/latest.json"), "{}");
     auto const base = url("");
-    auto untrusted = find_release_build(base, http_agent);
+    auto untrusted = find_release_build(base, shell::secure_http_agent);
     ASSERT_FALSE(untrusted.ok());
     EXPECT_TRUE(untrusted.error().message.starts_with(
         "cannot reach " + base + "/releases/latest.json: SSL certificate problem"))
@@ -185,7 +185,7 @@ TEST_F(ReleaseService, DevelopmentBuildHasNoReleaseChannel)
 TEST_F(ReleaseService, ClientNamesItself)
 {
     auto answer = trusting()(600).get_text(url("/agent"), 1000);
-    ASSERT_TRUE(answer.ok()) << answer.error().text;
+    ASSERT_TRUE(answer.ok()) << answer.error().message;
     EXPECT_EQ(answer.value().body, "TarnwickOssel/0.1.0");
 }
 

@@ -81,9 +81,10 @@ protected:
     {
         return m_config;
     }
+    // What the stand-in gh was called with; nothing when it never ran.
     std::string gh_calls() const
     {
-        return read_whole(path("gh-calls"));
+        return std::filesystem::exists(path("gh-calls")) ? read_whole(path("gh-calls")) : std::string();
     }
 
     UpdateContext context()

@@ -85,10 +85,10 @@ protected:
 
 TEST_F(Watched, ACopiedInTreeOfFiveThousandFilesIsOneReloadEverything)
 {
-    std::string const source = m_scratch.at("tree");
+    std::string const source = m_scratch / "tree";
     for (int folder = 0; folder < 50; ++folder) {
         for (int file = 0; file < 100; ++file)
-            write_text(source + "/f" + std::to_string(folder) + "/n" + std::to_string(file) + ".txt", "x");
+            write_whole(source + "/f" + std::to_string(folder) + "/n" + std::to_string(file) + ".txt", "x");
     }
     ASSERT_EQ(run("/bin/cp", { "-r", source, m_root + "/tree" }), 0);
     EXPECT_EQ(batches(), std::vector<std::string> { R"({"paths":[]})" });
@@ -96,9 +96,9 @@ TEST_F(Watched, ACopiedInTreeOfFiveThousandFilesIsOneReloadEverything)
 
 TEST_F(Watched, AThreeFileEditGivesExactlyThoseSortedPaths)
 {
-    write_text(m_root + "/b.md", "1");
-    write_text(m_root + "/a/z.txt", "1");
-    write_text(m_root + "/B.md", "1");
+    write_whole(m_root + "/b.md", "1");
+    write_whole(m_root + "/a/z.txt", "1");
+    write_whole(m_root + "/B.md", "1");
     (void)batches();
     m_window->clear();
     ASSERT_EQ(run("/bin/sh", { "-c", "cd '" + m_root + "' && echo 2 >> b.md && echo 2 >> a/z.txt && echo 2 >> B.md" }), 0);
@@ -108,7 +108,7 @@ TEST_F(Watched, AThreeFileEditGivesExactlyThoseSortedPaths)
 TEST_F(Watched, RepeatedWritesCloseTogetherAreOneEvent)
 {
     for (int i = 0; i < 3; ++i) {
-        write_text(m_root + "/sub/file.txt", std::to_string(i));
+        write_whole(m_root + "/sub/file.txt", std::to_string(i));
         std::this_thread::sleep_for(30ms);
     }
     EXPECT_EQ(batches(), std::vector<std::string> { R"({"paths":["sub","sub/file.txt"]})" });
@@ -117,7 +117,7 @@ TEST_F(Watched, RepeatedWritesCloseTogetherAreOneEvent)
 TEST_F(Watched, ChangesArrivingSteadilyAreGatheredUntilTheyPause)
 {
     for (int i = 0; i < 12; ++i) {
-        write_text(m_root + "/steady.txt", std::to_string(i));
+        write_whole(m_root + "/steady.txt", std::to_string(i));
         std::this_thread::sleep_for(100ms);
     }
     EXPECT_EQ(batches(), std::vector<std::string> { R"({"paths":["steady.txt"]})" });
@@ -130,12 +130,12 @@ TEST_F(Watched, GitCheckoutAndRsyncAreReported)
         return run("/usr/bin/git", arguments);
     };
     ASSERT_EQ(git({ "init", "-q", "-b", "main" }), 0);
-    write_text(m_root + "/tarnwick/Overview.md", "one");
+    write_whole(m_root + "/tarnwick/Overview.md", "one");
     ASSERT_EQ(git({ "add", "." }), 0);
     ASSERT_EQ(git({ "commit", "-q", "-m", "one" }), 0);
     ASSERT_EQ(git({ "checkout", "-q", "-b", "other" }), 0);
-    write_text(m_root + "/tarnwick/Overview.md", "two");
-    write_text(m_root + "/tarnwick/Script.md", "script");
+    write_whole(m_root + "/tarnwick/Overview.md", "two");
+    write_whole(m_root + "/tarnwick/Script.md", "script");
     ASSERT_EQ(git({ "add", "." }), 0);
     ASSERT_EQ(git({ "commit", "-q", "-m", "two" }), 0);
     (void)batches();
@@ -149,8 +149,8 @@ TEST_F(Watched, GitCheckoutAndRsyncAreReported)
     EXPECT_NE(checkout.back().find("\"tarnwick/Script.md\""), std::string::npos) << checkout.back();
     m_window->clear();
 
-    std::string const source = m_scratch.at("sync");
-    write_text(source + "/tarnwick/Overview.md", "synced");
+    std::string const source = m_scratch / "sync";
+    write_whole(source + "/tarnwick/Overview.md", "synced");
     ASSERT_EQ(run("/usr/bin/rsync", { "-r", source + "/", m_root + "/" }), 0);
     auto synced = batches();
     ASSERT_FALSE(synced.empty());
@@ -168,8 +168,8 @@ TEST_F(Watched, AfterAnotherFolderOpensTheFirstIsNoLongerWatched)
     std::string const second = make_project("second");
     ASSERT_TRUE(open_project_folder(*m_host, second).ok());
     m_window->clear();
-    write_text(m_root + "/ignored.txt", "x");
-    write_text(second + "/seen.txt", "x");
+    write_whole(m_root + "/ignored.txt", "x");
+    write_whole(second + "/seen.txt", "x");
     EXPECT_EQ(batches(), std::vector<std::string> { R"({"paths":["seen.txt"]})" });
 }
 
@@ -179,7 +179,7 @@ TEST_F(Watched, AfterAnotherFolderOpensTheFirstIsNoLongerWatched)
 TEST_F(Watched, ABatchOfThePreviousProjectIsDroppedWhenTheNextOneOpens)
 {
     std::string const second = make_project("second");
-    write_text(m_root + "/old.txt", "x");
+    write_whole(m_root + "/old.txt", "x");
     ASSERT_TRUE(open_project_folder(*m_host, second).ok());
     std::this_thread::sleep_for(quiet_period * 5);
     EXPECT_EQ(m_window->payloads("fs-changed"), std::vector<std::string> {});

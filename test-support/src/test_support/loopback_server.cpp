@@ -134,6 +134,7 @@ void LoopbackServer::answer(int client)
         std::this_thread::sleep_for(found.drip);
         if (!send_all(client, std::string_view(&byte, 1)))
             return;
+        ++m_dripped;
     }
 }
 

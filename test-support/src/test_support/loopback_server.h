@@ -7,6 +7,7 @@
 // not offer. Every request it read is kept, head and body, for the test to
 // look at.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -43,6 +44,8 @@ public:
     std::string url(std::string_view path) const;
     // The requests read so far, each its head and body as sent.
     std::vector<std::string> requests() const;
+    // The bytes of dripping bodies sent so far.
+    std::size_t dripped() const { return m_dripped; }
 
 private:
     void serve();
@@ -53,6 +56,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, Route> m_routes;
     std::vector<std::string> m_requests;
+    std::atomic<std::size_t> m_dripped { 0 };
     std::thread m_thread;
 };
 

@@ -1,5 +1,7 @@
 #include "test_support/tls_file_server.h"
 
+#include "test_support/test_certificates.h"
+
 #include <cstdlib>
 
 namespace tarnwick::testing {
@@ -13,20 +15,12 @@ constexpr std::string_view accept_line = "ACCEPT 127.0.0.1:";
 TlsFileServer::TlsFileServer()
 {
     m_folder.make_folder("www");
-    m_folder.make_file("server.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-    auto const at = shell_quote(m_folder.path().string());
-    std::string const make_certificates = "cd " + at
-        + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-          " -subj '/CN=Tarnwick Ossel test CA' -keyout ca.key -out ca.pem"
-          " && openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
-          " -subj '/CN=127.0.0.1' -keyout server.key -out server.csr"
-          " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2"
-          " -extfile server.ext -out server.pem";
-    auto [output, status] = run_command("(" + make_certificates + ") 2>&1");
-    if (status != 0) {
-        m_why_not = "openssl could not make a test certificate (install the Debian package openssl): " + output;
+    TestCertificates const certificates(m_folder.path());
+    if (!certificates.ok()) {
+        m_why_not = certificates.why_not();
         return;
     }
+    auto const at = shell_quote(m_folder.path().string());
     m_server = Child::start({ "/bin/sh", "-c",
                                 "cd " + at + "/www && exec openssl s_server -accept 127.0.0.1:0 -cert ../server.pem"
                                     " -key ../server.key -HTTP 2>/dev/null" },
@@ -43,12 +37,12 @@ TlsFileServer::TlsFileServer()
     m_why_not = "openssl s_server did not start";
 }
 
-void TlsFileServer::put(std::string_view name, int status, std::string_view body) const
+void TlsFileServer::put(std::string_view name, int status, std::string_view body, std::string_view headers) const
 {
     // s_server sends the file as it is: the whole answer, head and body.
     m_folder.make_file("www/" + std::string(name),
-        "HTTP/1.0 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"
-            + std::string(body));
+        "HTTP/1.0 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) + "\r\n"
+            + std::string(headers) + "\r\n" + std::string(body));
 }
 
 std::string TlsFileServer::url(std::string_view path) const

@@ -24,8 +24,9 @@ public:
     bool available() const { return m_port != 0; }
     std::string const& why_not() const { return m_why_not; }
 
-    // Answers "/{name}" with `status` and `body`.
-    void put(std::string_view name, int status, std::string_view body) const;
+    // Answers "/{name}" with `status` and `body`; `headers` are further
+    // header lines, each ending in "\r\n".
+    void put(std::string_view name, int status, std::string_view body, std::string_view headers = {}) const;
     std::string url(std::string_view path) const;
     // The PEM file of the test certificate authority.
     std::string ca_bundle() const;

@@ -191,7 +191,10 @@ protected:
     // see it end while it is still a zombie.
     bool old_app_ended() const
     {
-        std::string const stat = read_whole("/proc/" + std::to_string(m_first->id()) + "/stat");
+        std::string const stat_file = "/proc/" + std::to_string(m_first->id()) + "/stat";
+        if (!std::filesystem::exists(stat_file))
+            return true;
+        std::string const stat = read_whole(stat_file);
         auto const close = stat.rfind(')');
         return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
     }

@@ -1,18 +1,15 @@
-#include "update/release_branch.h"
+#include "util/release_branch.h"
 
+#include "util/ascii.h"
 #include "util/white_space.h"
 
 #include <string>
 
-namespace tarnwick::update {
+namespace tarnwick {
 
 bool is_release_branch(std::string_view branch)
 {
-    std::string name(trim_white_space(branch));
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    std::string const name = ascii_lower(trim_white_space(branch));
     std::string_view rest = name;
     if (rest.starts_with("refs/"))
         rest.remove_prefix(5);
