@@ -243,7 +243,7 @@ TEST_F(FolderServices, AFolderMovedAwayDuringAWalkIsLeftOut)
     for (int t = 0; t < 3; ++t)
         put("Section 2/Take " + std::to_string(t) + "/clip.mp4", "v");
     state().store = std::make_shared<MovingStore>(state().store);
-    auto walked = walk_files(state(), "", UNLIMITED_LEVELS, IncludeHidden::No, IncludeArchive::No);
+    auto walked = walk_files(state(), "", unlimited_levels, IncludeHidden::No, IncludeArchive::No);
     ASSERT_TRUE(walked.ok()) << walked.error().message();
     std::vector<std::string> paths;
     for (auto const& entry : walked.value())

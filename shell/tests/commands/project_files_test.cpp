@@ -117,9 +117,9 @@ TEST_F(ProjectFiles, AnImportNeverReplacesAFileAnotherWriterJustMade)
 // only ever appear by the move of a whole copy, never be created and filled.
 TEST_F(ProjectFiles, AnImportTakesItsNameOnlyOnceItIsWhole)
 {
-    std::string const outside = m_scratch.at("outside");
-    write_text(outside + "/clip.mp4", std::string(1 << 20, 'c'));
-    write_text(outside + "/Cuts/a.txt", "a");
+    std::string const outside = (m_scratch / "outside");
+    write_whole(outside + "/clip.mp4", std::string(1 << 20, 'c'));
+    write_whole(outside + "/Cuts/a.txt", "a");
     ASSERT_TRUE(platform::create_directories(m_root + "/in").ok());
     int const watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
@@ -146,8 +146,8 @@ TEST_F(ProjectFiles, AnImportTakesItsNameOnlyOnceItIsWhole)
     ::close(watch);
     EXPECT_EQ(created_visible, std::vector<std::string> {});
     EXPECT_EQ(moved_in, (std::vector<std::string> { "clip.mp4", "Cuts" }));
-    EXPECT_EQ(read_text(m_root + "/in/clip.mp4"), std::string(1 << 20, 'c'));
-    EXPECT_EQ(read_text(m_root + "/in/Cuts/a.txt"), "a");
+    EXPECT_EQ(read_whole(m_root + "/in/clip.mp4"), std::string(1 << 20, 'c'));
+    EXPECT_EQ(read_whole(m_root + "/in/Cuts/a.txt"), "a");
     EXPECT_EQ(names_in(m_root + "/in"), (std::vector<std::string> { "Cuts", "clip.mp4" }));
 }
 

@@ -50,8 +50,8 @@ TEST_F(AppSetup, TheWholeStartWithNoListOpensNothingAndStartsTheEndpoint)
     std::string const hex = "0123456789abcdef0123456789abcdef";
     std::string const left = config_file(".settings.json." + std::to_string(child) + "." + hex);
     std::string const live = config_file(".settings.json." + std::to_string(::getpid()) + "." + hex);
-    write_text(left, "half");
-    write_text(live, "being written");
+    write_whole(left, "half");
+    write_whole(live, "being written");
     ::setenv("TARNWICK_OSSEL_CONFIG_DIR", config_folder().c_str(), 1);
     EXPECT_EQ(find_config_folder(), config_folder());
     std::filesystem::path settled;
@@ -63,7 +63,7 @@ TEST_F(AppSetup, TheWholeStartWithNoListOpensNothingAndStartsTheEndpoint)
     ::unsetenv("TARNWICK_OSSEL_CONFIG_DIR");
     EXPECT_EQ(settled, config_folder());
     EXPECT_FALSE(exists(left));
-    EXPECT_EQ(read_text(live), "being written");
+    EXPECT_EQ(read_whole(live), "being written");
     EXPECT_EQ(started.host->service_base_url(), "https://ossel.tarnwick.dev");
     EXPECT_FALSE(started.host->current_project());
     EXPECT_EQ(read_whole(config_file("projects.json")), "[]");

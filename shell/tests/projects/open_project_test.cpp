@@ -79,14 +79,14 @@ TEST_F(OpenProject, OpeningRemovesWhatKilledWritersLeftAndKeepsTheRest)
         root + "/media/Video/take." + dead + ".1.tmp",
     };
     for (auto const& path : left)
-        write_text(path, "half");
+        write_whole(path, "half");
     for (auto const& path : kept)
-        write_text(path, "someone's");
+        write_whole(path, "someone's");
     open(root);
     for (auto const& path : left)
         EXPECT_FALSE(std::filesystem::exists(path)) << path;
     for (auto const& path : kept)
-        EXPECT_EQ(read_text(path), "someone's") << path;
+        EXPECT_EQ(read_whole(path), "someone's") << path;
 }
 
 TEST_F(OpenProject, AFileCannotBeOpenedAndThePreviousProjectStays)
