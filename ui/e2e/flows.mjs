@@ -129,7 +129,7 @@ export function disk_tests({ driver, h, session }) {
         assert(selected === 'notes', `the stem is selected: ${selected}`);
         await field.sendKeys('journal', Key.ENTER);
         await disk_is(['journal.md'], ['notes.md'], 'renamed');
-        assert((await undo_title()) === 'Undo rename of "journal.md" (Ctrl+Z)', await undo_title());
+        await until_here(async () => (await undo_title()) === 'Undo rename of "journal.md" (Ctrl+Z)', 'the undo button says Undo rename of "journal.md" (Ctrl+Z)');
         await undo_then_redo([['notes.md'], ['journal.md']], [['journal.md'], ['notes.md']]);
       });
     },
@@ -160,7 +160,7 @@ export function disk_tests({ driver, h, session }) {
         await session.drop(driver, [join(fixture.outside, 'dropped.txt')], at);
         await disk_is(['clips/dropped.txt'], [], 'imported into the folder');
         await until_page(() => document.querySelector('[data-testid=toast]')?.firstChild?.textContent === 'Copied 1 item into "clips".', 'the toast');
-        assert((await undo_title()) === 'Undo adding "dropped.txt" (Ctrl+Z)', await undo_title());
+        await until_here(async () => (await undo_title()) === 'Undo adding "dropped.txt" (Ctrl+Z)', 'the undo button says Undo adding "dropped.txt" (Ctrl+Z)');
         await undo_then_redo([['.archive'], ['clips/dropped.txt']], [['clips/dropped.txt'], []]);
         assert(on_disk('.archive'), 'undoing archived it rather than deleting it');
       });

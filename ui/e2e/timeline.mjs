@@ -173,10 +173,30 @@ function assert(condition, message) {
 // The page itself, not the minimap's copy.
 const in_page = (selector) => `.page-scroll ${selector}`;
 // Scenes off screen are not laid out (content-visibility): brought into view first.
+// The element once it can take a click: scrolled into view with a size of
+// its own that held still for a frame (a picture still loading, or a list
+// still being laid out, has no centre a click can reach yet).
 async function find(selector) {
-  await driver.executeScript((given) => document.querySelector(given)?.scrollIntoView({ block: 'center' }), in_page(selector));
-  await frames();
-  return driver.findElement(By.css(in_page(selector)));
+  const css = in_page(selector);
+  let last = '';
+  await driver.wait(async () => {
+    const box = await driver.executeScript((given) => {
+      const element = document.querySelector(given);
+      if (!element)
+        return '';
+      element.scrollIntoView({ block: 'center' });
+      const r = element.getBoundingClientRect();
+      const inside = r.width > 0 && r.height > 0 && r.bottom > 0 && r.right > 0
+        && r.top < window.innerHeight && r.left < window.innerWidth;
+      return inside ? [r.left, r.top, r.width, r.height].map((n) => n.toFixed(1)).join(',') : '';
+    }, css);
+    const still = box !== '' && box === last;
+    last = box;
+    if (!still)
+      await frames();
+    return still;
+  }, 10000, `${selector} did not come into view with a size`);
+  return driver.findElement(By.css(css));
 }
 const text_of = (selector) => driver.executeScript((given) => document.querySelector(given)?.textContent ?? null, in_page(selector));
 const timeline_requests = () => driver.executeScript(() => window.__mock.calls.filter((call) => call.command === 'project_request')
