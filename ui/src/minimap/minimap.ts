@@ -83,6 +83,116 @@ function set_style(element: HTMLElement, style: string): void {
     element.setAttribute('style', style);
 }
 
+/** What changed in the page since its copy was made. */
+export interface CopyChanges {
+  whole: boolean;
+  /** Scenes, and the page's own children where no scene holds the change. */
+  parts: Set<Element>;
+}
+
+export function new_changes(): CopyChanges {
+  return { whole: true, parts: new Set() };
+}
+
+/**
+ * Notes where a change lies: the scene that holds it, else the page's
+ * child that does; a change of the page's own children or attributes
+ * redraws it all. Changes that do not count (see `counts`) are noted too,
+ * so a redraw brings their part up to date as a whole copy would.
+ */
+export function note_change(page: Element, changes: CopyChanges, record: MutationRecord): void {
+  if (changes.whole)
+    return;
+  const target = record.target;
+  const element = target instanceof Element ? target : target.parentElement;
+  // A node taken out of the page since: its removal is noted where it was.
+  if (!element || !page.contains(element))
+    return;
+  if (element === page) {
+    changes.whole = true;
+    return;
+  }
+  let part = element.closest('.scene');
+  if (!part || !page.contains(part)) {
+    part = element;
+    while (part.parentElement !== page)
+      part = part.parentElement!;
+  }
+  changes.parts.add(part);
+}
+
+/** `original` copied for the drawing: no ids or test ids, each video a block of its size, no sound or frames. */
+export function copy_for_drawing(original: HTMLElement): HTMLElement {
+  const copy = original.cloneNode(true) as HTMLElement;
+  copy.removeAttribute('id');
+  copy.removeAttribute('data-testid');
+  for (const element of copy.querySelectorAll('[id], [data-testid]')) {
+    element.removeAttribute('id');
+    element.removeAttribute('data-testid');
+  }
+  const videos = original.querySelectorAll('video');
+  const copied_videos = copy.querySelectorAll('video');
+  videos.forEach((video, i) => {
+    const copied = copied_videos[i];
+    if (!copied)
+      return;
+    const rect = video.getBoundingClientRect();
+    const block = document.createElement('div');
+    block.className = 'minimap-video';
+    block.setAttribute('style', rect.width > 0 && rect.height > 0
+      ? `width:${rect.width}px;max-width:100%;aspect-ratio:${rect.width} / ${rect.height}`
+      : 'width:100%;aspect-ratio:16 / 9');
+    copied.replaceWith(block);
+  });
+  for (const element of copy.querySelectorAll('audio, iframe'))
+    element.remove();
+  return copy;
+}
+
+/** The copy brought up to date with `page`: what changed is copied again, or all of it when that is simpler. */
+export function redraw_copy(page: HTMLElement, copy: HTMLElement | undefined, changes: CopyChanges): HTMLElement {
+  const scenes = [...page.querySelectorAll<HTMLElement>('.scene')];
+  const replacements: [Element, HTMLElement][] = [];
+  let whole = changes.whole || !copy || copy.children.length !== page.children.length;
+  if (!whole) {
+    const copied_scenes = copy!.querySelectorAll('.scene');
+    whole = copied_scenes.length !== scenes.length;
+    // A scene inside a block that is copied again comes with the block.
+    const blocks = [...changes.parts].filter((part) => part.parentElement === page);
+    for (const part of changes.parts) {
+      if (whole)
+        break;
+      if (part.parentElement === page) {
+        const index = Array.prototype.indexOf.call(page.children, part);
+        if (index < 0)
+          whole = true;
+        else
+          replacements.push([copy!.children[index]!, copy_for_drawing(part as HTMLElement)]);
+      } else if (!blocks.some((block) => block.contains(part))) {
+        const index = scenes.indexOf(part as HTMLElement);
+        if (index < 0)
+          whole = true;
+        else
+          replacements.push([copied_scenes[index]!, copy_for_drawing(part as HTMLElement)]);
+      }
+    }
+  }
+  changes.whole = false;
+  changes.parts.clear();
+  const next = whole ? copy_for_drawing(page) : copy!;
+  // The original's layout is read before the copy changes, so it is laid out once.
+  const heights = scenes.map((scene) => scene.offsetHeight);
+  for (const [old, fresh] of replacements)
+    old.replaceWith(fresh);
+  const copied = next.querySelectorAll<HTMLElement>('.scene');
+  scenes.forEach((scene, i) => {
+    const copied_scene = copied[i];
+    if (copied_scene && scene.isConnected)
+      set_style(copied_scene, `height:${heights[i]}px;contain-intrinsic-size:auto ${heights[i]}px;overflow:hidden`);
+  });
+  return next;
+}
+
 /** Sets the minimap up on the page body's elements; the answer takes it down. */
 export function mount_minimap(e: MinimapElements): () => void {
   let last_drawn_height = 0;
@@ -99,42 +209,19 @@ export function mount_minimap(e: MinimapElements): () => void {
     set_style(e.box, `top: ${m.box_top.toFixed(2)}px; height: ${m.box_height.toFixed(2)}px; display: ${m.range > 0 ? 'block' : 'none'}`);
   };
 
+  // The copy is kept between redraws: a change inside one scene, or one
+  // block of the page, copies just that part again, so a choice on a long
+  // timeline does not re-copy (and restyle) the whole page.
+  let copy: HTMLElement | undefined;
+  const changes = new_changes();
+
   const draw = () => {
     timer = undefined;
     if (!e.page.isConnected)
       return;
-    const copy = e.page.cloneNode(true) as HTMLElement;
-    copy.removeAttribute('id');
-    for (const element of copy.querySelectorAll('[id], [data-testid]')) {
-      element.removeAttribute('id');
-      element.removeAttribute('data-testid');
-    }
-    const scenes = e.page.querySelectorAll<HTMLElement>('.scene');
-    const copied_scenes = copy.querySelectorAll<HTMLElement>('.scene');
-    scenes.forEach((scene, i) => {
-      const copied = copied_scenes[i];
-      if (copied && scene.isConnected) {
-        const height = scene.offsetHeight;
-        copied.setAttribute('style', `height:${height}px;contain-intrinsic-size:auto ${height}px;overflow:hidden`);
-      }
-    });
-    const videos = e.page.querySelectorAll('video');
-    const copied_videos = copy.querySelectorAll('video');
-    videos.forEach((video, i) => {
-      const copied = copied_videos[i];
-      if (!copied)
-        return;
-      const rect = video.getBoundingClientRect();
-      const block = document.createElement('div');
-      block.className = 'minimap-video';
-      block.setAttribute('style', rect.width > 0 && rect.height > 0
-        ? `width:${rect.width}px;max-width:100%;aspect-ratio:${rect.width} / ${rect.height}`
-        : 'width:100%;aspect-ratio:16 / 9');
-      copied.replaceWith(block);
-    });
-    for (const element of copy.querySelectorAll('audio, iframe'))
-      element.remove();
-    e.holder.replaceChildren(copy);
+    copy = redraw_copy(e.page, copy, changes);
+    if (copy.parentNode !== e.holder)
+      e.holder.replaceChildren(copy);
     last_drawn_height = e.page.offsetHeight;
     lay_out();
   };
@@ -146,7 +233,12 @@ export function mount_minimap(e: MinimapElements): () => void {
   };
 
   const mutations = new MutationObserver((records) => {
-    if (records.some(counts))
+    let counted = false;
+    for (const record of records) {
+      note_change(e.page, changes, record);
+      counted ||= counts(record);
+    }
+    if (counted)
       redraw_soon();
   });
   mutations.observe(e.page, { childList: true, subtree: true, characterData: true, attributes: true,
