@@ -18,6 +18,7 @@ export interface MinimapElements {
 }
 
 interface Measure {
+  W: number;
   S: number;
   C: number;
   T: number;
@@ -47,7 +48,7 @@ export function measure(e: MinimapElements): Measure | undefined {
   const travel = S * scale > Mh ? Mh - box_height : range * scale;
   const box_top = p * Math.max(travel, 0);
   const shift = Math.max(scale * range * p - box_top, 0);
-  return { S, C, T, scale, Mh, range, p, box_height, travel, box_top, shift };
+  return { W, S, C, T, scale, Mh, range, p, box_height, travel, box_top, shift };
 }
 
 function class_set(value: string | null): Set<string> {
@@ -95,10 +96,9 @@ export function new_changes(): CopyChanges {
 }
 
 /**
- * Notes where a change lies: the scene that holds it, else the page's
- * child that does; a change of the page's own children or attributes
- * redraws it all. Changes that do not count (see `counts`) are noted too,
- * so a redraw brings their part up to date as a whole copy would.
+ * Notes where a change that counts lies: the scene that holds it, else
+ * the page's child that does; a change of the page's own children or
+ * attributes redraws it all.
  */
 export function note_change(page: Element, changes: CopyChanges, record: MutationRecord): void {
   if (changes.whole)
@@ -200,12 +200,11 @@ export function mount_minimap(e: MinimapElements): () => void {
   let drag: { y: number; top: number } | undefined;
   let frame: number | undefined;
 
-  const lay_out = () => {
-    const m = measure(e);
+  const lay_out = (m = measure(e)) => {
     if (!m)
       return;
     set_style(e.drawing, `transform: translateY(${(-m.shift).toFixed(2)}px)`);
-    set_style(e.holder, `width: ${Math.round(e.page.offsetWidth)}px; transform: scale(${m.scale.toFixed(5)})`);
+    set_style(e.holder, `width: ${Math.round(m.W)}px; transform: scale(${m.scale.toFixed(5)})`);
     set_style(e.box, `top: ${m.box_top.toFixed(2)}px; height: ${m.box_height.toFixed(2)}px; display: ${m.range > 0 ? 'block' : 'none'}`);
   };
 
@@ -219,11 +218,14 @@ export function mount_minimap(e: MinimapElements): () => void {
     timer = undefined;
     if (!e.page.isConnected)
       return;
+    // What the page measures is read before the copy changes, so the
+    // copy's own layout waits for the next frame instead of being forced here.
+    last_drawn_height = e.page.offsetHeight;
+    const m = measure(e);
     copy = redraw_copy(e.page, copy, changes);
     if (copy.parentNode !== e.holder)
       e.holder.replaceChildren(copy);
-    last_drawn_height = e.page.offsetHeight;
-    lay_out();
+    lay_out(m);
   };
 
   const redraw_soon = () => {
@@ -235,8 +237,10 @@ export function mount_minimap(e: MinimapElements): () => void {
   const mutations = new MutationObserver((records) => {
     let counted = false;
     for (const record of records) {
-      note_change(e.page, changes, record);
-      counted ||= counts(record);
+      if (counts(record)) {
+        note_change(e.page, changes, record);
+        counted = true;
+      }
     }
     if (counted)
       redraw_soon();
