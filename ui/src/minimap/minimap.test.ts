@@ -99,11 +99,12 @@ describe('the copy kept between redraws', () => {
     page.remove();
   });
 
-  test('a change inside one scene copies that scene alone', () => {
+  test('a change inside one scene copies that scene\'s content alone', () => {
     const page = make_page();
     const changes = new_changes();
     const copy = redraw_copy(page, undefined, changes);
     const untouched = copy.querySelector('[data-scene="s1"]');
+    const changed = copy.querySelector('[data-scene="s3"]');
     const observer = new MutationObserver(() => undefined);
     observer.observe(page, { childList: true, subtree: true, characterData: true });
     page.querySelector('[data-scene="s3"] h2')!.textContent = 'Renamed';
@@ -112,6 +113,8 @@ describe('the copy kept between redraws', () => {
     observer.disconnect();
     expect(redraw_copy(page, copy, changes)).toBe(copy);
     expect(copy.querySelector('[data-scene="s1"]')).toBe(untouched);
+    // The copied scene keeps its element, of a fixed size, and takes the new content.
+    expect(copy.querySelector('[data-scene="s3"]')).toBe(changed);
     expect(copy.querySelector('[data-scene="s3"] h2')!.textContent).toBe('Renamed');
     page.remove();
   });

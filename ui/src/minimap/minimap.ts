@@ -149,6 +149,21 @@ export function copy_for_drawing(original: HTMLElement): HTMLElement {
   return copy;
 }
 
+/**
+ * `fresh`'s attributes and content moved into `old`: the copied scene stays
+ * the same element of a fixed size, so the engine lays out only its inside,
+ * not the long column of scenes around it.
+ */
+function take_over(old: Element, fresh: Element): void {
+  for (const name of old.getAttributeNames()) {
+    if (!fresh.hasAttribute(name))
+      old.removeAttribute(name);
+  }
+  for (const name of fresh.getAttributeNames())
+    old.setAttribute(name, fresh.getAttribute(name)!);
+  old.replaceChildren(...fresh.childNodes);
+}
+
 /** The copy brought up to date with `page`: what changed is copied again, or all of it when that is simpler. */
 export function redraw_copy(page: HTMLElement, copy: HTMLElement | undefined, changes: CopyChanges): HTMLElement {
   const scenes = [...page.querySelectorAll<HTMLElement>('.scene')];
@@ -182,13 +197,17 @@ export function redraw_copy(page: HTMLElement, copy: HTMLElement | undefined, ch
   const next = whole ? copy_for_drawing(page) : copy!;
   // The original's layout is read before the copy changes, so it is laid out once.
   const heights = scenes.map((scene) => scene.offsetHeight);
-  for (const [old, fresh] of replacements)
-    old.replaceWith(fresh);
+  for (const [old, fresh] of replacements) {
+    if (old.classList.contains('scene'))
+      take_over(old, fresh);
+    else
+      old.replaceWith(fresh);
+  }
   const copied = next.querySelectorAll<HTMLElement>('.scene');
   scenes.forEach((scene, i) => {
     const copied_scene = copied[i];
     if (copied_scene && scene.isConnected)
-      set_style(copied_scene, `height:${heights[i]}px;contain-intrinsic-size:auto ${heights[i]}px;overflow:hidden`);
+      set_style(copied_scene, `height:${heights[i]}px;contain-intrinsic-size:auto ${heights[i]}px;overflow:hidden;contain:strict`);
   });
   return next;
 }
