@@ -53,16 +53,33 @@ class BenchHost extends MockHost {
   }
 }
 
+const wait = (ms = 0) => new Promise((resolve) => setTimeout(resolve, ms));
+
 let core!: SharedCore;
 let stored: Timeline = make_timeline(1);
 const host = new BenchHost('linux');
 host.request('loadTimeline', () => stored).request('timelineHistory', { undo: 0, redo: 0 })
-  .request('editTimeline', (request: Record<string, unknown>) => {
-    const edited = core.apply_timeline_op(stored, request['op'] as TimelineOp);
+  .request('editTimeline', async (request: Record<string, unknown>) => {
+    // The shell edits natively in its own process and answers a message
+    // later: the stand-in answers a task later, and a choice, which changes
+    // one scene, goes through the core with that scene alone, so the figures
+    // are the page's own share rather than the page's thread doing the
+    // shell's work on the whole timeline.
+    await wait();
+    const op = request['op'] as TimelineOp;
+    const index = op.op === 'selectOption' || op.op === 'stepOption'
+      ? stored.scenes.findIndex((scene) => scene.parts.some((part) => part.id === op.partId)) : -1;
+    const edited = core.apply_timeline_op(index < 0 ? stored : { ...stored, scenes: [stored.scenes[index]!] }, op);
     if (!edited.ok)
       throw edited.error;
-    stored = edited.value.timeline;
-    return edited.value;
+    if (index < 0) {
+      stored = edited.value.timeline;
+    } else {
+      const scenes = [...stored.scenes];
+      scenes[index] = edited.value.timeline.scenes[0]!;
+      stored = { ...stored, scenes };
+    }
+    return { ...edited.value, timeline: stored };
   });
 connect_host(host);
 
@@ -74,7 +91,6 @@ interface Drawn {
   dispose(): void;
 }
 
-const wait = (ms = 0) => new Promise((resolve) => setTimeout(resolve, ms));
 const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 // After the next frame's paint: a message posted in the frame's callback arrives once it is painted.
 const painted = () => new Promise<number>((resolve) => requestAnimationFrame(() => {
@@ -218,20 +234,40 @@ const bench = {
 
   /** Watches `seconds` of playing (the driver pressed play); the followers run every frame. */
   async playback(seconds: number) {
-    const stop = watch();
+    // What plays is heard from the media elements' own events, so the bench
+    // adds no search of the page to the frames it measures: a clip counts
+    // once its play() is taken, the stage video (on screen only while a
+    // video scene is current) once it is really playing.
+    const scroller = kept!.container.querySelector('.page-scroll')!;
     const started = new Set<string>();
-    const end = performance.now() + seconds * 1000;
-    while (performance.now() < end) {
-      await frame();
-      for (const clip of kept!.container.querySelectorAll<HTMLAudioElement>('.page-scroll audio[data-clip]')) {
-        if (!clip.paused)
-          started.add(clip.getAttribute('data-clip')!);
-      }
+    let video_played = false;
+    for (const clip of scroller.querySelectorAll<HTMLAudioElement>('audio[data-clip]')) {
+      if (!clip.paused)
+        started.add(clip.getAttribute('data-clip')!);
     }
+    const video = scroller.querySelector<HTMLVideoElement>('video.stage-media');
+    if (video && !video.paused && video.readyState >= HTMLMediaElement.HAVE_FUTURE_DATA)
+      video_played = true;
+    const on_play = (event: Event) => {
+      const element = event.target as HTMLElement;
+      if (element.matches('audio[data-clip]'))
+        started.add(element.getAttribute('data-clip')!);
+    };
+    const on_playing = (event: Event) => {
+      if ((event.target as HTMLElement).matches('video.stage-media'))
+        video_played = true;
+    };
+    scroller.addEventListener('play', on_play, true);
+    scroller.addEventListener('playing', on_playing, true);
+    const stop = watch();
+    const end = performance.now() + seconds * 1000;
+    while (performance.now() < end)
+      await frame();
     const figures = stop();
-    const video = kept!.container.querySelector<HTMLVideoElement>('.page-scroll video.stage-media');
+    scroller.removeEventListener('play', on_play, true);
+    scroller.removeEventListener('playing', on_playing, true);
     kept!.ctx.playing.set(false);
-    return { ...figures, playhead: kept!.ctx.time(), clips_played: started.size, video_played: video ? video.currentTime > 0 : null };
+    return { ...figures, playhead: kept!.ctx.time(), clips_played: started.size, video_played };
   },
 
   /**

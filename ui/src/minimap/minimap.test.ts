@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { type MinimapElements, counts, measure } from './minimap';
+import { type MinimapElements, counts, measure, new_changes, note_change, redraw_copy } from './minimap';
 
 function elements(page: { width: number }, minimap: { width: number; height: number }, scroller: { S: number; C: number; T: number }): MinimapElements {
   const fake = (props: Record<string, number>) => props as unknown as HTMLElement;
@@ -41,4 +41,81 @@ describe('which changes redraw the copy', () => {
     ['a class that really changed', record(page.querySelector('.scene')!, { type: 'attributes', attributeName: 'class', oldValue: 'scene current changed' }), true],
     ['a new paragraph', record(page), true],
   ])('%s', (_name, given, expected) => expect(counts(given)).toBe(expected));
+});
+
+describe('the copy kept between redraws', () => {
+  const SCENE = (n: number) => `<section class="scene" data-scene="s${n}"><h2 id="t${n}">Scene ${n}</h2>`
+    + `<div class="part" data-testid="part"><button class="alt">${n}</button><audio src="a.wav"></audio></div></section>`;
+  const make_page = () => {
+    const page = document.createElement('div');
+    page.id = 'page';
+    page.innerHTML = '<div class="video-block"><div class="player"><span>0:00</span><video src="v.mp4"></video></div></div>'
+      + `<div class="scenes-block"><div class="scenes">${[1, 2, 3, 4].map(SCENE).join('')}</div></div><p>After</p>`;
+    document.body.append(page);
+    return page;
+  };
+  const whole_copy = (page: HTMLElement) => redraw_copy(page, undefined, new_changes()).outerHTML;
+
+  test.each<[string, (page: HTMLElement) => void]>([
+    ['a text inside a scene', (page) => { page.querySelector('[data-scene="s3"] h2')!.textContent = 'Renamed'; }],
+    ['a class inside a scene', (page) => { page.querySelector('[data-scene="s2"] .alt')!.classList.add('selected'); }],
+    ['a scene\'s own class', (page) => { page.querySelector('[data-scene="s4"]')!.classList.add('changed'); }],
+    ['two scenes at once', (page) => {
+      page.querySelector('[data-scene="s1"] .alt')!.append(' more');
+      page.querySelector('[data-scene="s4"] .part')!.remove();
+    }],
+    ['a scene added', (page) => { page.querySelector('.scenes')!.insertAdjacentHTML('beforeend', SCENE(5)); }],
+    ['a scene removed', (page) => { page.querySelector('[data-scene="s2"]')!.remove(); }],
+    ['the player changing, as it does while playing', (page) => { page.querySelector('.player span')!.textContent = '0:03'; }],
+    ['a block outside the scenes', (page) => { page.querySelector('p')!.textContent = 'Changed'; }],
+    ['a block added to the page', (page) => { page.insertAdjacentHTML('afterbegin', '<div class="markdown"><p>New</p></div>'); }],
+    ['a node added and taken out again', (page) => {
+      const added = document.createElement('em');
+      page.querySelector('[data-scene="s3"] .part')!.append(added);
+      added.textContent = 'gone';
+      added.remove();
+    }],
+  ])('after %s it equals a whole copy', (_name, change) => {
+    const page = make_page();
+    const changes = new_changes();
+    const copy = redraw_copy(page, undefined, changes);
+    const observer = new MutationObserver(() => undefined);
+    observer.observe(page, { childList: true, subtree: true, characterData: true, attributes: true,
+      attributeFilter: ['class'], attributeOldValue: true });
+    change(page);
+    for (const record of observer.takeRecords())
+      note_change(page, changes, record);
+    observer.disconnect();
+    expect(redraw_copy(page, copy, changes).outerHTML).toBe(whole_copy(page));
+    page.remove();
+  });
+
+  test('the copy has no ids, test ids, sound or video of its own', () => {
+    const page = make_page();
+    const copy = redraw_copy(page, undefined, new_changes());
+    expect(copy.querySelectorAll('[id], [data-testid], audio, video')).toHaveLength(0);
+    expect(copy.id).toBe('');
+    expect(copy.querySelectorAll('.minimap-video')).toHaveLength(1);
+    page.remove();
+  });
+
+  test('a change inside one scene copies that scene\'s content alone', () => {
+    const page = make_page();
+    const changes = new_changes();
+    const copy = redraw_copy(page, undefined, changes);
+    const untouched = copy.querySelector('[data-scene="s1"]');
+    const changed = copy.querySelector('[data-scene="s3"]');
+    const observer = new MutationObserver(() => undefined);
+    observer.observe(page, { childList: true, subtree: true, characterData: true });
+    page.querySelector('[data-scene="s3"] h2')!.textContent = 'Renamed';
+    for (const record of observer.takeRecords())
+      note_change(page, changes, record);
+    observer.disconnect();
+    expect(redraw_copy(page, copy, changes)).toBe(copy);
+    expect(copy.querySelector('[data-scene="s1"]')).toBe(untouched);
+    // The copied scene keeps its element, of a fixed size, and takes the new content.
+    expect(copy.querySelector('[data-scene="s3"]')).toBe(changed);
+    expect(copy.querySelector('[data-scene="s3"] h2')!.textContent).toBe('Renamed');
+    page.remove();
+  });
 });

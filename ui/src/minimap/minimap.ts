@@ -18,6 +18,7 @@ export interface MinimapElements {
 }
 
 interface Measure {
+  W: number;
   S: number;
   C: number;
   T: number;
@@ -47,7 +48,7 @@ export function measure(e: MinimapElements): Measure | undefined {
   const travel = S * scale > Mh ? Mh - box_height : range * scale;
   const box_top = p * Math.max(travel, 0);
   const shift = Math.max(scale * range * p - box_top, 0);
-  return { S, C, T, scale, Mh, range, p, box_height, travel, box_top, shift };
+  return { W, S, C, T, scale, Mh, range, p, box_height, travel, box_top, shift };
 }
 
 function class_set(value: string | null): Set<string> {
@@ -83,6 +84,134 @@ function set_style(element: HTMLElement, style: string): void {
     element.setAttribute('style', style);
 }
 
+/** What changed in the page since its copy was made. */
+export interface CopyChanges {
+  whole: boolean;
+  /** Scenes, and the page's own children where no scene holds the change. */
+  parts: Set<Element>;
+}
+
+export function new_changes(): CopyChanges {
+  return { whole: true, parts: new Set() };
+}
+
+/**
+ * Notes where a change that counts lies: the scene that holds it, else
+ * the page's child that does; a change of the page's own children or
+ * attributes redraws it all.
+ */
+export function note_change(page: Element, changes: CopyChanges, record: MutationRecord): void {
+  if (changes.whole)
+    return;
+  const target = record.target;
+  const element = target instanceof Element ? target : target.parentElement;
+  // A node taken out of the page since: its removal is noted where it was.
+  if (!element || !page.contains(element))
+    return;
+  if (element === page) {
+    changes.whole = true;
+    return;
+  }
+  let part = element.closest('.scene');
+  if (!part || !page.contains(part)) {
+    part = element;
+    while (part.parentElement !== page)
+      part = part.parentElement!;
+  }
+  changes.parts.add(part);
+}
+
+/** `original` copied for the drawing: no ids or test ids, each video a block of its size, no sound or frames. */
+export function copy_for_drawing(original: HTMLElement): HTMLElement {
+  const copy = original.cloneNode(true) as HTMLElement;
+  copy.removeAttribute('id');
+  copy.removeAttribute('data-testid');
+  for (const element of copy.querySelectorAll('[id], [data-testid]')) {
+    element.removeAttribute('id');
+    element.removeAttribute('data-testid');
+  }
+  const videos = original.querySelectorAll('video');
+  const copied_videos = copy.querySelectorAll('video');
+  videos.forEach((video, i) => {
+    const copied = copied_videos[i];
+    if (!copied)
+      return;
+    const rect = video.getBoundingClientRect();
+    const block = document.createElement('div');
+    block.className = 'minimap-video';
+    block.setAttribute('style', rect.width > 0 && rect.height > 0
+      ? `width:${rect.width}px;max-width:100%;aspect-ratio:${rect.width} / ${rect.height}`
+      : 'width:100%;aspect-ratio:16 / 9');
+    copied.replaceWith(block);
+  });
+  for (const element of copy.querySelectorAll('audio, iframe'))
+    element.remove();
+  return copy;
+}
+
+/**
+ * `fresh`'s attributes and content moved into `old`: the copied scene stays
+ * the same element of a fixed size, so the engine lays out only its inside,
+ * not the long column of scenes around it.
+ */
+function take_over(old: Element, fresh: Element): void {
+  for (const name of old.getAttributeNames()) {
+    if (!fresh.hasAttribute(name))
+      old.removeAttribute(name);
+  }
+  for (const name of fresh.getAttributeNames())
+    old.setAttribute(name, fresh.getAttribute(name)!);
+  old.replaceChildren(...fresh.childNodes);
+}
+
+/** The copy brought up to date with `page`: what changed is copied again, or all of it when that is simpler. */
+export function redraw_copy(page: HTMLElement, copy: HTMLElement | undefined, changes: CopyChanges): HTMLElement {
+  const scenes = [...page.querySelectorAll<HTMLElement>('.scene')];
+  const replacements: [Element, HTMLElement][] = [];
+  let whole = changes.whole || !copy || copy.children.length !== page.children.length;
+  if (!whole) {
+    const copied_scenes = copy!.querySelectorAll('.scene');
+    whole = copied_scenes.length !== scenes.length;
+    // A scene inside a block that is copied again comes with the block.
+    const blocks = [...changes.parts].filter((part) => part.parentElement === page);
+    for (const part of changes.parts) {
+      if (whole)
+        break;
+      if (part.parentElement === page) {
+        const index = Array.prototype.indexOf.call(page.children, part);
+        if (index < 0)
+          whole = true;
+        else
+          replacements.push([copy!.children[index]!, copy_for_drawing(part as HTMLElement)]);
+      } else if (!blocks.some((block) => block.contains(part))) {
+        const index = scenes.indexOf(part as HTMLElement);
+        if (index < 0)
+          whole = true;
+        else
+          replacements.push([copied_scenes[index]!, copy_for_drawing(part as HTMLElement)]);
+      }
+    }
+  }
+  changes.whole = false;
+  changes.parts.clear();
+  const next = whole ? copy_for_drawing(page) : copy!;
+  // The original's layout is read before the copy changes, so it is laid out once.
+  const heights = scenes.map((scene) => scene.offsetHeight);
+  for (const [old, fresh] of replacements) {
+    if (old.classList.contains('scene'))
+      take_over(old, fresh);
+    else
+      old.replaceWith(fresh);
+  }
+  const copied = next.querySelectorAll<HTMLElement>('.scene');
+  scenes.forEach((scene, i) => {
+    const copied_scene = copied[i];
+    if (copied_scene && scene.isConnected)
+      set_style(copied_scene, `height:${heights[i]}px;contain-intrinsic-size:auto ${heights[i]}px;overflow:hidden;contain:strict`);
+  });
+  return next;
+}
+
 /** Sets the minimap up on the page body's elements; the answer takes it down. */
 export function mount_minimap(e: MinimapElements): () => void {
   let last_drawn_height = 0;
@@ -90,53 +219,32 @@ export function mount_minimap(e: MinimapElements): () => void {
   let drag: { y: number; top: number } | undefined;
   let frame: number | undefined;
 
-  const lay_out = () => {
-    const m = measure(e);
+  const lay_out = (m = measure(e)) => {
     if (!m)
       return;
     set_style(e.drawing, `transform: translateY(${(-m.shift).toFixed(2)}px)`);
-    set_style(e.holder, `width: ${Math.round(e.page.offsetWidth)}px; transform: scale(${m.scale.toFixed(5)})`);
+    set_style(e.holder, `width: ${Math.round(m.W)}px; transform: scale(${m.scale.toFixed(5)})`);
     set_style(e.box, `top: ${m.box_top.toFixed(2)}px; height: ${m.box_height.toFixed(2)}px; display: ${m.range > 0 ? 'block' : 'none'}`);
   };
+
+  // The copy is kept between redraws: a change inside one scene, or one
+  // block of the page, copies just that part again, so a choice on a long
+  // timeline does not re-copy (and restyle) the whole page.
+  let copy: HTMLElement | undefined;
+  const changes = new_changes();
 
   const draw = () => {
     timer = undefined;
     if (!e.page.isConnected)
       return;
-    const copy = e.page.cloneNode(true) as HTMLElement;
-    copy.removeAttribute('id');
-    for (const element of copy.querySelectorAll('[id], [data-testid]')) {
-      element.removeAttribute('id');
-      element.removeAttribute('data-testid');
-    }
-    const scenes = e.page.querySelectorAll<HTMLElement>('.scene');
-    const copied_scenes = copy.querySelectorAll<HTMLElement>('.scene');
-    scenes.forEach((scene, i) => {
-      const copied = copied_scenes[i];
-      if (copied && scene.isConnected) {
-        const height = scene.offsetHeight;
-        copied.setAttribute('style', `height:${height}px;contain-intrinsic-size:auto ${height}px;overflow:hidden`);
-      }
-    });
-    const videos = e.page.querySelectorAll('video');
-    const copied_videos = copy.querySelectorAll('video');
-    videos.forEach((video, i) => {
-      const copied = copied_videos[i];
-      if (!copied)
-        return;
-      const rect = video.getBoundingClientRect();
-      const block = document.createElement('div');
-      block.className = 'minimap-video';
-      block.setAttribute('style', rect.width > 0 && rect.height > 0
-        ? `width:${rect.width}px;max-width:100%;aspect-ratio:${rect.width} / ${rect.height}`
-        : 'width:100%;aspect-ratio:16 / 9');
-      copied.replaceWith(block);
-    });
-    for (const element of copy.querySelectorAll('audio, iframe'))
-      element.remove();
-    e.holder.replaceChildren(copy);
+    // What the page measures is read before the copy changes, so the
+    // copy's own layout waits for the next frame instead of being forced here.
     last_drawn_height = e.page.offsetHeight;
-    lay_out();
+    const m = measure(e);
+    copy = redraw_copy(e.page, copy, changes);
+    if (copy.parentNode !== e.holder)
+      e.holder.replaceChildren(copy);
+    lay_out(m);
   };
 
   const redraw_soon = () => {
@@ -146,7 +254,14 @@ export function mount_minimap(e: MinimapElements): () => void {
   };
 
   const mutations = new MutationObserver((records) => {
-    if (records.some(counts))
+    let counted = false;
+    for (const record of records) {
+      if (counts(record)) {
+        note_change(e.page, changes, record);
+        counted = true;
+      }
+    }
+    if (counted)
       redraw_soon();
   });
   mutations.observe(e.page, { childList: true, subtree: true, characterData: true, attributes: true,

@@ -1,24 +1,23 @@
 import { createEffect, createMemo, onCleanup } from 'solid-js';
 import { follow_shared_volume } from '../audio/follow';
-import { covers } from './clock';
 import { use_timeline } from './context';
 import type { SoundClip as Clip } from './derive';
 import { covers_whole, follow } from './follow';
 
 /** One sound of the timeline: a hidden element that plays while the playhead is in its segment. */
-export function SoundClip(props: { clip: Clip }) {
+export function SoundClip(props: { clip: Clip; active: boolean }) {
   const ctx = use_timeline();
   let audio!: HTMLAudioElement;
   const segment = () => props.clip.segment;
-  // Outside its segment a clip only notices when it starts, not every frame.
-  const active = createMemo(() => covers(segment(), ctx.time()));
   const url = createMemo(() => ctx.app.asset_url(segment().path));
+  // Outside its segment a clip only notices when it starts, not every frame
+  // nor on an edit elsewhere.
   createEffect(() => {
-    const total = ctx.layout().total;
-    if (!active()) {
-      follow(audio, { source: undefined, time: 0, play: false, loop: false, total });
+    if (!props.active) {
+      follow(audio, { source: undefined, time: 0, play: false, loop: false, total: 0 });
       return;
     }
+    const total = ctx.layout().total;
     follow(audio, {
       source: url(),
       time: ctx.time() - segment().start + segment().trim,
