@@ -85,6 +85,11 @@ async function start_media_server(log) {
       file.createReadStream({ start, end }).pipe(response).on('close', () => void file.close());
     } catch {
       log.push({ path, status: 404 });
+      // A file that went away after its head was sent ends the answer short.
+      if (response.headersSent) {
+        response.destroy();
+        return;
+      }
       response.writeHead(404);
       response.end();
     }
