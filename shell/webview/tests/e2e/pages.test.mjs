@@ -252,7 +252,8 @@ describe("review flows with the agent", () => {
     await app.waitFor("return document.querySelector('[data-testid=include] .markdown')?.textContent.includes('Second words.')");
     const before = await app.driver.executeScript("return document.querySelector('.minimap-box').getBoundingClientRect().top");
     await app.driver.executeScript("document.querySelector('.page-scroll').scrollTop = 2000");
-    await sleep(100);
+    // The minimap draws on the frame after the scroll, which a loaded machine may give late.
+    await app.waitFor(`return document.querySelector('.minimap-box').getBoundingClientRect().top > ${before}`).catch(() => undefined);
     const after = await app.driver.executeScript("return document.querySelector('.minimap-box').getBoundingClientRect().top");
     assert.ok(after > before, `the box follows the scroll (${before} -> ${after})`);
     await app.screenshot("pages-minimap");
