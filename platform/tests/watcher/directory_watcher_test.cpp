@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -231,6 +232,19 @@ TEST_F(Watching, AnOverflowingQueueIsReportedAsIncomplete)
     std::mutex gate_mutex;
     std::condition_variable gate;
     bool open = false;
+    // The callback uses the gate: the watcher ends before the gate does,
+    // and an early return opens it first so the watcher's thread can end.
+    struct StopFirst {
+        std::function<void()> stop;
+        ~StopFirst() { stop(); }
+    } const stop_first { [&] {
+        {
+            std::lock_guard lock(gate_mutex);
+            open = true;
+        }
+        gate.notify_all();
+        m_watcher.reset();
+    } };
     auto started = DirectoryWatcher::start(m_root, [&](TreeChange change) {
         std::unique_lock lock(gate_mutex);
         gate.wait(lock, [&] { return open; });
