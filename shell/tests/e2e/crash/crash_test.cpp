@@ -468,10 +468,17 @@ void expect_kept(std::vector<std::pair<std::string, std::string>> const& saved,
     std::map<std::string, std::string> const present(now.begin(), now.end());
     for (auto const& [path, content] : saved) {
         auto found = present.find(path);
-        if (found == present.end())
+        if (found == present.end()) {
             ADD_FAILURE() << what << " lost " << path;
-        else if (found->second != content)
+        } else if (path.starts_with("seen/")) {
+            // The open window records what the person has seen on its own,
+            // and a record it could not save catches up once there is room:
+            // such a file may have grown, but must still read whole.
+            if (found->second != content && !json::parse(found->second).ok())
+                ADD_FAILURE() << what << " left " << path << " unreadable";
+        } else if (found->second != content) {
             ADD_FAILURE() << what << " changed " << path << " (" << content.size() << " bytes, now " << found->second.size() << ")";
+        }
     }
 }
 
