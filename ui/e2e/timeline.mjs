@@ -126,7 +126,8 @@ async function open_page(given = scenario()) {
     sessionStorage.setItem('mock-scenario', text);
   }, JSON.stringify(given));
   await driver.get(`${server.url}/timeline/index.html`);
-  await driver.wait(until.elementLocated(By.css('.page-scroll [data-scene="scene-3"]')), 10000);
+  // A loaded machine can keep the engine's first layout of the page waiting.
+  await driver.wait(until.elementLocated(By.css('.page-scroll [data-scene="scene-3"]')), 30000);
 }
 
 async function frames(count = 2) {
