@@ -68,10 +68,10 @@ TEST_F(Bridge, AFileIsNoFolderToOpenOrCreate)
 TEST_F(Bridge, ShowingSendsTheRightPayloadAndRaisesTheWindow)
 {
     m_bridge->show_path("media/Video", std::string("scene-2"));
-    m_bridge->show_path("tarnwick/Overview.md", std::nullopt);
+    m_bridge->show_path("tarnwick/Status.md", std::nullopt);
     m_bridge->show_full_screen("media/a.png");
     EXPECT_EQ(m_window->payloads("show-path"), (std::vector<std::string> { R"({"path":"media/Video","scene":"scene-2"})",
-                                                   R"({"path":"tarnwick/Overview.md"})", R"({"path":"media/a.png","fullScreen":true})" }));
+                                                   R"({"path":"tarnwick/Status.md"})", R"({"path":"media/a.png","fullScreen":true})" }));
     EXPECT_EQ(m_window->raised(), 3);
 }
 

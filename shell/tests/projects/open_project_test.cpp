@@ -33,7 +33,7 @@ TEST_F(OpenProject, AFolderNewToTheListHasItsPagesSeenAndAListedOneDoesNot)
     std::string const root = make_set_up_project("seen", "Seen");
     open(root);
     EXPECT_EQ(field(listed().at(0), "updated"), "false");
-    write_whole(root + "/tarnwick/Overview.md", "# Changed while the app was closed\n");
+    write_whole(root + "/tarnwick/Status.md", "# Changed while the app was closed\n");
     open(root);
     EXPECT_EQ(field(listed().at(0), "updated"), "true");
 }

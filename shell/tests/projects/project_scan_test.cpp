@@ -65,7 +65,7 @@ TEST_F(ProjectScan, BothMarksInTheFileShowDoneOnly)
 TEST_F(ProjectScan, AFirstListingDatesTheProjectAtItsNewestFile)
 {
     std::string const root = make_set_up_project("dated", "Dated");
-    set_modified(root + "/tarnwick/Overview.md", ten_o_clock - 1000);
+    set_modified(root + "/tarnwick/Status.md", ten_o_clock - 1000);
     set_modified(root + "/tarnwick/Video.md", ten_o_clock);
     set_modified(root + "/media/Video/metadata.json", ten_o_clock - 2000);
     open(root);
@@ -119,20 +119,20 @@ TEST_F(ProjectScan, ChoosingAnotherOptionIsNoActivity)
 TEST_F(ProjectScan, AnEditIsDatedAtTheEditNotAtTheListing)
 {
     std::string const root = make_set_up_project("edited", "Edited");
-    for (auto const* file : { "/tarnwick/Overview.md", "/tarnwick/Video.md", "/media/Video/metadata.json" })
+    for (auto const* file : { "/tarnwick/Status.md", "/tarnwick/Video.md", "/media/Video/metadata.json" })
         set_modified(root + file, ten_o_clock - 60'000);
     open(root);
     (void)listed();
-    write_whole(root + "/tarnwick/Overview.md", "# Edited at ten\n");
-    set_modified(root + "/tarnwick/Overview.md", ten_o_clock);
+    write_whole(root + "/tarnwick/Status.md", "# Edited at ten\n");
+    set_modified(root + "/tarnwick/Status.md", ten_o_clock);
     EXPECT_EQ(activity_of(listed().at(0)), static_cast<std::uint64_t>(ten_o_clock));
 
     // A change whose files are older than the mark is dated at the listing.
     Marks marks = read_activity(config_folder());
     marks[root].at = five_past;
     write_activity(config_folder(), marks);
-    write_whole(root + "/tarnwick/Overview.md", "# Edited again, with an old time\n");
-    set_modified(root + "/tarnwick/Overview.md", ten_o_clock);
+    write_whole(root + "/tarnwick/Status.md", "# Edited again, with an old time\n");
+    set_modified(root + "/tarnwick/Status.md", ten_o_clock);
     auto at = activity_of(listed().at(0));
     EXPECT_GT(at, static_cast<std::uint64_t>(five_past));
 }
@@ -278,7 +278,7 @@ TEST_F(StatusCache, AProjectWhoseFilesDidNotChangeIsListedFromTheCache)
         std::function<void()> make;
     };
     Change const changes[] = {
-        { "a page edited", [&] { write_whole(root + "/tarnwick/Overview.md", "```tarnwick\nstatus: Edited\n```\n"); } },
+        { "a page edited", [&] { write_whole(root + "/tarnwick/Status.md", "```tarnwick\nstatus: Edited\n```\n"); } },
         { "a page added", [&] { write_whole(root + "/tarnwick/Extra.md", "# Extra\n"); } },
         { "a named timeline appearing", [&] { write_whole(root + "/media/Later/metadata.json", timeline_text("a")); } },
         { "a timeline changed", [&] { write_whole(root + "/media/Video/metadata.json", timeline_text("b") + " "); } },

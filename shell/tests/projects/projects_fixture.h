@@ -49,8 +49,8 @@ protected:
     std::string make_set_up_project(std::string const& name, std::string const& title) const
     {
         std::string const root = projects() + "/" + name;
-        write_whole(root + "/tarnwick/project.json", "{\n  \"title\": " + quoted(title) + ",\n  \"pages\": [\"Overview.md\", \"Video.md\"]\n}\n");
-        write_whole(root + "/tarnwick/Overview.md", "# " + title + "\n\n```tarnwick\nstatus: Drafting\n```\n");
+        write_whole(root + "/tarnwick/project.json", "{\n  \"title\": " + quoted(title) + ",\n  \"pages\": [\"Status.md\", \"Video.md\"]\n}\n");
+        write_whole(root + "/tarnwick/Status.md", "# " + title + "\n\n```tarnwick\nstatus: Drafting\n```\n");
         write_whole(root + "/tarnwick/Video.md", "# Video\n\n```tarnwick\nvideo: ../media/Video\n```\n");
         write_whole(root + "/media/Video/metadata.json", timeline_text("a"));
         return root;

@@ -130,11 +130,11 @@ TEST_F(Watched, GitCheckoutAndRsyncAreReported)
         return run("/usr/bin/git", arguments);
     };
     ASSERT_EQ(git({ "init", "-q", "-b", "main" }), 0);
-    write_whole(m_root + "/tarnwick/Overview.md", "one");
+    write_whole(m_root + "/tarnwick/Status.md", "one");
     ASSERT_EQ(git({ "add", "." }), 0);
     ASSERT_EQ(git({ "commit", "-q", "-m", "one" }), 0);
     ASSERT_EQ(git({ "checkout", "-q", "-b", "other" }), 0);
-    write_whole(m_root + "/tarnwick/Overview.md", "two");
+    write_whole(m_root + "/tarnwick/Status.md", "two");
     write_whole(m_root + "/tarnwick/Script.md", "script");
     ASSERT_EQ(git({ "add", "." }), 0);
     ASSERT_EQ(git({ "commit", "-q", "-m", "two" }), 0);
@@ -145,16 +145,16 @@ TEST_F(Watched, GitCheckoutAndRsyncAreReported)
     auto checkout = batches();
     ASSERT_FALSE(checkout.empty());
     // git rewrites its index and refs too; the pages it changed are there.
-    EXPECT_NE(checkout.back().find("\"tarnwick/Overview.md\""), std::string::npos) << checkout.back();
+    EXPECT_NE(checkout.back().find("\"tarnwick/Status.md\""), std::string::npos) << checkout.back();
     EXPECT_NE(checkout.back().find("\"tarnwick/Script.md\""), std::string::npos) << checkout.back();
     m_window->clear();
 
     std::string const source = m_scratch / "sync";
-    write_whole(source + "/tarnwick/Overview.md", "synced");
+    write_whole(source + "/tarnwick/Status.md", "synced");
     ASSERT_EQ(run("/usr/bin/rsync", { "-r", source + "/", m_root + "/" }), 0);
     auto synced = batches();
     ASSERT_FALSE(synced.empty());
-    EXPECT_NE(synced.back().find("\"tarnwick/Overview.md\""), std::string::npos) << synced.back();
+    EXPECT_NE(synced.back().find("\"tarnwick/Status.md\""), std::string::npos) << synced.back();
 }
 
 TEST_F(Watched, AChangeOfTheRootItselfIsTheEmptyPath)
