@@ -11,10 +11,10 @@
 //    shell's share is bench/requests_timeline's).
 //   node bench/ui/timeline.mjs BUILD_DIR
 //   E2E_ENGINE=webkit xvfb-run -a node bench/ui/timeline.mjs BUILD_DIR
-import { mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { join, relative, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -24,15 +24,9 @@ const core_dir = join(build_dir, 'wasm-core');
 const from_ui = createRequire(join(ui, 'package.json'));
 const load = (name) => import(pathToFileURL(from_ui.resolve(name)).href);
 
-function files(folder) {
-  return readdirSync(folder).flatMap((name) => {
-    const path = join(folder, name);
-    return statSync(path).isDirectory() ? files(path) : [path];
-  });
-}
-
 const { ENGINE, engine_missing, start_browser } = await import(pathToFileURL(join(ui, 'e2e/browser.mjs')).href);
 const { serve } = await import(pathToFileURL(join(ui, 'e2e/serve.mjs')).href);
+const { build_fixture_page, served_under } = await import(pathToFileURL(join(ui, 'e2e/fixture_page.mjs')).href);
 const { ffmpeg_missing, make_media, serve_media } = await import(pathToFileURL(join(ui, 'e2e/timeline/media.mjs')).href);
 const missing = engine_missing() ?? ffmpeg_missing();
 if (missing) {
@@ -42,8 +36,6 @@ if (missing) {
 
 // The bench page, built with the front end's own tool chain; packages are
 // found as the front end finds them, from ui/.
-const { build } = await load('vite');
-const { default: solid } = await load('vite-plugin-solid');
 const page_dir = join(build_dir, 'bench/ui-timeline');
 const from_ui_tree = {
   name: 'resolve-from-ui',
@@ -53,17 +45,16 @@ const from_ui_tree = {
     return this.resolve(source, join(ui, 'src/main.tsx'), { ...options, skipSelf: true });
   },
 };
-await build({
-  configFile: false, root: join(here, 'timeline'), base: '/timeline-bench/', logLevel: 'warn', plugins: [from_ui_tree, solid()],
-  resolve: { alias: { 'tarnwick-core-wasm': join(core_dir, 'tarnwick_core.mjs') } },
-  build: { outDir: page_dir, emptyOutDir: true, target: 'es2022', assetsInlineLimit: 0 },
+await build_fixture_page({
+  vite: await load('vite'), solid: (await load('vite-plugin-solid')).default, plugins: [from_ui_tree],
+  root: join(here, 'timeline'), base: '/timeline-bench/', out_dir: page_dir, core: join(core_dir, 'tarnwick_core.mjs'),
 });
 
 const root = mkdtempSync(join(tmpdir(), 'tarnwick-timeline-bench-'));
 make_media(root);
 const media = await serve_media(root);
 const server = await serve(join(build_dir, 'ui/dist'), {
-  extra: Object.fromEntries(files(page_dir).map((path) => ['/timeline-bench/' + relative(page_dir, path), path])),
+  extra: served_under('/timeline-bench/', page_dir),
 });
 const browser = await start_browser();
 const driver = browser.driver;

@@ -7,11 +7,12 @@
 // and keeps a take, saves again after a failed save, and checks each take's
 // WAV; screenshots of the view idle and while recording go to ARTEFACT_DIR.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
-import { join, relative, resolve } from 'node:path';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { By, Key, until } from 'selenium-webdriver';
 import { ENGINE, engine_missing, start_browser } from './browser.mjs';
+import { build_fixture_page, exit_when_missing, served_under } from './fixture_page.mjs';
 import { serve } from './serve.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -22,36 +23,20 @@ const policy_tool = process.env.TARNWICK_PAGE_POLICY;
 const missing = engine_missing()
   ?? (!existsSync(join(build_dir, 'ui/dist/index.html')) ? `the built page in ${build_dir}/ui/dist` : undefined)
   ?? (!policy_tool || !existsSync(policy_tool) ? 'the policy printer (TARNWICK_PAGE_POLICY)' : undefined);
-if (missing) {
-  if (process.env.CI) {
-    console.error(`recording e2e: needs ${missing}`);
-    process.exit(1);
-  }
-  console.log(`recording e2e: skipped: needs ${missing}`);
-  process.exit(0);
-}
+exit_when_missing('recording e2e', missing);
 mkdirSync(artefacts, { recursive: true });
 
-function files(folder) {
-  return readdirSync(folder).flatMap((name) => {
-    const path = join(folder, name);
-    return statSync(path).isDirectory() ? files(path) : [path];
-  });
-}
-
-const { build } = await import('vite');
-const { default: solid } = await import('vite-plugin-solid');
 const page_dir = join(build_dir, 'ui/e2e-recording');
 const core = join(build_dir, 'wasm-core/tarnwick_core.mjs');
-await build({
-  configFile: false, root: join(here, 'recording'), base: '/recording/', logLevel: 'warn', plugins: [solid()],
-  resolve: { alias: { 'tarnwick-core-wasm': existsSync(core) ? core : join(here, '../src/lib/core_missing.ts') } },
-  build: { outDir: page_dir, emptyOutDir: true, target: 'es2022', assetsInlineLimit: 0 },
+await build_fixture_page({
+  vite: await import('vite'), solid: (await import('vite-plugin-solid')).default,
+  root: join(here, 'recording'), base: '/recording/', out_dir: page_dir,
+  core: existsSync(core) ? core : join(here, '../src/lib/core_missing.ts'),
 });
 
 const policy = execFileSync(policy_tool, ['http://127.0.0.1:9'], { encoding: 'utf8' }).trim();
 const server = await serve(join(build_dir, 'ui/dist'), {
-  policy, extra: Object.fromEntries(files(page_dir).map((path) => ['/recording/' + relative(page_dir, path), path])),
+  policy, extra: served_under('/recording/', page_dir),
 });
 const browser = await start_browser({
   chromium: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],

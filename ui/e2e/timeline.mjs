@@ -8,12 +8,13 @@
 // Needs the built WebAssembly core, the policy printer (TARNWICK_PAGE_POLICY)
 // and ffmpeg for the media; a missing peer skips, except under CI.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, relative, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { By, Key, until } from 'selenium-webdriver';
 import { ENGINE, engine_missing, start_browser } from './browser.mjs';
+import { build_fixture_page, exit_when_missing, served_under } from './fixture_page.mjs';
 import { serve } from './serve.mjs';
 import { ffmpeg_missing, make_media, serve_media } from './timeline/media.mjs';
 
@@ -27,22 +28,8 @@ const missing = engine_missing()
   ?? (!existsSync(join(core_dir, 'tarnwick_core.mjs')) ? `the WebAssembly core in ${core_dir}` : undefined)
   ?? (!policy_tool || !existsSync(policy_tool) ? 'the policy printer (TARNWICK_PAGE_POLICY)' : undefined)
   ?? ffmpeg_missing();
-if (missing) {
-  if (process.env.CI) {
-    console.error(`timeline e2e: needs ${missing}`);
-    process.exit(1);
-  }
-  console.log(`timeline e2e: skipped: needs ${missing}`);
-  process.exit(0);
-}
+exit_when_missing('timeline e2e', missing);
 mkdirSync(artefacts, { recursive: true });
-
-function files(folder) {
-  return readdirSync(folder).flatMap((name) => {
-    const path = join(folder, name);
-    return statSync(path).isDirectory() ? files(path) : [path];
-  });
-}
 
 // The project: real pictures, videos and sounds made by ffmpeg.
 const root = mkdtempSync(join(tmpdir(), 'tarnwick-timeline-e2e-'));
@@ -51,19 +38,16 @@ const media = await serve_media(root);
 const media_origin = media.origin;
 
 // The fixture page, built with the front end's own tool chain.
-const { build } = await import('vite');
-const { default: solid } = await import('vite-plugin-solid');
 const page_dir = join(build_dir, 'ui/e2e-timeline');
-await build({
-  configFile: false, root: join(here, 'timeline'), base: '/timeline/', logLevel: 'warn', plugins: [solid()],
-  resolve: { alias: { 'tarnwick-core-wasm': join(core_dir, 'tarnwick_core.mjs') } },
-  build: { outDir: page_dir, emptyOutDir: true, target: 'es2022', assetsInlineLimit: 0 },
+await build_fixture_page({
+  vite: await import('vite'), solid: (await import('vite-plugin-solid')).default,
+  root: join(here, 'timeline'), base: '/timeline/', out_dir: page_dir, core: join(core_dir, 'tarnwick_core.mjs'),
 });
 
 // The window's own policy, with the suite's media server as the media origin.
 const policy = execFileSync(policy_tool, [media_origin], { encoding: 'utf8' }).trim();
 const server = await serve(join(build_dir, 'ui/dist'), {
-  policy, extra: Object.fromEntries(files(page_dir).map((path) => ['/timeline/' + relative(page_dir, path), path])),
+  policy, extra: served_under('/timeline/', page_dir),
 });
 const browser = await start_browser();
 const driver = browser.driver;
