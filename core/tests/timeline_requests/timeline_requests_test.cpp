@@ -1,3 +1,5 @@
+#include "../history/timeline_fixture.h"
+
 #include "requests/dispatcher.h"
 #include "requests/recording_requests.h"
 #include "requests/timeline_requests.h"
@@ -29,20 +31,8 @@ using testing::write_whole;
 // One scene, one part with two options, the first selected.
 Timeline cut_timeline()
 {
-    Timeline timeline;
+    Timeline timeline = testing::sample_timeline();
     timeline.id = "cut";
-    Scene scene;
-    scene.id = "scene-1";
-    scene.title = "Opening";
-    scene.duration = 3;
-    Part part;
-    part.id = "part-1";
-    part.name = "Visual";
-    part.options.push_back({ "option-1", "a.png", std::nullopt, std::nullopt, std::nullopt, {} });
-    part.options.push_back({ "option-2", "b.png", std::string("B"), std::nullopt, std::nullopt, {} });
-    part.selected_option_id = "option-1";
-    scene.parts.push_back(std::move(part));
-    timeline.scenes.push_back(std::move(scene));
     return timeline;
 }
 
