@@ -27,7 +27,7 @@ const load = (name) => import(pathToFileURL(from_ui.resolve(name)).href);
 const { ENGINE, engine_missing, start_browser } = await import(pathToFileURL(join(ui, 'e2e/browser.mjs')).href);
 const { serve } = await import(pathToFileURL(join(ui, 'e2e/serve.mjs')).href);
 const { build_fixture_page, served_under } = await import(pathToFileURL(join(ui, 'e2e/fixture_page.mjs')).href);
-const { ffmpeg_missing, make_media, serve_media } = await import(pathToFileURL(join(ui, 'e2e/timeline/media.mjs')).href);
+const { ffmpeg_missing, make_media } = await import(pathToFileURL(join(ui, 'e2e/timeline/media.mjs')).href);
 const missing = engine_missing() ?? ffmpeg_missing();
 if (missing) {
   console.log(`timeline bench: skipped: needs ${missing}`);
@@ -52,7 +52,6 @@ await build_fixture_page({
 
 const root = mkdtempSync(join(tmpdir(), 'tarnwick-timeline-bench-'));
 make_media(root);
-const media = await serve_media(root);
 const server = await serve(join(build_dir, 'ui/dist'), {
   extra: served_under('/timeline-bench/', page_dir),
 });
@@ -64,7 +63,7 @@ const run = (body, ...args) => driver.executeAsyncScript(`const done = arguments
 const ms = (value) => `${value.toFixed(1)} ms`;
 
 try {
-  await driver.get(`${server.url}/timeline-bench/index.html?media=${encodeURIComponent(media.origin)}&root=${encodeURIComponent(root)}`);
+  await driver.get(`${server.url}/timeline-bench/index.html?media=${encodeURIComponent(server.media_origin)}&root=${encodeURIComponent(root)}`);
   await driver.wait(async () => driver.executeScript('return !!window.bench'), 20000);
   await run('ready()');
 
@@ -100,6 +99,5 @@ try {
 } finally {
   await browser.stop();
   await server.close();
-  await media.close();
   rmSync(root, { recursive: true, force: true });
 }

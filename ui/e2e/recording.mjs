@@ -6,23 +6,21 @@
 // Records line 1, moves to line 2 with Down while live (two takes), plays
 // and keeps a take, saves again after a failed save, and checks each take's
 // WAV; screenshots of the view idle and while recording go to ARTEFACT_DIR.
-import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { By, Key, until } from 'selenium-webdriver';
 import { ENGINE, engine_missing, start_browser } from './browser.mjs';
 import { build_fixture_page, exit_when_missing, served_under } from './fixture_page.mjs';
-import { serve } from './serve.mjs';
+import { page_policy_missing, serve } from './serve.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const build_dir = resolve(process.argv[2] ?? join(here, '../../build'));
 const artefacts = process.argv[3] ?? join(build_dir, 'ui/e2e-artefacts');
-const policy_tool = process.env.TARNWICK_PAGE_POLICY;
 
 const missing = engine_missing()
   ?? (!existsSync(join(build_dir, 'ui/dist/index.html')) ? `the built page in ${build_dir}/ui/dist` : undefined)
-  ?? (!policy_tool || !existsSync(policy_tool) ? 'the policy printer (TARNWICK_PAGE_POLICY)' : undefined);
+  ?? page_policy_missing();
 exit_when_missing('recording e2e', missing);
 mkdirSync(artefacts, { recursive: true });
 
@@ -34,9 +32,8 @@ await build_fixture_page({
   core: existsSync(core) ? core : join(here, '../src/lib/core_missing.ts'),
 });
 
-const policy = execFileSync(policy_tool, ['http://127.0.0.1:9'], { encoding: 'utf8' }).trim();
 const server = await serve(join(build_dir, 'ui/dist'), {
-  policy, extra: served_under('/recording/', page_dir),
+  extra: served_under('/recording/', page_dir),
 });
 const browser = await start_browser({
   chromium: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],

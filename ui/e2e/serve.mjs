@@ -45,10 +45,12 @@ function read_body(request) {
   });
 }
 
-// The media server: GET /<the absolute path, percent-encoded>, with Range.
+// The media server: GET /<the absolute path, percent-encoded whole or part
+// by part>, with Range.
 async function start_media_server(log) {
   const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://x').pathname.slice(1));
+    const given = decodeURIComponent(new URL(request.url, 'http://x').pathname.slice(1));
+    const path = given.startsWith('/') ? given : '/' + given;
     try {
       const info = await stat(path);
       if (!info.isFile())
@@ -103,14 +105,13 @@ async function start_media_server(log) {
  * to { type, body } (a suite's own modules); entries added to the answer's
  * `extra` later are served too. `host`, when given, answers the mock host's
  * calls that a scenario sends to the server ({ command, args } in,
- * { value, events } or { error } out). `policy` replaces the window's policy
- * for a suite that serves its media from a server of its own.
+ * { value, events } or { error } out).
  */
-export async function serve(dist, { mock = new URL('./mock_host.js', import.meta.url), extra = {}, host, policy: given_policy } = {}) {
+export async function serve(dist, { mock = new URL('./mock_host.js', import.meta.url), extra = {}, host } = {}) {
   const mock_text = await readFile(mock, 'utf8');
   const media_log = [];
   const media = await start_media_server(media_log);
-  const policy = given_policy ?? page_policy(media.origin);
+  const policy = page_policy(media.origin);
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     try {

@@ -1,13 +1,12 @@
 // The timeline suite: the timeline page, its player and the full-screen
 // chooser with the mock host and a stand-in shell (e2e/timeline) that keeps
 // the timeline and its history and applies edits with the shared core,
-// served under the window's content-security policy with real media on a
-// media server of its own, in Chromium or (E2E_ENGINE=webkit) WebKitGTK's
+// served under the window's content-security policy with real media from
+// the page server's media server, in Chromium or (E2E_ENGINE=webkit) WebKitGTK's
 // MiniBrowser. Usage:
 //   node e2e/timeline.mjs BUILD_DIR ARTEFACT_DIR
 // Needs the built WebAssembly core, the policy printer (TARNWICK_PAGE_POLICY)
 // and ffmpeg for the media; a missing peer skips, except under CI.
-import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -15,18 +14,17 @@ import { fileURLToPath } from 'node:url';
 import { By, Key, until } from 'selenium-webdriver';
 import { ENGINE, engine_missing, start_browser } from './browser.mjs';
 import { build_fixture_page, exit_when_missing, served_under } from './fixture_page.mjs';
-import { serve } from './serve.mjs';
-import { ffmpeg_missing, make_media, serve_media } from './timeline/media.mjs';
+import { page_policy_missing, serve } from './serve.mjs';
+import { ffmpeg_missing, make_media } from './timeline/media.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const build_dir = resolve(process.argv[2] ?? join(here, '../../build'));
 const artefacts = process.argv[3] ?? join(build_dir, 'ui/e2e-artefacts');
 const core_dir = join(build_dir, 'wasm-core');
-const policy_tool = process.env.TARNWICK_PAGE_POLICY;
 
 const missing = engine_missing()
   ?? (!existsSync(join(core_dir, 'tarnwick_core.mjs')) ? `the WebAssembly core in ${core_dir}` : undefined)
-  ?? (!policy_tool || !existsSync(policy_tool) ? 'the policy printer (TARNWICK_PAGE_POLICY)' : undefined)
+  ?? page_policy_missing()
   ?? ffmpeg_missing();
 exit_when_missing('timeline e2e', missing);
 mkdirSync(artefacts, { recursive: true });
@@ -34,8 +32,6 @@ mkdirSync(artefacts, { recursive: true });
 // The project: real pictures, videos and sounds made by ffmpeg.
 const root = mkdtempSync(join(tmpdir(), 'tarnwick-timeline-e2e-'));
 make_media(root);
-const media = await serve_media(root);
-const media_origin = media.origin;
 
 // The fixture page, built with the front end's own tool chain.
 const page_dir = join(build_dir, 'ui/e2e-timeline');
@@ -44,11 +40,10 @@ await build_fixture_page({
   root: join(here, 'timeline'), base: '/timeline/', out_dir: page_dir, core: join(core_dir, 'tarnwick_core.mjs'),
 });
 
-// The window's own policy, with the suite's media server as the media origin.
-const policy = execFileSync(policy_tool, [media_origin], { encoding: 'utf8' }).trim();
 const server = await serve(join(build_dir, 'ui/dist'), {
-  policy, extra: served_under('/timeline/', page_dir),
+  extra: served_under('/timeline/', page_dir),
 });
+const media_origin = server.media_origin;
 const browser = await start_browser();
 const driver = browser.driver;
 
@@ -247,7 +242,8 @@ const tests = {
     await open_page();
     await (await find('[data-part="part-3"] .chosen-media img')).click();
     const count = await driver.wait(until.elementLocated(By.css('[data-testid=full-screen-count]')), 5000);
-    assert(await count.getText() === '1 / 3', `count ${await count.getText()}`);
+    // The count is drawn a frame after the view opens.
+    await wait_for(`count 1 / 3, not ${await count.getText()}`, async () => (await count.getText()) === '1 / 3');
     await driver.findElement(By.css('[data-testid=full-screen-chosen]'));
     await press(Key.ARROW_RIGHT, Key.ARROW_RIGHT, Key.ARROW_RIGHT);
     assert(await count.getText() === '3 / 3', 'ArrowRight stops at the last');
@@ -368,7 +364,6 @@ try {
 } finally {
   await browser.stop();
   await server.close();
-  await media.close();
   rmSync(root, { recursive: true, force: true });
 }
 console.log(`timeline ${ENGINE}: ${passed} passed, ${failed} failed`);
