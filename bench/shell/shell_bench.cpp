@@ -8,6 +8,9 @@
 // - the watcher's set-up on a 20,000-folder project against find -type d,
 //   its CPU for a 10,000-change burst, and the latency from the last write
 //   to the event.
+// - the sweep of killed writers' temporary files that opening a project
+//   runs, over 100,000 files in 20,000 folders, against find(1) listing the
+//   same tree's hidden names.
 // Everything is made afresh in a temporary folder for each run.
 
 #include "lib/host.h"
@@ -19,6 +22,7 @@
 #include "lib/window_layer.h"
 #include "test_support/files.h"
 #include "test_support/temp_folder.h"
+#include "store/leftovers.h"
 
 #include "file_system.h"
 #include "process.h"
@@ -27,6 +31,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -361,6 +367,54 @@ void report_watcher()
         latencies[latencies.size() / 2], latencies.back(), quiet, latencies[latencies.size() / 2] - quiet);
 }
 
+// A process id that no longer runs: a child that has exited and been reaped.
+pid_t gone_process_id()
+{
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+void report_leftovers_sweep()
+{
+    testing::TempFolder folder;
+    auto root = folder.path() / "project";
+    // 100 top folders of 10 of 20, each holding five files.
+    std::size_t files = 0;
+    for (int a = 0; a < 100; ++a) {
+        for (int b = 0; b < 10; ++b) {
+            for (int c = 0; c < 20; ++c) {
+                auto leaf = root / ("a" + std::to_string(a)) / ("b" + std::to_string(b)) / ("c" + std::to_string(c));
+                fs::create_directories(leaf);
+                for (int f = 0; f < 5; ++f, ++files)
+                    std::ofstream(leaf / ("take " + std::to_string(f) + ".wav")) << f;
+            }
+        }
+    }
+    auto const gone = std::to_string(gone_process_id());
+    constexpr int LEFT = 200;
+    auto plant = [&] {
+        for (int i = 0; i < LEFT; ++i)
+            std::ofstream(root / ("a" + std::to_string(i % 100)) / ("b" + std::to_string(i % 10)) / ("." + std::to_string(i) + ".md." + gone + "." + std::to_string(i) + ".tmp")) << i;
+    };
+    plant();
+    auto start = Clock::now();
+    auto removed = remove_leftovers(root.string());
+    double first = ms_since(start);
+    double sweep = median(5, [&] {
+        auto began = Clock::now();
+        (void)remove_leftovers(root.string());
+        return ms_since(began);
+    });
+    double find = median(5, [&] { return run_ms("/usr/bin/find", { root.string(), "-name", ".*" }); });
+    std::printf("\nleftovers sweep at open, %zu files in 20,000 folders\n", files);
+    std::printf("with %d leftovers         %8.1f ms (%zu removed)\n", LEFT, first, removed);
+    std::printf("nothing left (median of 5) %7.1f ms, find -name '.*' %8.1f ms, ratio %5.2f\n", sweep, find, sweep / find);
+}
+
 }
 
 int main(int argc, char** argv)
@@ -370,6 +424,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     report_project_list();
     report_watcher();
+    report_leftovers_sweep();
     benchmark::Shutdown();
     return 0;
 }
