@@ -123,6 +123,17 @@ describe('the viewer', () => {
     expect(screen.queryByTestId('viewer-full-screen')).toBeNull();
   });
 
+  test('a path whose name turns the writing direction keeps it to itself: the size after it reads as written', () => {
+    use_mock_host();
+    // U+202E makes what follows it run right to left until its paragraph ends;
+    // an isolate ends it with the path, so " · 14 B" is not drawn as "B 41 · ".
+    viewer((a) => a.selected.set(file('media/photo\u202Egnp.exe', 'other', { size: 14 })));
+    const head = document.querySelector('.pane-head p')!;
+    expect(head.textContent).toBe('media/photo\u202Egnp.exe · 14 B');
+    const isolated = [...head.querySelectorAll('bdi')].map((bdi) => bdi.textContent);
+    expect(isolated).toEqual(['media/photo\u202Egnp.exe']);
+  });
+
   test('a file named to break out of the attribute stays one sound player', () => {
     // A host whose file address keeps the name as it is: the markup must escape it itself.
     const host = use_mock_host();
