@@ -154,6 +154,12 @@ test('hostile file names show as text in the files panel, the viewer, the search
     const width = await until_page(() => document.querySelector('img.viewer-media')?.naturalWidth, 'the picture named with markup loads');
     assert.equal(width, 4);
     assert.equal(await text_of('.viewer .pane-head h1'), '<img src=x onerror=window.__hit=1>.png');
+    await (await find('[data-testid=viewer-full-screen]')).click();
+    await until_page(() => document.querySelector('[data-testid=full-screen-name]')?.textContent === '<img src=x onerror=window.__hit=1>.png',
+      'the full-screen view names the picture as text');
+    await screenshot('hostile-names-full-screen');
+    await (await find('[data-testid=full-screen-close]')).click();
+    await until_page(() => !document.querySelector('[data-testid=full-screen]'), 'the full-screen view closes');
     await (await find(row_css('Tom & Jerry &amp; &lt;b&gt;.wav'))).click();
     await until_page(() => document.querySelector('.viewer-audio [data-ap-total]')?.getAttribute('data-t') === '0:03', 'the sound with ampersands loads');
     await (await find(row_css(script_folder))).click();

@@ -113,7 +113,7 @@ describe('the viewer', () => {
     const { app } = viewer((a) => a.selected.set(file('media/clip.png', 'image')));
     screen.getByTestId('viewer-full-screen').click();
     const dialog = app.dialog();
-    expect(dialog?.kind === 'FullScreen' && dialog.items.map((item) => item.name)).toEqual(['%2Fhome%2Fme%2Fp%2Fmedia%2Fclip.png']);
+    expect(dialog?.kind === 'FullScreen' && dialog.items.map((item) => item.name)).toEqual(['clip.png']);
   });
 
   test('a sound: the player and no Full screen', () => {
