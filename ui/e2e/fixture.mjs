@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-const TINY_PNG = Buffer.from(
+export const TINY_PNG = Buffer.from(
   '89504e470d0a1a0a0000000d4948445200000004000000040806000000a9f19e7e0000001549444154789c63fccf80041819a0b201e3'
     + 'a80100a7f60fe1f1a3f6d70000000049454e44ae426082', 'hex');
 

@@ -7,78 +7,33 @@
 // it, except under CI, where it fails.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { dropFromOutside, makeHome, missingPeer, openWindow, skipOrFail } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { dropFromOutside, missingPeer, skipOrFail } from '../../../shell/webview/tests/e2e/harness.mjs';
 import { disk_tests, page_flows } from '../flows.mjs';
-import { helpers } from '../helpers.mjs';
+import { program, program_windows } from './program.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../../..');
-const program = process.env.TARNWICK_APP;
 const drag_source = process.env.TARNWICK_DRAG_SOURCE;
-const artefacts = process.env.TARNWICK_ARTIFACTS || join(tmpdir(), 'tarnwick-artifacts');
 const codex = join(root, 'mcp/tests/agent_cli/node_modules/.bin/codex');
 const sdk_peer = join(root, 'mcp/tests/sdk_peer/peer.mjs');
 const missing = missingPeer() ?? (program && existsSync(program) ? null : 'the program (TARNWICK_APP; ctest sets it)');
-mkdirSync(artefacts, { recursive: true });
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// The window of the flow under way; the flows and helpers reach its driver through this.
-let current;
-const driver = new Proxy({}, {
-  get(_target, name) {
-    const value = current.app.driver[name];
-    return typeof value === 'function' ? value.bind(current.app.driver) : value;
-  },
-});
-const h = helpers(driver, { artefacts, engine: 'webkit', prefix: 'app' });
-
-/** Starts the program in a fresh home with `roots` in its project list. */
-async function start_app({ roots = [], env = {} } = {}) {
-  const home = makeHome();
-  const config = join(home.root, 'config', 'tarnwick-ossel');
-  mkdirSync(config, { recursive: true });
-  writeFileSync(join(config, 'projects.json'), roots.length ? `[\n${roots.map((r) => `  ${JSON.stringify(r)}`).join(',\n')}\n]` : '[]');
-  const app = await openWindow({ binary: program, env: { ...home.env, TARNWICK_OSSEL_CONFIG_DIR: config, ...env } });
-  current = { app, home, config };
-  await app.waitFor("return !!document.querySelector('[data-testid=app]')");
-  return current;
-}
-
-async function stop_app() {
-  if (!current)
-    return;
-  await current.app.close().catch(() => undefined);
-  const home = current.home.root;
-  current = undefined;
-  try {
-    rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
-  } catch {
-    // The web process may still be writing its caches as it ends; the home goes when the suite ends.
-    process.on('exit', () => rmSync(home, { recursive: true, force: true }));
-  }
-}
-
-/** The commands of `names` that the running program does not have. */
-async function absent(names) {
-  const out = [];
-  for (const name of names) {
-    const answer = await current.app.call(name, {});
-    if (!answer.ok && answer.error === `command "${name}" not found`)
-      out.push(name);
-  }
-  return out;
-}
+const windows = program_windows();
+const { driver, h, start_app, stop_app, absent } = windows;
+// The window of the flow under way.
+const current_app = () => windows.current().app;
 
 // What each group of flows needs of the shell.
 const FILE_COMMANDS = ['project_open', 'project_request', 'fs_import', 'settings', 'settings_change'];
 
 async function mcp_endpoint() {
-  const status = await current.app.call('mcp_status', {});
+  const status = await current_app().call('mcp_status', {});
   return status.ok && status.value.listening && status.value.url ? status.value : undefined;
 }
 
@@ -128,12 +83,12 @@ const session = {
   async drop(_driver, paths, at) {
     if (!drag_source || spawnSync('xdotool', ['--version'], { stdio: 'ignore' }).error)
       throw new Error('a native drop needs TARNWICK_DRAG_SOURCE and xdotool');
-    const rect = await current.app.driver.manage().window().getRect();
+    const rect = await current_app().driver.manage().window().getRect();
     // Where the page's origin lies on the screen: the pointer put at a known point reports its page position.
-    await current.app.script('window.__seen = undefined; addEventListener("mousemove", (e) => { window.__seen = [e.clientX, e.clientY]; }, { once: true });');
+    await current_app().script('window.__seen = undefined; addEventListener("mousemove", (e) => { window.__seen = [e.clientX, e.clientY]; }, { once: true });');
     spawnSync('xdotool', ['mousemove', String(rect.x + 200), String(rect.y + 200)]);
-    await current.app.waitFor('return !!window.__seen', 3000);
-    const [cx, cy] = await current.app.driver.executeScript('return window.__seen');
+    await current_app().waitFor('return !!window.__seen', 3000);
+    const [cx, cy] = await current_app().driver.executeScript('return window.__seen');
     const origin = [rect.x + 200 - cx, rect.y + 200 - cy];
     // The source stays a moment, while the program copies what it offers.
     await dropFromOutside(drag_source, paths, [origin[0] + at.x, origin[1] + at.y], () => sleep(1000));
@@ -245,7 +200,7 @@ app_flow('an agent on the MCP SDK: create_project lists the project, write_text_
       await client.callTool({ name: 'write_text_file', arguments: { path: script, content: '# Script\n\nA new line.\n' } });
       await h.until_page((at) => !!document.querySelector(`[data-testid=page-row][data-path="${at}"] .update-dot`), 'the update dot', 10000, script);
       // Count the page's pages reloads during a burst of writes.
-      await current.app.script(`window.__reloads = 0;
+      await current_app().script(`window.__reloads = 0;
         document.addEventListener('tarnwick-call', (event) => { if (String(event.detail).includes('"request":"pages"')) window.__reloads += 1; });`);
       const started = Date.now();
       for (let i = 0; i < 300; i += 1)

@@ -3,7 +3,7 @@
 import { For, Match, Show, Switch, createEffect, createSignal, on, onCleanup } from 'solid-js';
 import { project_call } from '../host/mod';
 import type { PageComponent, SharedCore } from '../lib/core';
-import { last_segment, parent_folder } from '../lib/paths';
+import { last_segment, parent_folder, root_link } from '../lib/paths';
 import { follow_markdown_link } from '../markdown/follow';
 import { render_markdown } from '../markdown/render';
 import { NO_MARKS } from '../marks/marks';
@@ -99,7 +99,7 @@ function Links(props: { app: App; core: SharedCore; folder: string; block: Of<'L
             <li>
               {'url' in item
                 ? <a class="web" href={item.url}>{item.label}</a>
-                : <a href={`/${item.path}`}>{item.label}</a>}
+                : <a href={root_link(item.path)}>{item.label}</a>}
             </li>
           )}
         </For>

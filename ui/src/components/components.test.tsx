@@ -63,6 +63,16 @@ describe.skipIf(missing)('page components', () => {
     expect(host.calls.find((call) => call.command === 'open_link')?.args).toEqual({ url: 'https://example.com/' });
   });
 
+  // The click resolves the href as a page link, which cuts it at "?" or "#"
+  // and decodes "%": a name holding them must come back whole.
+  test.each(['clips/Take #2.md', 'notes/50% off.md', 'what?.md', 'a%20b.md', 'plain/name.md'])('a links item to %s reveals that very file', async (path) => {
+    const { app, host } = draw([component({ type: 'Links', title: null, items: [{ label: 'It', path }] })]);
+    host.request('list', []);
+    fireEvent.click(screen.getByTestId('links').querySelector('a')!);
+    await settle();
+    expect(app.selected_path()).toBe(path);
+  });
+
   test('an include that cannot be read shows its path and the error; the next file change reads it again', async () => {
     const { app, host } = draw([component({ type: 'Include', path: 'tarnwick/part.md' })],
       (given) => given.request('readText', () => { throw 'the file is missing'; }));

@@ -2,7 +2,7 @@ import { createRoot } from 'solid-js';
 import { afterEach, describe, expect, test } from 'vitest';
 import { use_mock_host } from '../test/mock_host';
 import { type App, create_app } from '../state/app';
-import { full_screen_click } from './open';
+import { full_screen_click, read_item } from './open';
 
 let dispose: () => void = () => undefined;
 afterEach(() => {
@@ -53,5 +53,21 @@ describe('the full-screen click rule', () => {
     const event = click(selector, init);
     expect(event.defaultPrevented).toBe(false);
     expect(a.dialog()).toBeUndefined();
+  });
+});
+
+// The window's media addresses carry the whole absolute path escaped as one
+// segment; the name shown is the file's own, unescaped.
+describe('the name of an item without data-name', () => {
+  test.each([
+    ['http://127.0.0.1:9/cap/%2Fhome%2Fme%2Fp%2Fmedia%2Fclip.png', 'clip.png'],
+    ['http://127.0.0.1:9/cap/%2Fhome%2Fme%2Fp%2F%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E.png?v=3', '<img src=x onerror=alert(1)>.png'],
+    ['http://127.0.0.1:9/cap/%2Fp%2Fwhat%3F%20%232%20100%25.png', 'what? #2 100%.png'],
+    ['http://127.0.0.1:9/cap/%2Fp%2Fa%252Fb.png', 'a%2Fb.png'],
+    ['m/one.png?v=2', 'one.png'],
+    ['m/broken%E0%A4.png', 'broken%E0%A4.png'],
+  ])('%s is named %s', (src, name) => {
+    page(`<img src="${src}">`);
+    expect(read_item(document.querySelector('img')!)?.name).toBe(name);
   });
 });

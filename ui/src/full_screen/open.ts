@@ -8,11 +8,24 @@ import type { FullScreenItem } from '../state/types';
 const GROUP = '[data-full-group]';
 const SKIPPED = 'button, a, [inert], [data-full-skip]';
 
+// The last segment of an address, unescaped. The window's media addresses
+// carry the whole absolute path escaped as one segment, so the file's name
+// is what follows the last "/" once unescaped; a broken escape stays as written.
+function last_name(src: string): string {
+  const last = src.split(/[?#]/)[0]!.split('/').pop() ?? '';
+  try {
+    const plain = decodeURIComponent(last);
+    return plain.slice(plain.lastIndexOf('/') + 1);
+  } catch {
+    return last;
+  }
+}
+
 function name_of(element: Element, src: string): string {
   const given = element.getAttribute('data-name');
   if (given)
     return given;
-  const last = src.split(/[?#]/)[0]!.split('/').pop() ?? '';
+  const last = last_name(src);
   if (last)
     return last;
   const alt = element.getAttribute('alt');

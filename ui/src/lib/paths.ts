@@ -30,3 +30,12 @@ export function folders_above(path: string): string[] {
     out.push(parts.slice(0, i).join('/'));
   return out;
 }
+
+/**
+ * The page link "/{path}" that resolves back to exactly `path`: a page
+ * link is cut at "?" or "#" and has its "%" escapes decoded, so those three
+ * are written as escapes themselves.
+ */
+export function root_link(path: string): string {
+  return `/${path.replace(/[%?#]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`)}`;
+}

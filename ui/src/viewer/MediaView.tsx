@@ -34,7 +34,7 @@ export function MediaView(props: { entry: Entry; version: number }) {
       <header class="pane-head">
         <div>
           <h1 class="truncate">{props.entry.name}</h1>
-          <p class="muted small">{props.entry.path} · {size_text(props.entry.size)}</p>
+          <p class="muted small"><bdi>{props.entry.path}</bdi> · {size_text(props.entry.size)}</p>
         </div>
         <div class="pane-actions">
           <Show when={visual()}>

@@ -113,7 +113,7 @@ describe('the viewer', () => {
     const { app } = viewer((a) => a.selected.set(file('media/clip.png', 'image')));
     screen.getByTestId('viewer-full-screen').click();
     const dialog = app.dialog();
-    expect(dialog?.kind === 'FullScreen' && dialog.items.map((item) => item.name)).toEqual(['%2Fhome%2Fme%2Fp%2Fmedia%2Fclip.png']);
+    expect(dialog?.kind === 'FullScreen' && dialog.items.map((item) => item.name)).toEqual(['clip.png']);
   });
 
   test('a sound: the player and no Full screen', () => {
@@ -121,6 +121,17 @@ describe('the viewer', () => {
     viewer((a) => a.selected.set(file('take.wav', 'audio')));
     expect(document.querySelector('.viewer-audio [data-audio-player] audio')).not.toBeNull();
     expect(screen.queryByTestId('viewer-full-screen')).toBeNull();
+  });
+
+  test('a path whose name turns the writing direction keeps it to itself: the size after it reads as written', () => {
+    use_mock_host();
+    // U+202E makes what follows it run right to left until its paragraph ends;
+    // an isolate ends it with the path, so " · 14 B" is not drawn as "B 41 · ".
+    viewer((a) => a.selected.set(file('media/photo\u202Egnp.exe', 'other', { size: 14 })));
+    const head = document.querySelector('.pane-head p')!;
+    expect(head.textContent).toBe('media/photo\u202Egnp.exe · 14 B');
+    const isolated = [...head.querySelectorAll('bdi')].map((bdi) => bdi.textContent);
+    expect(isolated).toEqual(['media/photo\u202Egnp.exe']);
   });
 
   test('a file named to break out of the attribute stays one sound player', () => {

@@ -3,8 +3,8 @@
 #include "assets/content_type.h"
 #include "file_system.h"
 #include "media/asset_scope.h"
-#include "media/byte_range.h"
-#include "util/percent_decode.h"
+#include "media_request/byte_range.h"
+#include "media_request/media_target.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,12 +73,8 @@ MediaAnswer answer_media_request(MediaRequest const& request, MediaSite const& s
         return answer;
     }
 
-    std::string_view target = request.target.substr(0, request.target.find('?'));
-    std::string const prefix = "/" + site.capability + "/";
-    if (!target.starts_with(prefix))
-        return refusal(404, "not found");
-    auto const decoded = percent_decode(target.substr(prefix.size()));
-    if (!decoded || !decoded->starts_with('/') || decoded->find('\0') != std::string::npos)
+    auto const decoded = media_target_path(request.target, site.capability);
+    if (!decoded)
         return refusal(404, "not found");
     std::string const& path = *decoded;
 
@@ -99,7 +95,7 @@ MediaAnswer answer_media_request(MediaRequest const& request, MediaSite const& s
     RangeAnswer const range = request.range.empty() ? RangeAnswer {} : parse_range(request.range, size);
     if (range.outcome == RangeOutcome::Unsatisfiable) {
         auto refused = refusal(416, "range not satisfiable");
-        refused.fields.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+        refused.fields.emplace_back("Content-Range", unsatisfied_range(size));
         refused.fields.emplace_back("Accept-Ranges", "bytes");
         return refused;
     }
@@ -107,8 +103,7 @@ MediaAnswer answer_media_request(MediaRequest const& request, MediaSite const& s
         answer.status = 206;
         answer.offset = range.range.first;
         answer.length = range.range.length;
-        answer.fields.emplace_back("Content-Range",
-            "bytes " + std::to_string(range.range.first) + "-" + std::to_string(range.range.first + range.range.length - 1) + "/" + std::to_string(size));
+        answer.fields.emplace_back("Content-Range", content_range(range.range, size));
     } else {
         answer.length = size;
     }

@@ -1,4 +1,4 @@
-#include "media/byte_range.h"
+#include "media_request/byte_range.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +43,15 @@ TEST(ByteRange, ReadsSingleRangesAsTheRfcDefinesThem)
             EXPECT_EQ(answer.range.length, c.length) << c.name;
         }
     }
+}
+
+TEST(ByteRange, ContentRangeNamesTheFirstAndLastByteAndTheSize)
+{
+    EXPECT_EQ(content_range({ 0, 100 }, 1000), "bytes 0-99/1000");
+    EXPECT_EQ(content_range({ 5, 1 }, 1000), "bytes 5-5/1000");
+    EXPECT_EQ(content_range({ 18446744073709551614u, 1 }, 18446744073709551615u), "bytes 18446744073709551614-18446744073709551614/18446744073709551615");
+    EXPECT_EQ(unsatisfied_range(0), "bytes */0");
+    EXPECT_EQ(unsatisfied_range(1000), "bytes */1000");
 }
 
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarnwick::webview {
@@ -29,5 +30,10 @@ struct RangeAnswer {
 };
 
 [[nodiscard]] RangeAnswer parse_range(std::string_view header, std::uint64_t file_size);
+
+// The Content-Range value of a 206 answer ("bytes 0-99/1000") and of a 416
+// answer ("bytes */1000").
+[[nodiscard]] std::string content_range(ByteRange range, std::uint64_t file_size);
+[[nodiscard]] std::string unsatisfied_range(std::uint64_t file_size);
 
 }

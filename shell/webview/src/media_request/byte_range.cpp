@@ -1,4 +1,4 @@
-#include "media/byte_range.h"
+#include "media_request/byte_range.h"
 
 #include <charconv>
 
@@ -80,6 +80,16 @@ RangeAnswer parse_range(std::string_view header, std::uint64_t file_size)
     if (*first >= file_size)
         return { RangeOutcome::Unsatisfiable, {} };
     return { RangeOutcome::Partial, { *first, last - *first + 1 } };
+}
+
+std::string content_range(ByteRange range, std::uint64_t file_size)
+{
+    return "bytes " + std::to_string(range.first) + "-" + std::to_string(range.first + range.length - 1) + "/" + std::to_string(file_size);
+}
+
+std::string unsatisfied_range(std::uint64_t file_size)
+{
+    return "bytes */" + std::to_string(file_size);
 }
 
 }

@@ -1,0 +1,63 @@
+// The real program under WebKitWebDriver for the suites of this folder: a
+// fresh home for each window, with the given project folders in its list,
+// the driver of the window under way and the helpers over it.
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { makeHome, openWindow } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { helpers } from '../helpers.mjs';
+
+export const program = process.env.TARNWICK_APP;
+export const artefacts = process.env.TARNWICK_ARTIFACTS || join(tmpdir(), 'tarnwick-artifacts');
+
+export function program_windows() {
+  mkdirSync(artefacts, { recursive: true });
+  // The window under way; the flows and helpers reach its driver through this.
+  let current;
+  const driver = new Proxy({}, {
+    get(_target, name) {
+      const value = current.app.driver[name];
+      return typeof value === 'function' ? value.bind(current.app.driver) : value;
+    },
+  });
+  const h = helpers(driver, { artefacts, engine: 'webkit', prefix: 'app' });
+
+  /** Starts the program in a fresh home with `roots` in its project list. */
+  async function start_app({ roots = [], env = {} } = {}) {
+    const home = makeHome();
+    const config = join(home.root, 'config', 'tarnwick-ossel');
+    mkdirSync(config, { recursive: true });
+    writeFileSync(join(config, 'projects.json'), roots.length ? `[\n${roots.map((r) => `  ${JSON.stringify(r)}`).join(',\n')}\n]` : '[]');
+    const app = await openWindow({ binary: program, env: { ...home.env, TARNWICK_OSSEL_CONFIG_DIR: config, ...env } });
+    current = { app, home, config };
+    await app.waitFor("return !!document.querySelector('[data-testid=app]')");
+    return current;
+  }
+
+  async function stop_app() {
+    if (!current)
+      return;
+    await current.app.close().catch(() => undefined);
+    const home = current.home.root;
+    current = undefined;
+    try {
+      rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+    } catch {
+      // The web process may still be writing its caches as it ends; the home goes when the suite ends.
+      process.on('exit', () => rmSync(home, { recursive: true, force: true }));
+    }
+  }
+
+  /** The commands of `names` that the running program does not have. */
+  async function absent(names) {
+    const out = [];
+    for (const name of names) {
+      const answer = await current.app.call(name, {});
+      if (!answer.ok && answer.error === `command "${name}" not found`)
+        out.push(name);
+    }
+    return out;
+  }
+
+  return { driver, h, start_app, stop_app, absent, current: () => current };
+}
