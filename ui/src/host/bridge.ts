@@ -10,8 +10,11 @@ export interface InjectedHost {
    * host's message, as a string or as an Error carrying it.
    */
   invokeText(command: string, args_json: string): Promise<string>;
-  /** The same with the arguments' JSON text in pieces to be joined (long arguments). */
-  invokePieces?(command: string, pieces: readonly string[]): Promise<string>;
+  /**
+   * The same with the arguments' JSON text in pieces to be joined (long
+   * arguments), taken from `pieces` only as the parts before them have gone.
+   */
+  invokePieces?(command: string, pieces: Iterable<string>): Promise<string>;
   /**
    * Calls `handler` with each delivery of `event` as `{ event, payload }`,
    * the payload parsed (null when it was not JSON).
@@ -38,7 +41,7 @@ export interface HostPort {
   /** Resolves with the parsed answer; rejects with whatever the host rejected with. */
   invoke(command: string, args_json: string): Promise<unknown>;
   /** The same with the JSON text in pieces, where the host takes them so. */
-  invoke_pieces?(command: string, pieces: readonly string[]): Promise<unknown>;
+  invoke_pieces?(command: string, pieces: Iterable<string>): Promise<unknown>;
   /** Delivers each event as an object whose `payload` is the parsed payload. */
   listen(event: string, deliver: (event: { payload?: unknown }) => void): void;
   file_url(path: string): string;

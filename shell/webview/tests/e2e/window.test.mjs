@@ -143,6 +143,33 @@ describe("the probe window", { skip: false }, () => {
     assert.equal(got[3], '{"small":1}');
   });
 
+  test("takes pieces only as the parts before them have gone, and joins them whole and in order", async (t) => {
+    if (missing)
+      return skipOrFail(t, missing);
+    // As a take's audio is sent: pieces of 4 MiB made as they are asked for,
+    // beside an empty one and one longer than a part.
+    const got = await app.script(`
+      const slice = (letter) => letter.repeat(4 << 20);
+      let pulled = 0;
+      function* pieces() {
+        yield '{"after":"end","text":"';
+        yield "";
+        for (const letter of "ABC") {
+          pulled += 1;
+          yield slice(letter);
+        }
+        pulled += 1;
+        yield "D".repeat(5 << 20);
+        yield '"}';
+      }
+      const answer = window.__TARNWICK__.invokePieces("echo", pieces());
+      const early = pulled;
+      const echoed = JSON.parse(await answer);
+      const text = slice("A") + slice("B") + slice("C") + "D".repeat(5 << 20);
+      return [early, pulled, echoed.text === text, echoed.after];`);
+    assert.deepEqual(got, [1, 4, true, "end"]);
+  });
+
   test("rejects with the shell's message, and with its own for unknown and refused commands", async (t) => {
     if (missing)
       return skipOrFail(t, missing);
