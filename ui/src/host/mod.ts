@@ -59,12 +59,27 @@ export function error_text(value: unknown): string {
   return 'something went wrong';
 }
 
+// One piece goes as the text it is; more go to a host that takes pieces as
+// they come (a take's audio is then made a slice at a time as it is sent),
+// else joined.
+function send_args(port: HostPort, name: string, pieces: Iterator<string>): Promise<unknown> {
+  const first = pieces.next();
+  const second = pieces.next();
+  if (second.done)
+    return port.invoke(name, first.done ? '' : first.value);
+  const all = (function* () {
+    yield first.value as string;
+    yield second.value;
+    yield* { [Symbol.iterator]: () => pieces };
+  })();
+  return port.invoke_pieces ? port.invoke_pieces(name, all) : port.invoke(name, [...all].join(''));
+}
+
 export async function call_command<T>(name: string, args: { [key: string]: Json }, answer: Decoder<T>): Promise<Answer<T>> {
   let resolved: unknown;
   try {
     const port = host();
-    const pieces = json_pieces(args);
-    resolved = await (pieces.length > 1 && port.invoke_pieces ? port.invoke_pieces(name, pieces) : port.invoke(name, pieces.join('')));
+    resolved = await send_args(port, name, json_pieces(args));
   } catch (reason) {
     return { ok: false, error: error_text(reason) };
   }
