@@ -40,6 +40,8 @@ export type WindowCommand = 'minimize' | 'toggle_maximize' | 'close' | 'is_maxim
 export interface HostPort {
   /** Resolves with the parsed answer; rejects with whatever the host rejected with. */
   invoke(command: string, args_json: string): Promise<unknown>;
+  /** The same with the answer's JSON text as it came, not parsed. */
+  invoke_text?(command: string, args_json: string): Promise<string>;
   /** The same with the JSON text in pieces, where the host takes them so. */
   invoke_pieces?(command: string, pieces: Iterable<string>): Promise<unknown>;
   /** Delivers each event as an object whose `payload` is the parsed payload. */
@@ -71,20 +73,20 @@ export function bind_injected(target: Window): HostPort | undefined {
   const host = target.__TARNWICK__;
   if (!host)
     return undefined;
-  const answered = async (sent: () => Promise<string>) => {
-    let answer: string;
+  const answered_text = async (sent: () => Promise<string>) => {
     try {
-      answer = await sent();
+      return await sent();
     } catch (reason) {
       // WebKit rejects a message handler's promise with an Error whose
       // message is the text the host replied with.
       throw reason instanceof Error ? reason.message : reason;
     }
-    return parse_text(answer);
   };
+  const answered = async (sent: () => Promise<string>) => parse_text(await answered_text(sent));
   const pieces = host.invokePieces?.bind(host);
   const port: HostPort = {
     invoke: (command, args_json) => answered(() => host.invokeText(command, args_json)),
+    invoke_text: (command, args_json) => answered_text(() => host.invokeText(command, args_json)),
     invoke_pieces: pieces ? (command, parts) => answered(() => pieces(command, parts)) : undefined,
     listen: (event, deliver) => {
       host.listen(event, (delivery) => deliver({ payload: delivery?.payload ?? null }));
