@@ -34,8 +34,8 @@ export function base64_text(bytes: Uint8Array): string {
   return latin1.decode(out);
 }
 
-// 3 MiB of bytes, 4 MiB of text: one part of a long call (the window's
-// bridge sends parts of 4 MiB), so a slice crosses to the window as it is.
+// 3 MiB of bytes, 4 MiB of text: one part of a long call either way (the
+// window's bridge sends text in parts of 4 MiB, bytes a slice a request).
 export const SLICE_BYTES = 3 * 1024 * 1024;
 
 /**
@@ -44,6 +44,12 @@ export const SLICE_BYTES = 3 * 1024 * 1024;
  * only the last text carries padding.
  */
 export function* base64_slices(bytes: Uint8Array, slice = SLICE_BYTES): Generator<string> {
+  for (const part of byte_slices(bytes, slice))
+    yield base64_text(part);
+}
+
+/** The slices `base64_slices` encodes, as views of the bytes. */
+export function* byte_slices(bytes: Uint8Array, slice = SLICE_BYTES): Generator<Uint8Array> {
   for (let at = 0; at < bytes.length; at += slice)
-    yield base64_text(bytes.subarray(at, at + slice));
+    yield bytes.subarray(at, at + slice);
 }

@@ -13,8 +13,10 @@ export interface InjectedHost {
   /**
    * The same with the arguments' JSON text in pieces to be joined (long
    * arguments), taken from `pieces` only as the parts before them have gone.
+   * A piece of bytes stands for its standard base64, which the host writes;
+   * each but the last of a run holds a multiple of 3 bytes.
    */
-  invokePieces?(command: string, pieces: Iterable<string>): Promise<string>;
+  invokePieces?(command: string, pieces: Iterable<string | Uint8Array>): Promise<string>;
   /**
    * Calls `handler` with each delivery of `event` as `{ event, payload }`,
    * the payload parsed (null when it was not JSON).
@@ -43,7 +45,7 @@ export interface HostPort {
   /** The same with the answer's JSON text as it came, not parsed. */
   invoke_text?(command: string, args_json: string): Promise<string>;
   /** The same with the JSON text in pieces, where the host takes them so. */
-  invoke_pieces?(command: string, pieces: Iterable<string>): Promise<unknown>;
+  invoke_pieces?(command: string, pieces: Iterable<string | Uint8Array>): Promise<unknown>;
   /** Delivers each event as an object whose `payload` is the parsed payload. */
   listen(event: string, deliver: (event: { payload?: unknown }) => void): void;
   file_url(path: string): string;

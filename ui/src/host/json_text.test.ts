@@ -38,3 +38,11 @@ test('bytes are written as one base64 string, a slice of it a piece', () => {
   expect(pieces.join('')).toBe(JSON.stringify({ request: { audio: base64, duration: 2 } }));
   expect(json_text({ a: new Base64Bytes(new Uint8Array(0)), b: new Base64Bytes(Uint8Array.of(1)) })).toBe('{"a":"","b":"AQ=="}');
 });
+
+test('for a host that writes base64 itself, bytes come as slices of themselves', () => {
+  const bytes = Uint8Array.from({ length: SLICE_BYTES + 2 }, (_, i) => i & 0xff);
+  const pieces = [...json_pieces({ audio: new Base64Bytes(bytes), duration: 2 }, true)];
+  expect(pieces.map((piece) => (typeof piece === 'string' ? piece : [piece.byteOffset, piece.length])))
+    .toEqual(['{"audio":"', [0, SLICE_BYTES], [SLICE_BYTES, 2], '","duration":2}']);
+  expect(pieces.slice(1, 3).every((piece) => piece instanceof Uint8Array && piece.buffer === bytes.buffer)).toBe(true);
+});

@@ -7,7 +7,7 @@
 // all as text.
 
 import { compare_bytes } from '../lib/format';
-import { base64_slices } from './base64';
+import { base64_slices, byte_slices } from './base64';
 
 /**
  * A string in pieces that need no escaping (base64, for instance): written
@@ -103,16 +103,22 @@ function write(value: Json, out: Text): void {
 
 /**
  * The JSON text in pieces that join to `json_text`'s. The base64 of bytes
- * is made a slice at a time, as the pieces are taken.
+ * is made a slice at a time, as the pieces are taken; with `raw_bytes`,
+ * the slices come as the bytes themselves, for a host that writes their
+ * base64 (every slice but the last of a value holds a multiple of 3 bytes).
  */
-export function* json_pieces(value: Json): Generator<string> {
+export function json_pieces(value: Json): Generator<string>;
+export function json_pieces(value: Json, raw_bytes: boolean): Generator<string | Uint8Array>;
+export function* json_pieces(value: Json, raw_bytes = false): Generator<string | Uint8Array> {
   const out = new Text();
   write(value, out);
   for (const piece of out.finish()) {
-    if (piece instanceof Base64Bytes)
-      yield* base64_slices(piece.bytes);
-    else
+    if (!(piece instanceof Base64Bytes))
       yield piece;
+    else if (raw_bytes)
+      yield* byte_slices(piece.bytes);
+    else
+      yield* base64_slices(piece.bytes);
   }
 }
 

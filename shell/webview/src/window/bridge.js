@@ -22,8 +22,12 @@
 //       caller that writes and reads the JSON itself (large takes and
 //       timelines are then not parsed and written twice).
 //   window.__TARNWICK__.invokePieces(name, pieces)
-//       invokeText with the arguments' JSON text as an array of pieces
-//       to be joined, so a long one is never joined in the page.
+//       invokeText with the arguments' JSON text as pieces to be joined
+//       (any iterable, pulled only as the parts before have gone), so a
+//       long one is never joined in the page. A piece that is a Uint8Array
+//       stands for its standard base64, which the host writes: the page
+//       never makes the text. Each such piece but the last of a run must
+//       hold a multiple of 3 bytes.
 //   window.__TARNWICK__.listen(name, handler)
 //       calls handler({ event, payload }) for each event `name` the host
 //       sends; answers a Promise of a function that stops listening.
@@ -46,6 +50,7 @@
   const encoder = new TextEncoder();
   const calls = new Map();
   const listeners = new Map();
+  const post = window.fetch.bind(window);
   let nextCall = 1;
   let nextListener = 1;
 
@@ -86,9 +91,18 @@
               ended = true;
               return small;
             }
-            held = String(got.value);
-            if (held === "")
+            held = got.value instanceof Uint8Array ? got.value : String(got.value);
+            if (held.length === 0) {
+              held = "";
               continue;
+            }
+          }
+          if (typeof held !== "string") {
+            if (small)
+              return small;
+            const bytes = held;
+            held = "";
+            return bytes;
           }
           if (small.length + held.length <= part) {
             small += held;
@@ -102,9 +116,24 @@
           return out;
         }
       };
+      const fail = (error) => {
+        partTaken.delete(id);
+        calls.delete(id);
+        reject(String(error && error.message ? error.message : error));
+      };
       const step = () => {
         try {
           const text = nextPart();
+          if (typeof text !== "string") {
+            // Posted as the body of a request to the app itself; the host
+            // writes its base64 into the call's arguments.
+            post("/__call-part?call=" + id, { method: "POST", body: text }).then(async (response) => {
+              if (!response.ok)
+                throw await response.text();
+              setTimeout(step, 0);
+            }).catch(fail);
+            return;
+          }
           if (ended && held === "") {
             partTaken.delete(id);
             document.dispatchEvent(new CustomEvent("tarnwick-call", { detail: id + "\n" + name.length + "\n" + name + text }));
@@ -115,9 +144,7 @@
           document.dispatchEvent(new CustomEvent("tarnwick-call-part", { detail: String(id) }));
           document.dispatchEvent(new CustomEvent("tarnwick-call-part-text", { detail: text }));
         } catch (error) {
-          partTaken.delete(id);
-          calls.delete(id);
-          reject(String(error && error.message ? error.message : error));
+          fail(error);
         }
       };
       // The relay says when the host has taken a part; the next waits for it.
