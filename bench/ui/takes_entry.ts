@@ -2,8 +2,8 @@
 // of the given length is made up as the worklet would have delivered it,
 // then timed from the stop to the shell's answer through the same code the
 // recording view runs (encoding in slices into the file's one buffer, the
-// request through the host bridge, its base64 made a slice at a time as
-// it is sent).
+// request through the host bridge, which posts the WAV's bytes a slice at a
+// time for the window to write as base64).
 import { Base64Bytes } from '../../ui/src/host/json_text';
 import { connect_host, project_call } from '../../ui/src/host/mod';
 import { openMic, paint, startTake, stopPainting, stopTake } from '../../ui/src/recording/capture';
