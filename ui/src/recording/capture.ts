@@ -28,8 +28,8 @@ export interface Device {
 
 /**
  * A stopped take. Its WAV is sent as standard base64: the page's own takes
- * keep the file's bytes, made into base64 a slice at a time as they are
- * sent; the window's native takes keep the base64 text the window answered.
+ * keep the file's bytes, which go to the window as they are for it to write
+ * their base64; the window's native takes keep the base64 text it answered.
  */
 export type TakeAudio = Omit<EncodedTake, 'wav'> & { wav: Base64Bytes | PlainText };
 
