@@ -75,7 +75,7 @@ for (const minutes of [1, 5, 10]) {
     const peak_kb = memory_kb(pid, 'VmHWM');
     const above = peak_kb * 1024 - before_kb * 1024;
     console.log(`  ${minutes} min (${mb(figures.wav_bytes)} MB WAV): stop to saved ${figures.stop_to_saved_ms.toFixed(0)} ms `
-      + `(encoded as base64 ${figures.encoded_ms.toFixed(0)}, request ${(figures.stop_to_saved_ms - figures.encoded_ms).toFixed(0)}); `
+      + `(encoded ${figures.encoded_ms.toFixed(0)}, request ${(figures.stop_to_saved_ms - figures.encoded_ms).toFixed(0)}); `
       + `web process peak ${mb(peak_kb * 1024)} MB, ${mb(above)} MB above its ${mb(before_kb * 1024)} MB before the take `
       + `= ${(above / figures.wav_bytes).toFixed(2)}x the WAV (target under 4x); longest task ${figures.longest_task_ms.toFixed(0)} ms `
       + `(target at most 100); the shell answered: ${figures.answer}`);

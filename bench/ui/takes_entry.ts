@@ -1,18 +1,19 @@
 // The page side of the take bench, injected into the real window: a take
 // of the given length is made up as the worklet would have delivered it,
 // then timed from the stop to the shell's answer through the same code the
-// recording view runs (encoding in slices, base64 in chunks, the request
-// through the host bridge).
+// recording view runs (encoding in slices into the file's one buffer, the
+// request through the host bridge, which posts the WAV's bytes a slice at a
+// time for the window to write as base64).
+import { Base64Bytes } from '../../ui/src/host/json_text';
 import { connect_host, project_call } from '../../ui/src/host/mod';
 import { openMic, paint, startTake, stopPainting, stopTake } from '../../ui/src/recording/capture';
-import { encode_take_base64, next_task } from '../../ui/src/recording/wav';
+import { encode_take_in_slices, next_task } from '../../ui/src/recording/wav';
 
 interface Figures {
   seconds: number;
   wav_bytes: number;
   stop_to_saved_ms: number;
   encoded_ms: number;
-  base64_ms: number;
   longest_task_ms: number;
   answer: string;
 }
@@ -47,19 +48,18 @@ async function run(request = true): Promise<Figures> {
   await next_task();
   last = performance.now();
   const started = performance.now();
-  // As the capture script encodes a stopped take: straight into base64.
-  const take = await encode_take_base64(blocks, frames, rate, next_task);
+  // As the capture script encodes a stopped take.
+  const take = await encode_take_in_slices(blocks, frames, rate, next_task);
   blocks = [];
   const encoded_ms = performance.now() - started;
-  const audio = take.wav;
-  const base64_ms = 0;
+  const audio = new Base64Bytes(take.wav);
   const answer = !request ? { ok: false as const, error: 'not sent' } : await project_call({
     request: 'addTake', path: 'Narration', lineId: 'line-1', audio, duration: take.seconds,
     recordedAt: new Date().toISOString(), text: 'Bench', peaks: [...take.peaks],
   });
   const stop_to_saved_ms = performance.now() - started;
   clearInterval(beat);
-  return { seconds: take.seconds, wav_bytes: 44 + frames * 3, stop_to_saved_ms, encoded_ms, base64_ms, longest_task_ms: Math.max(0, longest),
+  return { seconds: take.seconds, wav_bytes: 44 + frames * 3, stop_to_saved_ms, encoded_ms, longest_task_ms: Math.max(0, longest),
     answer: answer.ok ? 'saved' : answer.error };
 }
 

@@ -10,8 +10,13 @@ export interface InjectedHost {
    * host's message, as a string or as an Error carrying it.
    */
   invokeText(command: string, args_json: string): Promise<string>;
-  /** The same with the arguments' JSON text in pieces to be joined (long arguments). */
-  invokePieces?(command: string, pieces: readonly string[]): Promise<string>;
+  /**
+   * The same with the arguments' JSON text in pieces to be joined (long
+   * arguments), taken from `pieces` only as the parts before them have gone.
+   * A piece of bytes stands for its standard base64, which the host writes;
+   * each but the last of a run holds a multiple of 3 bytes.
+   */
+  invokePieces?(command: string, pieces: Iterable<string | Uint8Array>): Promise<string>;
   /**
    * Calls `handler` with each delivery of `event` as `{ event, payload }`,
    * the payload parsed (null when it was not JSON).
@@ -37,8 +42,10 @@ export type WindowCommand = 'minimize' | 'toggle_maximize' | 'close' | 'is_maxim
 export interface HostPort {
   /** Resolves with the parsed answer; rejects with whatever the host rejected with. */
   invoke(command: string, args_json: string): Promise<unknown>;
+  /** The same with the answer's JSON text as it came, not parsed. */
+  invoke_text?(command: string, args_json: string): Promise<string>;
   /** The same with the JSON text in pieces, where the host takes them so. */
-  invoke_pieces?(command: string, pieces: readonly string[]): Promise<unknown>;
+  invoke_pieces?(command: string, pieces: Iterable<string | Uint8Array>): Promise<unknown>;
   /** Delivers each event as an object whose `payload` is the parsed payload. */
   listen(event: string, deliver: (event: { payload?: unknown }) => void): void;
   file_url(path: string): string;
@@ -68,20 +75,20 @@ export function bind_injected(target: Window): HostPort | undefined {
   const host = target.__TARNWICK__;
   if (!host)
     return undefined;
-  const answered = async (sent: () => Promise<string>) => {
-    let answer: string;
+  const answered_text = async (sent: () => Promise<string>) => {
     try {
-      answer = await sent();
+      return await sent();
     } catch (reason) {
       // WebKit rejects a message handler's promise with an Error whose
       // message is the text the host replied with.
       throw reason instanceof Error ? reason.message : reason;
     }
-    return parse_text(answer);
   };
+  const answered = async (sent: () => Promise<string>) => parse_text(await answered_text(sent));
   const pieces = host.invokePieces?.bind(host);
   const port: HostPort = {
     invoke: (command, args_json) => answered(() => host.invokeText(command, args_json)),
+    invoke_text: (command, args_json) => answered_text(() => host.invokeText(command, args_json)),
     invoke_pieces: pieces ? (command, parts) => answered(() => pieces(command, parts)) : undefined,
     listen: (event, deliver) => {
       host.listen(event, (delivery) => deliver({ payload: delivery?.payload ?? null }));

@@ -34,6 +34,8 @@ export interface NativeCapture {
 /** What the port needs of the window: commands with JSON text, and events. */
 export interface CaptureHost {
   invoke(command: string, args_json: string): Promise<unknown>;
+  /** The answer's text unparsed, where the window gives it so. */
+  invoke_text?(command: string, args_json: string): Promise<string>;
   listen(event: string, deliver: (event: { payload?: unknown }) => void): void;
 }
 
@@ -42,8 +44,32 @@ const decode_mic = record({
 });
 const decode_devices = list(record({ id: required(text), label: required(text) }));
 const decode_take = record({ wav: required(text), seconds: required(number), peaks: required(list(whole)) });
+const decode_take_rest = record({ seconds: required(number), peaks: required(list(whole)) });
 const decode_level = record({ handle: required(whole), level: required(number) });
 const decode_lost = record({ handle: required(whole) });
+
+// The window writes a take's WAV last, as `,"wav":"BASE64"}`. The base64 is
+// then taken as a slice of the answer's text, which shares its characters,
+// rather than parsed into a copy of a hundred megabytes; an answer in any
+// other form is parsed whole.
+const WAV_KEY = ',"wav":"';
+
+/** A stopped take from the window's answer text; null for none. */
+export function read_take_text(answer: string): NativeTake | null {
+  const at = answer.lastIndexOf(WAV_KEY);
+  if (at < 0 || !answer.endsWith('"}') || at + WAV_KEY.length > answer.length - 2)
+    return take_of(JSON.parse(answer) as unknown);
+  const rest = read(decode_take_rest, JSON.parse(answer.slice(0, at) + '}') as unknown);
+  return { wav: new PlainText([answer.slice(at + WAV_KEY.length, -2)]), seconds: rest.seconds, peaks: Uint8Array.from(rest.peaks) };
+}
+
+function take_of(answer: unknown): NativeTake | null {
+  if (answer === null || answer === undefined)
+    return null;
+  const take = read(decode_take, answer);
+  // The base64 text goes on to the save as it is: no copy is decoded.
+  return { wav: new PlainText([take.wav]), seconds: take.seconds, peaks: Uint8Array.from(take.peaks) };
+}
 
 function read<T>(decoder: Decoder<T>, value: unknown): T {
   const read = decode(decoder, value);
@@ -84,12 +110,10 @@ export function native_capture_port(host: CaptureHost): NativeCapture {
       await call('start', { handle });
     },
     async stop(handle) {
-      const answer = await call('stop', { handle });
-      if (answer === null || answer === undefined)
-        return null;
-      const take = read(decode_take, answer);
-      // The base64 text goes on to the save as it is: no copy is decoded.
-      return { wav: new PlainText([take.wav]), seconds: take.seconds, peaks: Uint8Array.from(take.peaks) };
+      const args = JSON.stringify({ handle });
+      if (host.invoke_text)
+        return read_take_text(await host.invoke_text('capture:stop', args));
+      return take_of(await host.invoke('capture:stop', args));
     },
     async close(handle) {
       watchers.delete(handle);

@@ -1,7 +1,8 @@
 import { describe, expect, test } from 'vitest';
 import { Rejection, settle, use_mock_host } from '../test/mock_host';
 import { list, record, required, text, unit } from './decode';
-import { asset_url, call_command, commands, error_text, listen_event, project_call, window_is_maximized } from './mod';
+import { Base64Bytes } from './json_text';
+import { asset_url, call_command, commands, connect_host, error_text, listen_event, project_call, window_is_maximized } from './mod';
 import { decode_project_info } from './types';
 
 describe('error_text', () => {
@@ -53,6 +54,25 @@ describe('call_command', () => {
     const decode = list(record({ a: required(text) }));
     expect(decode(new Set([{ a: 'x' }]))).toEqual([{ a: 'x' }]);
     expect(() => decode('ab')).toThrow('expected a sequence');
+  });
+
+  test.each([
+    ['a host that takes pieces gets the bytes themselves', true],
+    ['any other gets the JSON text whole', false],
+  ])('a take\'s audio: %s', async (_name, pieces) => {
+    const host = use_mock_host().reply('save', null);
+    const sent: (string | number[])[][] = [];
+    if (pieces) {
+      host.invoke_pieces = async (_command, given) => {
+        sent.push([...given].map((piece) => (typeof piece === 'string' ? piece : [...piece])));
+        return null;
+      };
+    }
+    connect_host(host);
+    expect(await call_command('save', { audio: new Base64Bytes(Uint8Array.of(1, 2, 3, 4)), n: 1 }, unit)).toEqual({ ok: true, value: null });
+    expect(await call_command('save', { n: 2 }, unit)).toEqual({ ok: true, value: null });
+    expect(sent).toEqual(pieces ? [['{"audio":"', [1, 2, 3, 4], '","n":1}']] : []);
+    expect(host.calls.map((call) => call.text)).toEqual(pieces ? ['{"n":2}'] : ['{"audio":"AQIDBA==","n":1}', '{"n":2}']);
   });
 
   test('argument keys go out in ascending byte order', async () => {

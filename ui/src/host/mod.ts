@@ -7,7 +7,7 @@ import { type HostPort, type WindowCommand, bind_injected } from './bridge';
 import { type NativeCapture, native_capture_port } from './capture';
 
 export type { HostPort } from './bridge';
-import { type Json, json_pieces } from './json_text';
+import { type Json, json_pieces, json_text } from './json_text';
 import { type RequestAnswer, type RequestKind, type RequestOf, answer_decoder } from './requests';
 import {
   type Agent, type SettingKey, decode_agent_setup, decode_mcp_status, decode_project_info,
@@ -59,12 +59,32 @@ export function error_text(value: unknown): string {
   return 'something went wrong';
 }
 
+// One piece goes as the text it is; more go to a host that takes pieces as
+// they come, a take's audio as its bytes, whose base64 the host writes;
+// else the text is joined.
+function send_args(port: HostPort, name: string, args: Json): Promise<unknown> {
+  if (!port.invoke_pieces)
+    return port.invoke(name, json_text(args));
+  const pieces = json_pieces(args, true);
+  const first = pieces.next();
+  const second = pieces.next();
+  if (second.done && typeof first.value === 'string')
+    return port.invoke(name, first.value);
+  const all = (function* () {
+    if (!first.done)
+      yield first.value;
+    if (!second.done)
+      yield second.value;
+    yield* { [Symbol.iterator]: () => pieces };
+  })();
+  return port.invoke_pieces(name, all);
+}
+
 export async function call_command<T>(name: string, args: { [key: string]: Json }, answer: Decoder<T>): Promise<Answer<T>> {
   let resolved: unknown;
   try {
     const port = host();
-    const pieces = json_pieces(args);
-    resolved = await (pieces.length > 1 && port.invoke_pieces ? port.invoke_pieces(name, pieces) : port.invoke(name, pieces.join('')));
+    resolved = await send_args(port, name, args);
   } catch (reason) {
     return { ok: false, error: error_text(reason) };
   }

@@ -3,7 +3,7 @@
 // kind's answer.
 
 import { type Decoder, list, nullable, text, unit, whole } from './decode';
-import type { PlainText } from './json_text';
+import type { Base64Bytes, PlainText } from './json_text';
 import {
   decode_entry, decode_history_depth, decode_page_seen, decode_pages, decode_recording, decode_recording_edit,
   decode_timeline, decode_timeline_edit,
@@ -58,7 +58,7 @@ export interface RequestFields {
   timelineHistory: { path: string };
   loadRecording: { path: string };
   editRecording: { path: string; op: RecordingOp };
-  addTake: { path: string; lineId: string; audio: string | PlainText; duration: number; recordedAt: string; text: string;
+  addTake: { path: string; lineId: string; audio: string | PlainText | Base64Bytes; duration: number; recordedAt: string; text: string;
              peaks: number[] };
   pages: Record<never, never>;
   seePage: { path: string };

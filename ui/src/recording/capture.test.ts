@@ -1,9 +1,8 @@
 import { describe, expect, test } from 'vitest';
 import { mic_error_text } from './mic';
-import { Base64Text, encode_take, encode_take_base64 } from './wav';
+import { encode_take, encode_take_in_slices } from './wav';
 
 const hex = (bytes: Uint8Array) => Array.from(bytes, (byte) => byte.toString(16).padStart(2, '0')).join('');
-const plain_base64 = (bytes: Uint8Array) => btoa(Array.from(bytes, (byte) => String.fromCharCode(byte)).join(''));
 
 describe('the WAV writer', () => {
   test('a header of 44 bytes for 24-bit mono at the rate, little-endian', () => {
@@ -42,14 +41,16 @@ describe('the WAV writer', () => {
     expect(seconds).toBe(frames / rate);
   });
 
-  test('as base64 in slices: the same bytes and peaks, and each block let go', async () => {
+  test('in slices: the same bytes and peaks, and each block let go', async () => {
     const blocks = Array.from({ length: 600 }, (_, b) => Float32Array.from({ length: 4096 - (b % 3) }, (_, i) => Math.sin(b * 4096 + i)));
     const frames = blocks.reduce((sum, block) => sum + block.length, 0);
     const whole = encode_take(blocks, frames, 48000);
     let pauses = 0;
-    const sliced = await encode_take_base64(blocks, frames, 48000, async () => { pauses += 1; });
-    expect(sliced.wav.parts.join('')).toBe(plain_base64(whole.wav));
+    const sliced = await encode_take_in_slices(blocks, frames, 48000, async () => { pauses += 1; });
+    expect(sliced.wav.length === whole.wav.length && sliced.wav.every((byte, i) => byte === whole.wav[i])).toBe(true);
+    expect(sliced.wav.buffer.byteLength).toBe(44 + frames * 3);
     expect([...sliced.peaks]).toEqual([...whole.peaks]);
+    expect(sliced.seconds).toBe(whole.seconds);
     expect(pauses).toBe(2);
     expect(blocks.every((block) => block.length === 0)).toBe(true);
   });
@@ -75,17 +76,6 @@ describe('the 48 peaks', () => {
 
   test('48 values for any length', () => {
     expect(encode_take([new Float32Array(100003)], 100003, 48000).peaks.length).toBe(48);
-  });
-});
-
-describe('base64 in pieces', () => {
-  test.each([[0, 1], [1, 1], [2, 1], [3, 1], [100, 7], [49153, 4096], [200000, 49152]])('%i bytes in pieces of %i as the standard encoding', (length, size) => {
-    const bytes = Uint8Array.from({ length }, (_, i) => (i * 7 + 3) & 0xff);
-    const base64 = new Base64Text();
-    for (let start = 0; start < length; start += size)
-      base64.add(bytes.subarray(start, start + size));
-    const text = base64.finish().parts.join('');
-    expect(text).toBe(plain_base64(bytes));
   });
 });
 

@@ -8,9 +8,9 @@
 // the window records and encodes, and sends the levels as events. Either
 // way a take comes back as the same WAV bytes, seconds and peaks.
 
-import type { PlainText } from '../host/json_text';
+import { Base64Bytes, type PlainText } from '../host/json_text';
 import { native_capture } from '../host/mod';
-import { BARS, type EncodedTake, encode_take_base64, next_task } from './wav';
+import { BARS, type EncodedTake, encode_take_in_slices, next_task } from './wav';
 
 export { BARS };
 
@@ -26,8 +26,12 @@ export interface Device {
   label: string;
 }
 
-/** A stopped take. Its WAV comes as standard base64 in pieces, the form it is sent in. */
-export type TakeAudio = Omit<EncodedTake, 'wav'> & { wav: PlainText };
+/**
+ * A stopped take. Its WAV is sent as standard base64: the page's own takes
+ * keep the file's bytes, which go to the window as they are for it to write
+ * their base64; the window's native takes keep the base64 text it answered.
+ */
+export type TakeAudio = Omit<EncodedTake, 'wav'> & { wav: Base64Bytes | PlainText };
 
 interface Take {
   blocks: Float32Array[];
@@ -185,6 +189,11 @@ export function startTake(handle: number): void {
     void native_capture()?.start(native_handles.get(handle)!);
 }
 
+async function encode_web(take: Take, rate: number): Promise<TakeAudio> {
+  const encoded = await encode_take_in_slices(take.blocks, take.frames, rate, next_task);
+  return { ...encoded, wav: new Base64Bytes(encoded.wav) };
+}
+
 function stop_web(mic: OpenMic, take: Take): Promise<TakeAudio | null> {
   return new Promise<TakeAudio | null>((resolve) => {
     let finished = false;
@@ -195,7 +204,7 @@ function stop_web(mic: OpenMic, take: Take): Promise<TakeAudio | null> {
       clearTimeout(timer);
       if (mic.take === take)
         mic.take = null;
-      resolve(take.frames > 0 ? encode_take_base64(take.blocks, take.frames, mic.rate, next_task) : null);
+      resolve(take.frames > 0 ? encode_web(take, mic.rate) : null);
     };
     take.done = finish;
     mic.web!.node.port.postMessage('stop');

@@ -5,7 +5,7 @@
 
 import { type Accessor, untrack } from 'solid-js';
 import { DecodeError, decode, record, required, text, whole } from '../host/decode';
-import { PlainText } from '../host/json_text';
+import { Base64Bytes, PlainText } from '../host/json_text';
 import { type Cell, cell } from '../state/cell';
 import { STORAGE_PREFIX, read_stored, write_stored } from '../state/storage';
 import * as script from './capture';
@@ -106,7 +106,7 @@ export async function mic_stop_take(handle: number): Promise<TakeAudio | undefin
   const wav = field(answer, 'wav');
   const seconds = field(answer, 'seconds');
   const peaks = field(answer, 'peaks');
-  if (!(wav instanceof PlainText) || typeof seconds !== 'number' || !(peaks instanceof Uint8Array))
+  if (!(wav instanceof PlainText || wav instanceof Base64Bytes) || typeof seconds !== 'number' || !(peaks instanceof Uint8Array))
     return undefined;
   return { wav, seconds, peaks };
 }

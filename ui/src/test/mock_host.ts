@@ -18,6 +18,8 @@ export interface Call {
 
 export class MockHost implements HostPort {
   calls: Call[] = [];
+  /** Absent unless a test sets it: a host that takes its arguments in pieces. */
+  invoke_pieces?: HostPort['invoke_pieces'];
   replies = new Map<string, Reply>();
   listeners = new Map<string, ((event: { payload?: unknown }) => void)[]>();
   maximized = false;

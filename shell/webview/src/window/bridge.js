@@ -22,8 +22,12 @@
 //       caller that writes and reads the JSON itself (large takes and
 //       timelines are then not parsed and written twice).
 //   window.__TARNWICK__.invokePieces(name, pieces)
-//       invokeText with the arguments' JSON text as an array of pieces
-//       to be joined, so a long one is never joined in the page.
+//       invokeText with the arguments' JSON text as pieces to be joined
+//       (any iterable, pulled only as the parts before have gone), so a
+//       long one is never joined in the page. A piece that is a Uint8Array
+//       stands for its standard base64, which the host writes: the page
+//       never makes the text. Each such piece but the last of a run must
+//       hold a multiple of 3 bytes.
 //   window.__TARNWICK__.listen(name, handler)
 //       calls handler({ event, payload }) for each event `name` the host
 //       sends; answers a Promise of a function that stops listening.
@@ -46,6 +50,7 @@
   const encoder = new TextEncoder();
   const calls = new Map();
   const listeners = new Map();
+  const post = window.fetch.bind(window);
   let nextCall = 1;
   let nextListener = 1;
 
@@ -59,41 +64,88 @@
     return mediaBase + out;
   }
 
-  // Resolves with the answer's JSON text. `text` is the arguments' JSON, or
-  // an array of pieces of it. Arguments longer than a part go over in parts,
-  // one task each, and the call itself carries the last: a take's audio of a
-  // hundred megabytes then never holds the page, nor is it copied whole.
+  // Resolves with the answer's JSON text. `pieces` iterates the arguments'
+  // JSON in pieces to be joined. Arguments longer than a part go over in
+  // parts, one task each, and the call itself carries the last: a take's
+  // audio of a hundred megabytes then never holds the page, nor is it
+  // copied whole. Pieces are pulled only as the parts before them have gone,
+  // so a caller's pieces made as they are asked for never pile up.
   const part = 4 * 1024 * 1024;
-  function send(command, text) {
+  function send(command, pieces) {
     return new Promise((resolve, reject) => {
       const name = String(command);
       const id = nextCall++;
       calls.set(id, { resolve, reject });
-      const call = (last) => document.dispatchEvent(new CustomEvent("tarnwick-call", { detail: id + "\n" + name.length + "\n" + name + last }));
-      const pieces = Array.isArray(text) ? text.map(String) : [text];
-      const parts = [];
-      let small = "";
-      for (const piece of pieces) {
-        if (small.length + piece.length <= part) {
-          small += piece;
-          continue;
+      const source = pieces[Symbol.iterator]();
+      // What is left of the last piece pulled.
+      let held = "";
+      let ended = false;
+      // Short pieces run together up to a part; a long one goes alone, a
+      // part at a time (slices of a flat string share its characters).
+      const nextPart = () => {
+        let small = "";
+        for (;;) {
+          if (held === "") {
+            const got = source.next();
+            if (got.done) {
+              ended = true;
+              return small;
+            }
+            held = got.value instanceof Uint8Array ? got.value : String(got.value);
+            if (held.length === 0) {
+              held = "";
+              continue;
+            }
+          }
+          if (typeof held !== "string") {
+            if (small)
+              return small;
+            const bytes = held;
+            held = "";
+            return bytes;
+          }
+          if (small.length + held.length <= part) {
+            small += held;
+            held = "";
+            continue;
+          }
+          if (small)
+            return small;
+          const out = held.slice(0, part);
+          held = held.slice(part);
+          return out;
         }
-        if (small)
-          parts.push(small);
-        small = "";
-        // Slices of a flat string share its characters.
-        for (let at = 0; at < piece.length; at += part)
-          parts.push(piece.slice(at, at + part));
-      }
-      parts.push(small);
-      let next = 0;
+      };
+      const fail = (error) => {
+        partTaken.delete(id);
+        calls.delete(id);
+        reject(String(error && error.message ? error.message : error));
+      };
       const step = () => {
-        if (next === parts.length - 1) {
-          partTaken.delete(id);
-          return call(parts[next]);
+        try {
+          const text = nextPart();
+          if (typeof text !== "string") {
+            // Posted as the body of a request to the app itself; the host
+            // writes its base64 into the call's arguments.
+            post("/__call-part?call=" + id, { method: "POST", body: text }).then(async (response) => {
+              if (!response.ok)
+                throw await response.text();
+              setTimeout(step, 0);
+            }).catch(fail);
+            return;
+          }
+          if (ended && held === "") {
+            partTaken.delete(id);
+            document.dispatchEvent(new CustomEvent("tarnwick-call", { detail: id + "\n" + name.length + "\n" + name + text }));
+            return;
+          }
+          // The part alone as the event's detail: joined to anything, it
+          // would be copied whole again to be read.
+          document.dispatchEvent(new CustomEvent("tarnwick-call-part", { detail: String(id) }));
+          document.dispatchEvent(new CustomEvent("tarnwick-call-part-text", { detail: text }));
+        } catch (error) {
+          fail(error);
         }
-        document.dispatchEvent(new CustomEvent("tarnwick-call-part", { detail: id + "\n" + parts[next] }));
-        parts[next++] = "";
       };
       // The relay says when the host has taken a part; the next waits for it.
       partTaken.set(id, step);
@@ -110,7 +162,7 @@
     }
     if (text === undefined)
       text = "null";
-    return send(command, text).then((answer) => {
+    return send(command, [text]).then((answer) => {
       try {
         return JSON.parse(answer);
       } catch (error) {
@@ -120,11 +172,15 @@
   }
 
   function invokeText(command, argsJson) {
-    return send(command, String(argsJson));
+    return send(command, [String(argsJson)]);
   }
 
   function invokePieces(command, pieces) {
-    return send(command, Array.from(pieces, String));
+    try {
+      return send(command, pieces);
+    } catch (error) {
+      return Promise.reject(String(error && error.message ? error.message : error));
+    }
   }
 
   const partTaken = new Map();
@@ -134,18 +190,26 @@
       setTimeout(step, 0);
   });
 
+  // An answer comes as two events: its call number and whether it is a
+  // success, then its text alone (a long one is then never copied to be cut
+  // out of a longer detail).
+  let answering = null;
   document.addEventListener("tarnwick-answer", (event) => {
     const detail = event.detail;
-    if (typeof detail !== "string")
+    answering = typeof detail === "string" ? detail : null;
+  });
+  document.addEventListener("tarnwick-answer-text", (event) => {
+    const head = answering;
+    answering = null;
+    const text = event.detail;
+    if (head === null || typeof text !== "string")
       return;
-    const cut = detail.indexOf("\n");
-    const id = Number(detail.slice(0, cut));
+    const id = Number(head.slice(1));
     const call = calls.get(id);
     if (!call)
       return;
     calls.delete(id);
-    const text = detail.slice(cut + 2);
-    if (detail[cut + 1] !== "1")
+    if (head[0] !== "1")
       call.reject(text);
     else
       call.resolve(text);

@@ -2,6 +2,7 @@
 
 #include "assets/asset_table.h"
 #include "capture/native_capture.h"
+#include "capture/take_encoding.h"
 #include "json/json.h"
 #include "media/asset_scope.h"
 #include "media/media_server.h"
@@ -28,6 +29,8 @@ constexpr char const* relay_world = "tarnwick-relay";
 constexpr char const* handler_name = "tarnwick";
 constexpr std::string_view window_prefix = "window:";
 constexpr std::string_view capture_prefix = "capture:";
+// Where the page's bridge posts the bytes parts of a long call.
+constexpr std::string_view bytes_part_path = "/__call-part";
 
 template<typename T>
 struct GObjectDeleter {
@@ -233,14 +236,16 @@ struct WebWindow::State : std::enable_shared_from_this<State> {
         char const* uri = webkit_uri_scheme_request_get_uri(request);
         std::string_view path = webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "";
         if (!uri || !is_app_url(uri))
-            return refuse(request, 404, "not found");
+            return answer_text(request, 404, "not found");
+        if (path == bytes_part_path)
+            return take_bytes_part(request, uri);
         std::string const key = path.empty() || path == "/" ? "/index.html" : std::string(path);
         AssetEntry const* entry = assets->find(key);
         if (!entry)
-            return refuse(request, 404, "not found");
+            return answer_text(request, 404, "not found");
         auto bytes = assets->unpack(*entry);
         if (!bytes)
-            return refuse(request, 500, "the embedded asset is damaged");
+            return answer_text(request, 500, "the embedded asset is damaged");
 
         auto* held = new std::string(std::move(*bytes));
         GBytes* body = g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, held);
@@ -266,7 +271,44 @@ struct WebWindow::State : std::enable_shared_from_this<State> {
         g_object_unref(response);
     }
 
-    static void refuse(WebKitURISchemeRequest* request, unsigned status, std::string_view text)
+    // A part of a long call's arguments that the page's bridge posts as bytes
+    // (a take's WAV), written here as their base64 into the call's arguments:
+    // the page then never makes the text, which it could not free before its
+    // collector runs. Bytes can add only base64 letters inside the arguments,
+    // never their structure; the page sends whole groups of three but in the
+    // last part of a run.
+    void take_bytes_part(WebKitURISchemeRequest* request, std::string_view uri)
+    {
+        // WebKit gives a scheme's requests no Origin field: the view and its
+        // page must be the app's own, as for commands.
+        char const* method = webkit_uri_scheme_request_get_http_method(request);
+        char const* page = view ? webkit_web_view_get_uri(view) : nullptr;
+        if (!method || std::string_view(method) != "POST" || webkit_uri_scheme_request_get_web_view(request) != view
+            || !page || !is_app_url(page))
+            return answer_text(request, 403, "parts are accepted only from the app's own page");
+        std::string_view const key = "?call=";
+        auto const at = uri.find(key);
+        std::string const call_id(at == std::string_view::npos ? std::string_view() : uri.substr(at + key.size()));
+        if (call_id.empty() || call_id.find_first_not_of("0123456789") != std::string::npos)
+            return answer_text(request, 400, "a part must name its call");
+        GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+        std::string bytes;
+        if (body) {
+            char buffer[65536];
+            for (;;) {
+                gssize const got = g_input_stream_read(body.get(), buffer, sizeof buffer, nullptr, nullptr);
+                if (got < 0)
+                    return answer_text(request, 400, "the part could not be read");
+                if (got == 0)
+                    break;
+                bytes.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+        pending_parts[call_id] += base64_text(bytes);
+        answer_text(request, 200, "taken");
+    }
+
+    static void answer_text(WebKitURISchemeRequest* request, unsigned status, std::string_view text)
     {
         std::string const body = std::string(text) + "\n";
         GBytes* bytes = g_bytes_new(body.data(), body.size());

@@ -143,6 +143,70 @@ describe("the probe window", { skip: false }, () => {
     assert.equal(got[3], '{"small":1}');
   });
 
+  test("takes pieces only as the parts before them have gone, and joins them whole and in order", async (t) => {
+    if (missing)
+      return skipOrFail(t, missing);
+    // As a take's audio is sent: pieces of 4 MiB made as they are asked for,
+    // beside an empty one and one longer than a part.
+    const got = await app.script(`
+      const slice = (letter) => letter.repeat(4 << 20);
+      let pulled = 0;
+      function* pieces() {
+        yield '{"after":"end","text":"';
+        yield "";
+        for (const letter of "ABC") {
+          pulled += 1;
+          yield slice(letter);
+        }
+        pulled += 1;
+        yield "D".repeat(5 << 20);
+        yield '"}';
+      }
+      const answer = window.__TARNWICK__.invokePieces("echo", pieces());
+      const early = pulled;
+      const echoed = JSON.parse(await answer);
+      const text = slice("A") + slice("B") + slice("C") + "D".repeat(5 << 20);
+      return [early, pulled, echoed.text === text, echoed.after];`);
+    assert.deepEqual(got, [1, 4, true, "end"]);
+  });
+
+  test("writes the base64 of pieces of bytes into the arguments, beside text pieces, in order", async (t) => {
+    if (missing)
+      return skipOrFail(t, missing);
+    // As a take's WAV goes out: slices of 3 MiB, the last shorter, among
+    // the text of the request around it; the host writes their base64.
+    const got = await app.script(`
+      const bytes = new Uint8Array(3 * 3 * 1024 * 1024 + 4);
+      for (let i = 0; i < bytes.length; ++i)
+        bytes[i] = (i * 7 + (i >> 9)) & 255;
+      const slice = 3 * 1024 * 1024;
+      function* pieces() {
+        yield '{"audio":"';
+        for (let at = 0; at < bytes.length; at += slice)
+          yield bytes.subarray(at, at + slice);
+        yield '","small":"';
+        yield Uint8Array.of(0xfb, 0xff);
+        yield new Uint8Array(0);
+        yield '"}';
+      }
+      const echoed = JSON.parse(await window.__TARNWICK__.invokePieces("echo", pieces()));
+      return [echoed.audio === bytes.toBase64(), echoed.audio.length, echoed.small];`);
+    assert.deepEqual(got, [true, 4 * (3 * 1024 * 1024 + 2), "+/8="]);
+  });
+
+  test("takes bytes parts only by POST from the app's own page, each naming its call", async (t) => {
+    if (missing)
+      return skipOrFail(t, missing);
+    const got = await app.script(`
+      const status = async (url, init) => (await fetch(url, init)).status;
+      return [
+        await status("/__call-part?call=77", { method: "GET" }),
+        await status("/__call-part", { method: "POST", body: "AAA" }),
+        await status("/__call-part?call=7x", { method: "POST", body: "AAA" }),
+      ];`);
+    assert.deepEqual(got, [403, 400, 400]);
+  });
+
   test("rejects with the shell's message, and with its own for unknown and refused commands", async (t) => {
     if (missing)
       return skipOrFail(t, missing);
