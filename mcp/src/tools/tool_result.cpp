@@ -3,6 +3,7 @@
 #include "util/utf8.h"
 #include "protocol/tool_catalog.h"
 
+#include <cstring>
 #include <exception>
 #include <string>
 #include <utility>
@@ -75,6 +76,108 @@ json::Value answer_result(json::Value answer)
     return result;
 }
 
+// Pretty JSON without its layout is the compact form: outside strings the
+// pretty writer adds only spaces and line feeds, and inside them it writes
+// no raw line feed, so the spaces there are the text's own.
+void append_compact(std::string& out, std::string_view pretty)
+{
+    auto const start = out.size();
+    out.resize(start + pretty.size());
+    char* to = out.data() + start;
+    char const* at = pretty.data();
+    char const* const end = at + pretty.size();
+    while (at < end) {
+        char const c = *at;
+        if (c == ' ' || c == '\n') {
+            ++at;
+            continue;
+        }
+        if (c != '"') {
+            *to++ = c;
+            ++at;
+            continue;
+        }
+        // The closing quote is the first one after an even run of
+        // backslashes (none included).
+        char const* close = at + 1;
+        while (true) {
+            close = static_cast<char const*>(std::memchr(close, '"', static_cast<std::size_t>(end - close)));
+            if (!close) {
+                close = end - 1;
+                break;
+            }
+            char const* escapes = close;
+            while (escapes[-1] == '\\')
+                --escapes;
+            if ((close - escapes) % 2 == 0)
+                break;
+            ++close;
+        }
+        auto const length = static_cast<std::size_t>(close + 1 - at);
+        std::memcpy(to, at, length);
+        to += length;
+        at += length;
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+// The pretty text as a JSON string, as json::write_string writes it. The
+// JSON writers' text holds no control byte but the line feed, so only
+// quotes, backslashes and line feeds need escaping, and its exact length
+// is known before writing: the text goes out in one piece, not through a
+// string that doubles as it grows. Any other text takes the general path.
+void append_text_string(std::string& out, std::string_view pretty)
+{
+    std::size_t escapes = 0;
+    bool only_line_feeds = true;
+    for (char const c : pretty) {
+        auto const byte = static_cast<unsigned char>(c);
+        escapes += byte == '"' || byte == '\\' || byte == '\n';
+        only_line_feeds &= byte >= 0x20 || byte == '\n';
+    }
+    if (!only_line_feeds || !utf8::is_valid(pretty)) {
+        json::write_string(out, pretty);
+        return;
+    }
+    auto const start = out.size();
+    out.resize(start + pretty.size() + escapes + 2);
+    char* to = out.data() + start;
+    *to++ = '"';
+    for (char const c : pretty) {
+        if (c == '"' || c == '\\') {
+            *to++ = '\\';
+            *to++ = c;
+        } else if (c == '\n') {
+            *to++ = '\\';
+            *to++ = 'n';
+        } else {
+            *to++ = c;
+        }
+    }
+    *to = '"';
+}
+
+}
+
+std::string tool_result_text(WrittenOutcome outcome)
+{
+    if (!outcome.ok())
+        return json::write(tool_result(ToolOutcome(std::move(outcome.error()))));
+    auto const& pretty = outcome.value();
+    std::string text;
+    try {
+        // The escaped text adds a few bytes of every line; the compact copy
+        // is shorter than the pretty one.
+        text.reserve(pretty.size() * 5 / 2 + 128);
+        text += R"({"content":[{"text":)";
+        append_text_string(text, pretty);
+        text += R"(,"type":"text"}],"isError":false,"structuredContent":)";
+        append_compact(text, pretty);
+        text += '}';
+    } catch (std::exception const&) {
+        return json::write(tool_error_result(unwritable));
+    }
+    return text;
 }
 
 json::Value tool_result(ToolOutcome outcome)
