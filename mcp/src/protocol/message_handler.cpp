@@ -134,10 +134,13 @@ std::optional<std::string> handle_message_text(json::Value const& message, AppBr
     auto const* params = method ? message.find("params") : nullptr;
     if (method && method->is_string() && method->as_string() == "tools/call" && params) {
         if (auto const request = tool_request(*params)) {
-            std::string reply = R"({"id":)";
-            json::write_to(reply, *id);
-            reply += R"(,"jsonrpc":"2.0","result":)";
-            reply += tools.call_text(bridge, request->name, request->arguments);
+            std::string lead = R"({"id":)";
+            json::write_to(lead, *id);
+            lead += R"(,"jsonrpc":"2.0","result":)";
+            // The result may run to many megabytes: it becomes the reply in
+            // place rather than being copied after the lead.
+            auto reply = tools.call_text(bridge, request->name, request->arguments);
+            reply.insert(0, lead);
             reply += '}';
             return reply;
         }

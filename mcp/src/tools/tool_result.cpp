@@ -166,9 +166,10 @@ std::string tool_result_text(WrittenOutcome outcome)
     auto const& pretty = outcome.value();
     std::string text;
     try {
-        // The escaped text adds a few bytes of every line; the compact copy
-        // is shorter than the pretty one.
-        text.reserve(pretty.size() * 5 / 2 + 128);
+        // The escaped text adds a few bytes to every line, the compact copy
+        // is shorter than the pretty text, and the reply's lead goes in
+        // front later.
+        text.reserve(pretty.size() * 5 / 2 + 256);
         text += R"({"content":[{"text":)";
         append_text_string(text, pretty);
         text += R"(,"type":"text"}],"isError":false,"structuredContent":)";
