@@ -54,20 +54,21 @@ SceneStarts scene_starts(std::span<Scene const> scenes)
     return sums;
 }
 
-// Roughly the answer's length, so that its text grows once or twice.
+// A little over the answer's length: a text that outgrows its guess is
+// doubled and copied whole.
 std::size_t expected_length(Timeline const& timeline)
 {
     std::size_t total = 256 + timeline.id.size();
     for (auto const& scene : timeline.scenes) {
-        total += 160 + scene.id.size() + (scene.title ? scene.title->size() : 0) + (scene.script ? scene.script->size() : 0)
+        total += 190 + scene.id.size() + (scene.title ? scene.title->size() : 0) + (scene.script ? scene.script->size() : 0)
             + (scene.notes ? scene.notes->size() : 0);
         for (auto const& part : scene.parts) {
-            total += 160 + part.name.size();
+            total += 190 + part.name.size();
             for (auto const& option : part.options)
-                total += 120 + option.path.size() + (option.label ? option.label->size() : 0);
+                total += 145 + option.path.size() + (option.label ? option.label->size() : 0);
         }
     }
-    return total;
+    return total + total / 16;
 }
 
 template<typename SceneRecord>

@@ -53,10 +53,13 @@ json::Value entry_json(Entry&& entry)
 
 std::string entries_answer_text(std::vector<Entry> const& entries)
 {
-    // An entry's members, indent and punctuation take about 150 bytes.
+    // An entry's members, indent and punctuation take about 150 bytes; the
+    // guess is kept a little high, as a text that outgrows it is doubled
+    // and copied whole.
     std::size_t expected = 64;
     for (auto const& entry : entries)
         expected += 150 + entry.name.size() + entry.path.size();
+    expected += expected / 16;
     std::string text;
     {
         json::PrettyWriter out(text, expected);
