@@ -8,6 +8,7 @@
 // at the machine's shared limit).
 
 #include "figures.h"
+#include "json/json.h"
 #include "medians.h"
 #include "project/project.h"
 #include "test_support/stub_bridge.h"
@@ -152,6 +153,12 @@ std::size_t run_tool(char const* name, char const* arguments)
     return size;
 }
 
+// That value and its text as the endpoint would send it.
+void write_tool(char const* name, char const* arguments)
+{
+    benchmark::DoNotOptimize(json::write(call_tool(name, arguments_of(arguments), *tree().bridge)));
+}
+
 void run_list_files()
 {
     send_tool("list_files", R"({"depth":10})");
@@ -165,6 +172,11 @@ void run_find_files()
 void run_list_files_value()
 {
     run_tool("list_files", R"({"depth":10})");
+}
+
+void write_list_files_value()
+{
+    write_tool("list_files", R"({"depth":10})");
 }
 
 void run_find_files_value()
@@ -241,13 +253,14 @@ void print_figures()
         walked.ok() ? walked.value().size() : 0, run_tool("list_files", R"({"depth":10})"), send_tool("list_files", R"({"depth":10})"), QUERY,
         run_tool("find_files", R"({"query":"clip 1"})"), send_tool("find_files", R"({"query":"clip 1"})"));
 
-    auto list = bench::alternating_medians({ run_list_files, [] { run_fd(fd_list, 1); }, [] { run_fd(fd_list, 4); }, run_walk, run_list_files_value }, ROUNDS);
+    auto list = bench::alternating_medians({ run_list_files, [] { run_fd(fd_list, 1); }, [] { run_fd(fd_list, 4); }, run_walk, run_list_files_value, write_list_files_value }, ROUNDS);
     auto find = bench::alternating_medians({ run_find_files, [] { run_fd(fd_find, 1); }, [] { run_fd(fd_find, 4); }, run_find_files_value }, ROUNDS);
     std::printf("\nmedian of %d (ms)          ours   fdfind -j1  fdfind -j4   ratio   ratio\n", ROUNDS);
     std::printf("%-22s %9s %11s %11s   %5s   %5s\n", "", "", "", "", "/-j1", "/-j4");
     print_row("list_files depth 10", list[0], list[1], list[2]);
     print_row("  its walk alone", list[3], list[1], list[2]);
     print_row("  result as a value", list[4], list[1], list[2]);
+    print_row("  that value written", list[5], list[1], list[2]);
     print_row("find_files", find[0], find[1], find[2]);
     print_row("  result as a value", find[3], find[1], find[2]);
 }
