@@ -121,41 +121,6 @@ void append_compact(std::string& out, std::string_view pretty)
     out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
-// The pretty text as a JSON string, as json::write_string writes it. The
-// JSON writers' text holds no control byte but the line feed, so only
-// quotes, backslashes and line feeds need escaping, and its exact length
-// is known before writing: the text goes out in one piece, not through a
-// string that doubles as it grows. Any other text takes the general path.
-void append_text_string(std::string& out, std::string_view pretty)
-{
-    std::size_t escapes = 0;
-    bool only_line_feeds = true;
-    for (char const c : pretty) {
-        auto const byte = static_cast<unsigned char>(c);
-        escapes += byte == '"' || byte == '\\' || byte == '\n';
-        only_line_feeds &= byte >= 0x20 || byte == '\n';
-    }
-    if (!only_line_feeds || !utf8::is_valid(pretty)) {
-        json::write_string(out, pretty);
-        return;
-    }
-    auto const start = out.size();
-    out.resize(start + pretty.size() + escapes + 2);
-    char* to = out.data() + start;
-    *to++ = '"';
-    for (char const c : pretty) {
-        if (c == '"' || c == '\\') {
-            *to++ = '\\';
-            *to++ = c;
-        } else if (c == '\n') {
-            *to++ = '\\';
-            *to++ = 'n';
-        } else {
-            *to++ = c;
-        }
-    }
-    *to = '"';
-}
 
 }
 
@@ -166,12 +131,13 @@ std::string tool_result_text(WrittenOutcome outcome)
     auto const& pretty = outcome.value();
     std::string text;
     try {
-        // The escaped text adds a few bytes to every line, the compact copy
-        // is shorter than the pretty text, and the reply's lead goes in
-        // front later.
+        // Room for the escaped text as the string writer lays it out (it
+        // may double what it first takes, which must not move the text),
+        // and so for the shorter compact copy after it and the reply's
+        // lead put in front later.
         text.reserve(pretty.size() * 5 / 2 + 256);
         text += R"({"content":[{"text":)";
-        append_text_string(text, pretty);
+        json::write_string(text, pretty);
         text += R"(,"type":"text"}],"isError":false,"structuredContent":)";
         append_compact(text, pretty);
         text += '}';
