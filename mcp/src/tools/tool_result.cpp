@@ -121,7 +121,6 @@ void append_compact(std::string& out, std::string_view pretty)
     out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
-
 }
 
 std::string tool_result_text(WrittenOutcome outcome)
