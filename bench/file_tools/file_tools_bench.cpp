@@ -1,5 +1,6 @@
 // list_files (depth 10) and find_files, called as the agent calls them
-// (call_tool, answer written as JSON), against fdfind walking the same tree:
+// (the result's text as the endpoint sends it, and for comparison the
+// result built as a value), against fdfind walking the same tree:
 // every entry to depth 10, and the names holding the query. The project
 // holds 100,000 entries (folders, files, some timelines and recordings),
 // plus a hidden folder and an archive that neither side enters. fd runs
@@ -7,6 +8,7 @@
 // at the machine's shared limit).
 
 #include "figures.h"
+#include "json/json.h"
 #include "medians.h"
 #include "project/project.h"
 #include "test_support/stub_bridge.h"
@@ -131,6 +133,16 @@ json::Value const& arguments_of(char const* text)
 }
 
 // The whole call, answer text included, as the endpoint sends it.
+std::size_t send_tool(char const* name, char const* arguments)
+{
+    auto sent = call_tool_text(name, arguments_of(arguments), *tree().bridge);
+    if (sent.find(R"("isError":false)") == std::string::npos)
+        std::fprintf(stderr, "%s failed\n", name);
+    benchmark::DoNotOptimize(sent);
+    return sent.size();
+}
+
+// The same call's result as a value, with the answer's text in it.
 std::size_t run_tool(char const* name, char const* arguments)
 {
     auto result = call_tool(name, arguments_of(arguments), *tree().bridge);
@@ -141,12 +153,33 @@ std::size_t run_tool(char const* name, char const* arguments)
     return size;
 }
 
+// That value and its text as the endpoint would send it.
+void write_tool(char const* name, char const* arguments)
+{
+    benchmark::DoNotOptimize(json::write(call_tool(name, arguments_of(arguments), *tree().bridge)));
+}
+
 void run_list_files()
+{
+    send_tool("list_files", R"({"depth":10})");
+}
+
+void run_find_files()
+{
+    send_tool("find_files", R"({"query":"clip 1"})");
+}
+
+void run_list_files_value()
 {
     run_tool("list_files", R"({"depth":10})");
 }
 
-void run_find_files()
+void write_list_files_value()
+{
+    write_tool("list_files", R"({"depth":10})");
+}
+
+void run_find_files_value()
 {
     run_tool("find_files", R"({"query":"clip 1"})");
 }
@@ -216,16 +249,20 @@ void print_figures()
     auto walked = walk_files(t.bridge->current_project()->state(), "", 10, IncludeHidden::No, IncludeArchive::No);
     std::printf("\nfile tools on %d entries (%d folders, %d files; %d hidden and archived left out)\n", t.folders + t.files, t.folders,
         t.files, 2 * LEFT_OUT_FILES);
-    std::printf("list_files depth 10: %zu entries, %zu bytes of answer text; find_files \"%s\": %zu bytes\n",
-        walked.ok() ? walked.value().size() : 0, run_tool("list_files", R"({"depth":10})"), QUERY, run_tool("find_files", R"({"query":"clip 1"})"));
+    std::printf("list_files depth 10: %zu entries, %zu bytes of answer text (%zu sent); find_files \"%s\": %zu bytes (%zu sent)\n",
+        walked.ok() ? walked.value().size() : 0, run_tool("list_files", R"({"depth":10})"), send_tool("list_files", R"({"depth":10})"), QUERY,
+        run_tool("find_files", R"({"query":"clip 1"})"), send_tool("find_files", R"({"query":"clip 1"})"));
 
-    auto list = bench::alternating_medians({ run_list_files, [] { run_fd(fd_list, 1); }, [] { run_fd(fd_list, 4); }, run_walk }, ROUNDS);
-    auto find = bench::alternating_medians({ run_find_files, [] { run_fd(fd_find, 1); }, [] { run_fd(fd_find, 4); } }, ROUNDS);
+    auto list = bench::alternating_medians({ run_list_files, [] { run_fd(fd_list, 1); }, [] { run_fd(fd_list, 4); }, run_walk, run_list_files_value, write_list_files_value }, ROUNDS);
+    auto find = bench::alternating_medians({ run_find_files, [] { run_fd(fd_find, 1); }, [] { run_fd(fd_find, 4); }, run_find_files_value }, ROUNDS);
     std::printf("\nmedian of %d (ms)          ours   fdfind -j1  fdfind -j4   ratio   ratio\n", ROUNDS);
     std::printf("%-22s %9s %11s %11s   %5s   %5s\n", "", "", "", "", "/-j1", "/-j4");
     print_row("list_files depth 10", list[0], list[1], list[2]);
     print_row("  its walk alone", list[3], list[1], list[2]);
+    print_row("  result as a value", list[4], list[1], list[2]);
+    print_row("  that value written", list[5], list[1], list[2]);
     print_row("find_files", find[0], find[1], find[2]);
+    print_row("  result as a value", find[3], find[1], find[2]);
 }
 
 int const added = bench::add_figures(print_figures);

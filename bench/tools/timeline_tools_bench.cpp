@@ -5,7 +5,8 @@
 // Targets: get_timeline on 5,000 scenes at most 2x writing the same
 // timeline as JSON (shown against the document writer and against the
 // generic value written as pretty JSON, with the share that reading the
-// file takes); add_scenes of 1,000 scenes x 3 parts x 2 data-URL
+// file takes), both as the endpoint sends it (the result's text, written
+// straight from the records) and as the result value built and written; add_scenes of 1,000 scenes x 3 parts x 2 data-URL
 // options in one call makes one save and one undo step (time and peak
 // memory reported).
 
@@ -103,7 +104,18 @@ public:
     CountingStore const& store() const { return *m_store; }
     std::filesystem::path const& folder() const { return m_temp; }
 
-    // The whole tools/call result, as the endpoint gets it.
+    // The whole tools/call result as the endpoint sends it.
+    std::string sent(std::string_view name, json::Value const& arguments) const
+    {
+        auto text = mcp::call_tool_text(name, arguments, *m_bridge);
+        if (text.find(R"("isError":false)") == std::string::npos) {
+            std::fprintf(stderr, "%s failed: %s\n", std::string(name).c_str(), text.c_str());
+            std::abort();
+        }
+        return text;
+    }
+
+    // The whole tools/call result as a value.
     json::Value call(std::string_view name, json::Value const& arguments) const
     {
         auto result = mcp::call_tool(name, arguments, *m_bridge);
@@ -177,7 +189,13 @@ void BM_tools_list_written(benchmark::State& state)
 void BM_get_timeline(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(bed().call("get_timeline", get_arguments()));
+        benchmark::DoNotOptimize(bed().sent("get_timeline", get_arguments()));
+}
+
+void BM_get_timeline_value(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(json::write(bed().call("get_timeline", get_arguments())));
 }
 
 void BM_write_timeline_json(benchmark::State& state)
@@ -219,6 +237,7 @@ void BM_edit_timeline(benchmark::State& state)
 BENCHMARK(BM_tools_list)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_tools_list_written)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_get_timeline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_get_timeline_value)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_write_timeline_json)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_timeline_value_written)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_open_timeline)->Unit(benchmark::kMillisecond);
@@ -316,10 +335,11 @@ int main(int argc, char** argv)
 
     auto const& shared = bed();
     // Interleaved, so all see the same cache and disk weather.
-    std::vector<double> get, written, generic, opened, updated, edited, listed;
+    std::vector<double> get, by_value, written, generic, opened, updated, edited, listed;
     int round = 0;
     for (int i = 0; i < 5; ++i) {
-        get.push_back(median_ms([&] { benchmark::DoNotOptimize(shared.call("get_timeline", get_arguments())); }, 9));
+        get.push_back(median_ms([&] { benchmark::DoNotOptimize(shared.sent("get_timeline", get_arguments())); }, 9));
+        by_value.push_back(median_ms([&] { benchmark::DoNotOptimize(json::write(shared.call("get_timeline", get_arguments()))); }, 9));
         written.push_back(median_ms([&] { benchmark::DoNotOptimize(write_timeline_json(shared.timeline())); }, 9));
         generic.push_back(median_ms([&] { benchmark::DoNotOptimize(json::write(timeline_to_json(shared.timeline()), json::Style::Pretty)); }, 9));
         opened.push_back(median_ms([&] { benchmark::DoNotOptimize(open_timeline(*shared.project().state().store, "Cut")); }, 9));
@@ -332,6 +352,7 @@ int main(int argc, char** argv)
             5));
     }
     double const g = bench::median_of(get);
+    double const b = bench::median_of(by_value);
     double const w = bench::median_of(written);
     double const v = bench::median_of(generic);
     double const o = bench::median_of(opened);
@@ -339,9 +360,11 @@ int main(int argc, char** argv)
 
     std::printf("\n%d scenes x %d parts x %d options, file %.1f MiB, medians of 5 x 9\n", long_scene_count, part_count, option_count,
         static_cast<double>(file) / (1024.0 * 1024.0));
-    std::printf("get_timeline %.2f ms (reading the file into records %.2f ms of it)\n", g, o);
+    std::printf("get_timeline as sent %.2f ms (reading the file into records %.2f ms of it)\n", g, o);
     std::printf("  vs the document writer (write_timeline_json) %.2f ms: ratio %.2f   (target at most 2.00)\n", w, g / w);
     std::printf("  vs the generic value written as pretty JSON %.2f ms: ratio %.2f   (target at most 2.00)\n", v, g / v);
+    std::printf("  its result built as a value and written %.2f ms: ratio %.2f to the writer, %.2f to the generic value\n", b, b / w, b / v);
+    std::printf("  without the read: %.2f ms as sent, %.2f ms as a value, beside the writer's %.2f ms\n", g - o, b - o, w);
     std::printf("update_scene %.2f ms   vs the plain edit_timeline it makes %.2f ms: ratio %.2f\n", bench::median_of(updated), bench::median_of(edited),
         bench::median_of(updated) / bench::median_of(edited));
     std::printf("tools/list answer built %.1f us per call   (rebuilt on every call)\n", bench::median_of(listed));

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace tarnwick::json {
+class PrettyWriter;
+}
+
 namespace tarnwick {
 
 // The document text: two-space pretty JSON, own keys in declared order
@@ -34,6 +38,12 @@ namespace tarnwick {
 [[nodiscard]] json::Value scene_to_json(Scene const& scene);
 [[nodiscard]] json::Value scene_to_json(Scene&& scene);
 [[nodiscard]] json::Value part_to_json(Part const& part);
+
+// Writes the scene's value form with `added` put in among its members in
+// key order (replacing a member of that key): the bytes of that value
+// written as pretty JSON, without building it. A long timeline's answer is
+// written this way scene by scene.
+void write_scene_json(json::PrettyWriter& out, Scene const& scene, json::Member const& added);
 
 // Reads a whole document given as a generic value. Fails with the reader's
 // message ("missing field `id`", "invalid type: null, expected f64") and

@@ -142,6 +142,151 @@ json::Value timeline_value(Timeline const& timeline)
     return record.finish();
 }
 
+// The value form above written as text while it is walked: own keys asked
+// for in ascending byte order, the unknown keys and the one added member
+// merged in, each of the two winning over an own key of its name and the
+// added member over an unknown one.
+class SortedText {
+public:
+    SortedText(json::PrettyWriter& out, Extra const& extra, json::Member const* added)
+        : m_out(out)
+        , m_extra(extra)
+        , m_next(extra.begin())
+        , m_added(added)
+    {
+        m_out.begin_object();
+    }
+
+    // Answers whether the caller writes the own value of `key` next.
+    bool key(std::string_view key)
+    {
+        members_before(key);
+        if (m_added && m_added->key == key) {
+            added();
+            if (m_next != m_extra.end() && m_next->first == key)
+                ++m_next;
+            return false;
+        }
+        if (m_next != m_extra.end() && m_next->first == key) {
+            unknown_key();
+            return false;
+        }
+        m_out.key(key);
+        return true;
+    }
+
+    void finish()
+    {
+        while (m_next != m_extra.end() || m_added) {
+            if (!m_added || (m_next != m_extra.end() && m_next->first < m_added->key))
+                unknown_key();
+            else
+                skip_replaced_then_added();
+        }
+        m_out.end_object();
+    }
+
+private:
+    void members_before(std::string_view key)
+    {
+        while (true) {
+            bool const unknown = m_next != m_extra.end() && m_next->first < key;
+            bool const extra_member = m_added && m_added->key < key;
+            if (unknown && (!extra_member || m_next->first < m_added->key))
+                unknown_key();
+            else if (extra_member)
+                skip_replaced_then_added();
+            else
+                return;
+        }
+    }
+
+    void skip_replaced_then_added()
+    {
+        if (m_next != m_extra.end() && m_next->first == m_added->key)
+            ++m_next;
+        added();
+    }
+
+    void added()
+    {
+        m_out.key(m_added->key);
+        m_out.value(m_added->value);
+        m_added = nullptr;
+    }
+
+    void unknown_key()
+    {
+        m_out.key(m_next->first);
+        m_out.value(m_next->second.canonical());
+        ++m_next;
+    }
+
+    json::PrettyWriter& m_out;
+    Extra const& m_extra;
+    Extra::const_iterator m_next;
+    json::Member const* m_added;
+};
+
+void write_optional(json::PrettyWriter& out, SortedText& record, std::string_view key, std::optional<std::string> const& text)
+{
+    if (text && record.key(key))
+        out.string(*text);
+}
+
+void write_option_value(json::PrettyWriter& out, MediaOption const& option)
+{
+    SortedText record(out, option.extra, nullptr);
+    if (record.key("id"))
+        out.string(option.id);
+    write_optional(out, record, "label", option.label);
+    write_optional(out, record, "model", option.model);
+    if (record.key("path"))
+        out.string(option.path);
+    write_optional(out, record, "prompt", option.prompt);
+    record.finish();
+}
+
+void write_part_value(json::PrettyWriter& out, Part const& part)
+{
+    SortedText record(out, part.extra, nullptr);
+    if (part.continues && record.key("continues"))
+        out.boolean(true);
+    if (record.key("id"))
+        out.string(part.id);
+    if (record.key("name"))
+        out.string(part.name);
+    if (record.key("options")) {
+        out.begin_array();
+        for (auto const& option : part.options)
+            write_option_value(out, option);
+        out.end_array();
+    }
+    write_optional(out, record, "selectedOptionId", part.selected_option_id);
+    if (part.trim_start && record.key("trimStart"))
+        out.number(*part.trim_start);
+    record.finish();
+}
+
+void write_scene_value(json::PrettyWriter& out, Scene const& scene, json::Member const& added)
+{
+    SortedText record(out, scene.extra, &added);
+    if (record.key("duration"))
+        out.number(scene.duration);
+    if (record.key("id"))
+        out.string(scene.id);
+    write_optional(out, record, "notes", scene.notes);
+    if (record.key("parts")) {
+        out.begin_array();
+        for (auto const& part : scene.parts)
+            write_part_value(out, part);
+        out.end_array();
+    }
+    write_optional(out, record, "script", scene.script);
+    write_optional(out, record, "title", scene.title);
+    record.finish();
+}
+
 bool is_own_key(std::string_view key, std::initializer_list<std::string_view> own)
 {
     for (auto name : own) {
@@ -334,6 +479,11 @@ json::Value scene_to_json(Scene&& scene)
 json::Value part_to_json(Part const& part)
 {
     return part_value(part);
+}
+
+void write_scene_json(json::PrettyWriter& out, Scene const& scene, json::Member const& added)
+{
+    write_scene_value(out, scene, added);
 }
 
 }

@@ -45,6 +45,22 @@ json::Value tools_list_result(ToolCatalog const& tools)
     return result;
 }
 
+// The tool a tools/call request names, with its arguments (an object).
+struct ToolRequest {
+    std::string const& name;
+    json::Value const& arguments;
+};
+
+std::optional<ToolRequest> tool_request(json::Value const& params)
+{
+    static json::Value const no_arguments = json::Value::object();
+    auto const* name = params.is_object() ? params.find("name") : nullptr;
+    if (!name || !name->is_string())
+        return std::nullopt;
+    auto const* given = params.find("arguments");
+    return ToolRequest { name->as_string(), given && given->is_object() ? *given : no_arguments };
+}
+
 json::Value dispatch(std::string const& method, json::Value id, json::Value const& params, AppBridge& bridge, ToolCatalog const& tools)
 {
     if (method == "ping")
@@ -54,12 +70,10 @@ json::Value dispatch(std::string const& method, json::Value id, json::Value cons
     if (method == "tools/list")
         return rpc_result(std::move(id), tools_list_result(tools));
     if (method == "tools/call") {
-        auto const* name = params.is_object() ? params.find("name") : nullptr;
-        if (!name || !name->is_string())
+        auto const request = tool_request(params);
+        if (!request)
             return rpc_error(std::move(id), rpc_code::invalid_params, "tools/call needs a tool name");
-        auto const* given = params.find("arguments");
-        json::Value const arguments = given && given->is_object() ? *given : json::Value::object();
-        return rpc_result(std::move(id), tools.call(bridge, name->as_string(), arguments));
+        return rpc_result(std::move(id), tools.call(bridge, request->name, request->arguments));
     }
     return rpc_error(std::move(id), rpc_code::method_not_found, "method not found: " + method);
 }
@@ -109,6 +123,32 @@ std::optional<json::Value> handle_message(json::Value const& message, AppBridge&
     if (message.find("result") || message.find("error"))
         return std::nullopt;
     return rpc_error(*id, rpc_code::invalid_request, "not a JSON-RPC request");
+}
+
+std::optional<std::string> handle_message_text(json::Value const& message, AppBridge& bridge, ToolCatalog const& tools)
+{
+    // A tool's call, the one reply that can run long, is put together as
+    // text around the result's own text; every other reply is written whole.
+    auto const* id = message.is_object() ? message.find("id") : nullptr;
+    auto const* method = id ? message.find("method") : nullptr;
+    auto const* params = method ? message.find("params") : nullptr;
+    if (method && method->is_string() && method->as_string() == "tools/call" && params) {
+        if (auto const request = tool_request(*params)) {
+            std::string lead = R"({"id":)";
+            json::write_to(lead, *id);
+            lead += R"(,"jsonrpc":"2.0","result":)";
+            // The result may run to many megabytes: it becomes the reply in
+            // place rather than being copied after the lead.
+            auto reply = tools.call_text(bridge, request->name, request->arguments);
+            reply.insert(0, lead);
+            reply += '}';
+            return reply;
+        }
+    }
+    auto reply = handle_message(message, bridge, tools);
+    if (!reply)
+        return std::nullopt;
+    return json::write(*reply);
 }
 
 }

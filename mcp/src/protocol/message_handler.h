@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarnwick::mcp {
@@ -28,6 +29,10 @@ inline constexpr std::int64_t application_error = -32000;
 // neither a text `method` nor an `id`. Bad requests become error replies;
 // only an exception escaping a tool leaves this function.
 [[nodiscard]] std::optional<json::Value> handle_message(json::Value const& message, AppBridge& bridge, ToolCatalog const& tools);
+
+// The same reply as its compact JSON text, json::write(*handle_message(...))
+// byte for byte; a tool's result comes from ToolCatalog::call_text.
+[[nodiscard]] std::optional<std::string> handle_message_text(json::Value const& message, AppBridge& bridge, ToolCatalog const& tools);
 
 // {"error":{"code","message"},"id","jsonrpc":"2.0"}, keys in ascending order.
 [[nodiscard]] json::Value rpc_error(json::Value id, std::int64_t code, std::string_view message);

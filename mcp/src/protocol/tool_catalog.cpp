@@ -21,6 +21,11 @@ public:
 
 }
 
+std::string ToolCatalog::call_text(AppBridge& bridge, std::string_view name, json::Value const& arguments) const
+{
+    return json::write(call(bridge, name, arguments));
+}
+
 std::shared_ptr<ToolCatalog const> empty_tool_catalog()
 {
     static auto const catalog = std::make_shared<EmptyToolCatalog const>();

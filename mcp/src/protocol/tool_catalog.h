@@ -6,6 +6,7 @@
 #include "json/json.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace tarnwick::mcp {
@@ -26,6 +27,11 @@ public:
     // `isError` true. A failure a tool does not catch propagates as an
     // exception; the endpoint answers it.
     [[nodiscard]] virtual json::Value call(AppBridge& bridge, std::string_view name, json::Value const& arguments) const = 0;
+
+    // The same result as its compact JSON text, the bytes json::write gives
+    // for call(); what the endpoint sends. A catalogue may write long
+    // answers straight as text here.
+    [[nodiscard]] virtual std::string call_text(AppBridge& bridge, std::string_view name, json::Value const& arguments) const;
 };
 
 // The catalogue without tools: every call is the unknown-tool result.

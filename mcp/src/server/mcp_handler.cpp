@@ -54,6 +54,24 @@ std::optional<json::Value> handle_body(json::Value const& body, AppBridge& bridg
     return replies;
 }
 
+std::optional<std::string> handle_body_text(json::Value const& body, AppBridge& bridge, ToolCatalog const& tools)
+{
+    if (!body.is_array())
+        return handle_message_text(body, bridge, tools);
+    std::string replies;
+    for (auto const& element : body.as_array()) {
+        auto reply = handle_message_text(element, bridge, tools);
+        if (!reply)
+            continue;
+        replies += replies.empty() ? '[' : ',';
+        replies += *reply;
+    }
+    if (replies.empty())
+        return std::nullopt;
+    replies += ']';
+    return replies;
+}
+
 bool may_run_tool(json::Value const& body)
 {
     auto const calls_tool = [](json::Value const& message) {
@@ -91,6 +109,17 @@ HttpResponse answer_mcp_post(json::Value const& body, std::optional<json::Value>
     return json_response(200, reply);
 }
 
+HttpResponse answer_mcp_post(json::Value const& body, std::optional<std::string> reply, JobOutcome outcome)
+{
+    if (outcome == JobOutcome::Escaped || !reply)
+        return answer_mcp_post(body, std::optional<json::Value>(), outcome);
+    HttpResponse response;
+    response.status = 200;
+    response.headers.push_back({ "content-type", "application/json" });
+    response.body = std::move(*reply);
+    return response;
+}
+
 HttpResponse handle_mcp_post(ServerState const& state, HttpRequest const& request)
 {
     auto prepared = prepare_mcp_post(state, request);
@@ -98,10 +127,9 @@ HttpResponse handle_mcp_post(ServerState const& state, HttpRequest const& reques
         return std::move(*response);
     auto const& body = std::get<json::Value>(prepared);
     try {
-        auto reply = handle_body(body, *state.bridge, *state.tools);
-        return answer_mcp_post(body, reply, JobOutcome::Finished);
+        return answer_mcp_post(body, handle_body_text(body, *state.bridge, *state.tools), JobOutcome::Finished);
     } catch (...) {
-        return answer_mcp_post(body, std::nullopt, JobOutcome::Escaped);
+        return answer_mcp_post(body, std::optional<std::string>(), JobOutcome::Escaped);
     }
 }
 

@@ -40,6 +40,10 @@ struct ServerState {
 // Exceptions escaping a tool propagate.
 [[nodiscard]] std::optional<json::Value> handle_body(json::Value const& body, AppBridge& bridge, ToolCatalog const& tools);
 
+// The same reply as the compact JSON text json_response would send for it,
+// put together from handle_message_text's replies.
+[[nodiscard]] std::optional<std::string> handle_body_text(json::Value const& body, AppBridge& bridge, ToolCatalog const& tools);
+
 // Whether answering `body` may run a tool, and so may block for long. Only
 // such bodies go to the blocking pool; ping, initialize and tools/list are
 // answered at once where the request was read, which spares a thread hop.
@@ -59,6 +63,8 @@ enum class JobOutcome {
     Escaped,
 };
 [[nodiscard]] HttpResponse answer_mcp_post(json::Value const& body, std::optional<json::Value> const& reply, JobOutcome outcome);
+// The same for a reply already written as text.
+[[nodiscard]] HttpResponse answer_mcp_post(json::Value const& body, std::optional<std::string> reply, JobOutcome outcome);
 
 [[nodiscard]] HttpResponse handle_mcp_post(ServerState const& state, HttpRequest const& request);
 // GET, HEAD and DELETE: the checks' refusal, or 405 with an empty body.

@@ -254,9 +254,9 @@ private:
     {
         auto const& state = m_runtime.state;
         try {
-            return answer_mcp_post(body, handle_body(body, *state.bridge, *state.tools), JobOutcome::Finished);
+            return answer_mcp_post(body, handle_body_text(body, *state.bridge, *state.tools), JobOutcome::Finished);
         } catch (...) {
-            return answer_mcp_post(body, std::nullopt, JobOutcome::Escaped);
+            return answer_mcp_post(body, std::optional<std::string>(), JobOutcome::Escaped);
         }
     }
 
@@ -269,14 +269,14 @@ private:
         auto guard = asio::make_work_guard(m_stream.get_executor());
         asio::post(m_runtime.blocking, [self = shared_from_this(), body = std::move(body), guard = std::move(guard)]() mutable {
             auto const& state = self->m_runtime.state;
-            std::optional<json::Value> reply;
+            std::optional<std::string> reply;
             auto outcome = JobOutcome::Finished;
             try {
-                reply = handle_body(body, *state.bridge, *state.tools);
+                reply = handle_body_text(body, *state.bridge, *state.tools);
             } catch (...) {
                 outcome = JobOutcome::Escaped;
             }
-            auto response = answer_mcp_post(body, reply, outcome);
+            auto response = answer_mcp_post(body, std::move(reply), outcome);
             asio::post(self->m_stream.get_executor(), [self, response = std::move(response), guard = std::move(guard)]() mutable {
                 self->send(std::move(response));
                 guard.reset();

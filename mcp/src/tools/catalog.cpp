@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cassert>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::mcp {
@@ -38,16 +39,29 @@ public:
     {
         return call_tool(name, arguments, bridge);
     }
+
+    std::string call_text(AppBridge& bridge, std::string_view name, json::Value const& arguments) const override
+    {
+        return call_tool_text(name, arguments, bridge);
+    }
 };
 
-ToolOutcome run(ToolEntry const& tool, json::Value const& arguments, AppBridge& bridge)
+// Runs `handler` of the tool behind its gate.
+template<typename Handler>
+auto run(ToolEntry const& tool, Handler handler, json::Value const& arguments, AppBridge& bridge) -> decltype(handler(std::declval<ToolCall const&>()))
 {
     if (tool.gate == Gate::None)
-        return tool.handler({ tool.name, bridge, arguments, nullptr });
+        return handler({ tool.name, bridge, arguments, nullptr });
     auto project = bridge.current_project();
     if (!project)
         return ToolError { std::string(no_project_open) };
-    return tool.handler({ tool.name, bridge, arguments, &*project });
+    return handler({ tool.name, bridge, arguments, &*project });
+}
+
+json::Value const& object_or_empty(json::Value const& arguments)
+{
+    static json::Value const empty = json::Value::object();
+    return arguments.is_object() ? arguments : empty;
 }
 
 }
@@ -81,9 +95,15 @@ json::Value call_tool(std::string_view name, json::Value const& arguments, AppBr
     auto const* tool = find_tool(name);
     if (!tool)
         return tool_result(ToolError { "there is no tool called \"" + std::string(name) + "\"" });
-    if (!arguments.is_object())
-        return tool_result(run(*tool, json::Value::object(), bridge));
-    return tool_result(run(*tool, arguments, bridge));
+    return tool_result(run(*tool, tool->handler, object_or_empty(arguments), bridge));
+}
+
+std::string call_tool_text(std::string_view name, json::Value const& arguments, AppBridge& bridge)
+{
+    auto const* tool = find_tool(name);
+    if (!tool || !tool->written)
+        return json::write(call_tool(name, arguments, bridge));
+    return tool_result_text(run(*tool, tool->written, object_or_empty(arguments), bridge));
 }
 
 std::shared_ptr<ToolCatalog const> agent_tools()

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tarnwick::mcp {
@@ -29,6 +30,11 @@ namespace tarnwick::mcp {
 // are not an object reach the tool as an empty object. The project handle
 // is held until the tool ends, even if another folder is opened meanwhile.
 [[nodiscard]] json::Value call_tool(std::string_view name, json::Value const& arguments, AppBridge& bridge);
+
+// The same call answered as the compact JSON text of its result, the bytes
+// json::write(call_tool(...)) gives; the tools that write their answers
+// straight as text do so here.
+[[nodiscard]] std::string call_tool_text(std::string_view name, json::Value const& arguments, AppBridge& bridge);
 
 // The catalogue to hand to the MCP endpoint.
 [[nodiscard]] std::shared_ptr<ToolCatalog const> agent_tools();

@@ -51,6 +51,13 @@ ToolOutcome entries_answer(Result<std::vector<Entry>> entries)
     return answer;
 }
 
+WrittenOutcome entries_text(Result<std::vector<Entry>> entries)
+{
+    if (!entries.ok())
+        return tool_error(entries.error());
+    return entries_answer_text(entries.value());
+}
+
 // What a tool that changed the tree tells the window.
 enum class Changed {
     // The path it made or wrote.
@@ -73,7 +80,7 @@ ToolOutcome path_changed(ToolCall const& call, Result<std::string> path, Changed
     return answer;
 }
 
-ToolOutcome list_files(ToolCall const& call)
+Result<std::vector<Entry>> listed_files(ToolCall const& call)
 {
     auto depth = default_depth;
     if (auto given = optional_whole_number(call.arguments, "depth"))
@@ -81,17 +88,43 @@ ToolOutcome list_files(ToolCall const& call)
     auto const path = optional_text_argument(call.arguments, "path").value_or("");
     auto const hidden = include_hidden_flag(call);
     auto const archive = include_archive_flag(call);
-    return entries_answer(walk_files(call.state(), path, depth, hidden, archive));
+    return walk_files(call.state(), path, depth, hidden, archive);
 }
 
-ToolOutcome find_files(ToolCall const& call)
+ToolOutcome list_files(ToolCall const& call)
+{
+    return entries_answer(listed_files(call));
+}
+
+WrittenOutcome list_files_text(ToolCall const& call)
+{
+    return entries_text(listed_files(call));
+}
+
+Expected<Result<std::vector<Entry>>, ToolError> found_files(ToolCall const& call)
 {
     auto query = required_text_argument(call.arguments, "query");
     if (!query.ok())
         return query.error();
     auto const hidden = include_hidden_flag(call);
     auto const archive = include_archive_flag(call);
-    return entries_answer(search_files(call.state(), query.value(), hidden, archive));
+    return search_files(call.state(), query.value(), hidden, archive);
+}
+
+ToolOutcome find_files(ToolCall const& call)
+{
+    auto found = found_files(call);
+    if (!found.ok())
+        return found.error();
+    return entries_answer(std::move(found).value());
+}
+
+WrittenOutcome find_files_text(ToolCall const& call)
+{
+    auto found = found_files(call);
+    if (!found.ok())
+        return found.error();
+    return entries_text(std::move(found).value());
 }
 
 ToolOutcome read_text_file(ToolCall const& call)
@@ -217,7 +250,7 @@ constexpr ToolEntry entries[] = {
                                  }),
                 {});
         },
-        ReadOnly::Yes, Gate::OpenProject, list_files },
+        ReadOnly::Yes, Gate::OpenProject, list_files, list_files_text },
     { 11, "read_text_file", "Read text file",
         "Read a text file (a script, notes, a plan) up to 2 MB. inReview is true while the user has not yet kept or reverted your last change to it.",
         path_only, ReadOnly::Yes, Gate::OpenProject, read_text_file },
@@ -278,7 +311,7 @@ constexpr ToolEntry entries[] = {
                                  }),
                 { "query" });
         },
-        ReadOnly::Yes, Gate::OpenProject, find_files },
+        ReadOnly::Yes, Gate::OpenProject, find_files, find_files_text },
 };
 
 }

@@ -1,5 +1,6 @@
 #include "tools/timeline_answers.h"
 
+#include "json/pretty_writer.h"
 #include "timeline/timeline_json.h"
 #include "timeline/timeline_layout.h"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tarnwick::mcp {
 
@@ -34,6 +36,41 @@ void put_in_order(json::Value& object, std::string_view key, json::Value value)
     members.insert(place, json::Member { std::string(key), std::move(value) });
 }
 
+// One running sum: each start is the total of the scenes before it, and
+// the timeline's length the total of them all.
+struct SceneStarts {
+    std::vector<double> starts;
+    double total { 0 };
+};
+
+SceneStarts scene_starts(std::span<Scene const> scenes)
+{
+    SceneStarts sums;
+    sums.starts.reserve(scenes.size());
+    for (auto const& scene : scenes) {
+        sums.starts.push_back(sums.total);
+        sums.total += effective_length(scene);
+    }
+    return sums;
+}
+
+// A little over the answer's length: a text that outgrows its guess is
+// doubled and copied whole.
+std::size_t expected_length(Timeline const& timeline)
+{
+    std::size_t total = 256 + timeline.id.size();
+    for (auto const& scene : timeline.scenes) {
+        total += 190 + scene.id.size() + (scene.title ? scene.title->size() : 0) + (scene.script ? scene.script->size() : 0)
+            + (scene.notes ? scene.notes->size() : 0);
+        for (auto const& part : scene.parts) {
+            total += 190 + part.name.size();
+            for (auto const& option : part.options)
+                total += 145 + option.path.size() + (option.label ? option.label->size() : 0);
+        }
+    }
+    return total + total / 16;
+}
+
 template<typename SceneRecord>
 json::Value scene_at(SceneRecord&& scene, double start)
 {
@@ -58,21 +95,43 @@ json::Value timeline_length(std::span<Scene const> scenes)
 
 json::Value timeline_answer(std::string_view folder, Timeline&& timeline)
 {
+    auto const sums = scene_starts(timeline.scenes);
     json::Array scenes;
     scenes.reserve(timeline.scenes.size());
-    // One running sum: each start is the total of the scenes before it.
-    double start = 0;
-    for (auto& scene : timeline.scenes) {
-        double const length = effective_length(scene);
-        scenes.push_back(scene_at(std::move(scene), start));
-        start += length;
-    }
+    for (std::size_t i = 0; i < timeline.scenes.size(); ++i)
+        scenes.push_back(scene_at(std::move(timeline.scenes[i]), sums.starts[i]));
     json::Value answer = json::Value::object();
-    answer.push("duration", seconds(start));
+    answer.push("duration", seconds(sums.total));
     answer.push("id", json::Value(std::move(timeline.id)));
     answer.push("scenes", json::Value(std::move(scenes)));
     answer.push("timeline", json::Value(folder));
     return answer;
+}
+
+std::string timeline_answer_text(std::string_view folder, Timeline const& timeline)
+{
+    auto const sums = scene_starts(timeline.scenes);
+    std::string text;
+    {
+        json::PrettyWriter out(text, expected_length(timeline));
+        out.begin_object();
+        out.key("duration");
+        out.number(sums.total);
+        out.key("id");
+        out.string(timeline.id);
+        out.key("scenes");
+        out.begin_array();
+        json::Member start { "start", {} };
+        for (std::size_t i = 0; i < timeline.scenes.size(); ++i) {
+            start.value = seconds(sums.starts[i]);
+            write_scene_json(out, timeline.scenes[i], start);
+        }
+        out.end_array();
+        out.key("timeline");
+        out.string(folder);
+        out.end_object();
+    }
+    return text;
 }
 
 json::Value scene_answer(std::span<Scene const> scenes, std::string_view scene_id)

@@ -8,6 +8,7 @@
 #include "timeline/timeline.h"
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tarnwick::mcp {
@@ -15,6 +16,11 @@ namespace tarnwick::mcp {
 // {"duration", "id", "scenes": [scene answers], "timeline": folder}. The
 // timeline's texts move into the answer.
 [[nodiscard]] json::Value timeline_answer(std::string_view folder, Timeline&& timeline);
+
+// The same answer as its pretty JSON text, written straight from the
+// records: the bytes json::write(timeline_answer(...), Style::Pretty)
+// gives, without the value in between.
+[[nodiscard]] std::string timeline_answer_text(std::string_view folder, Timeline const& timeline);
 
 // {"removed": true}
 [[nodiscard]] json::Value removed_answer();

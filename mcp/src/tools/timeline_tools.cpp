@@ -78,7 +78,7 @@ ToolOutcome list_timelines(ToolCall const& call)
 }
 
 // One read of the file both resolves and loads the timeline.
-ToolOutcome get_timeline(ToolCall const& call)
+Expected<OpenedTimeline, ToolError> requested_timeline(ToolCall const& call)
 {
     auto requested = required_text_argument(call.arguments, "timeline");
     if (!requested.ok())
@@ -86,7 +86,23 @@ ToolOutcome get_timeline(ToolCall const& call)
     auto opened = open_timeline(*call.state().store, requested.value());
     if (!opened.ok())
         return tool_error(opened.error());
+    return std::move(opened).value();
+}
+
+ToolOutcome get_timeline(ToolCall const& call)
+{
+    auto opened = requested_timeline(call);
+    if (!opened.ok())
+        return opened.error();
     return timeline_answer(opened.value().key, std::move(opened.value().timeline));
+}
+
+WrittenOutcome get_timeline_text(ToolCall const& call)
+{
+    auto opened = requested_timeline(call);
+    if (!opened.ok())
+        return opened.error();
+    return timeline_answer_text(opened.value().key, opened.value().timeline);
 }
 
 ToolOutcome add_scene(ToolCall const& call)
@@ -200,7 +216,7 @@ constexpr ToolEntry entries[] = {
     { 20, "get_timeline", "Get timeline",
         "A timeline's scenes in order (with where each starts), their parts, each part's options and which option is selected.",
         [] { return object_schema(properties({ { "timeline", timeline_property() } }), { "timeline" }); },
-        ReadOnly::Yes, Gate::OpenProject, get_timeline },
+        ReadOnly::Yes, Gate::OpenProject, get_timeline, get_timeline_text },
     { 21, "add_scene", "Add scene",
         "Add a scene, with its parts and their first media options. Without index it goes at the end. One save and one undo step; if an option cannot be brought in, no scene is added.",
         [] { return object_schema(scene_properties({ { "timeline", timeline_property() } }), { "timeline" }); },

@@ -50,6 +50,13 @@ struct ToolCall {
 
 using ToolHandler = ToolOutcome (*)(ToolCall const& call);
 
+// A tool's answer already written as its pretty JSON text (an object, its
+// keys in ascending byte order, its texts valid UTF-8, as the JSON module's
+// writers make them), or its failure. The tools whose answers run long
+// write them so, sparing the value that the text would be made from.
+using WrittenOutcome = Expected<std::string, ToolError>;
+using WrittenHandler = WrittenOutcome (*)(ToolCall const& call);
+
 // Whether the tool needs the open project. A gated tool is not started
 // while none is open; the agent is told to open one instead.
 enum class Gate {
@@ -74,6 +81,8 @@ struct ToolEntry {
     ReadOnly read_only;
     Gate gate;
     ToolHandler handler;
+    // The same answer as its text, for the endpoint; optional.
+    WrittenHandler written { nullptr };
 };
 
 }

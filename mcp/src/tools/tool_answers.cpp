@@ -1,6 +1,7 @@
 #include "tools/tool_answers.h"
 
 #include "bridge/app_bridge.h"
+#include "json/pretty_writer.h"
 
 #include <utility>
 
@@ -48,6 +49,49 @@ json::Value entry_json(Entry&& entry)
     if (entry.size)
         object.push("size", json::Value(*entry.size));
     return object;
+}
+
+std::string entries_answer_text(std::vector<Entry> const& entries)
+{
+    // An entry's members, indent and punctuation take about 150 bytes; the
+    // guess is kept a little high, as a text that outgrows it is doubled
+    // and copied whole.
+    std::size_t expected = 64;
+    for (auto const& entry : entries)
+        expected += 150 + entry.name.size() + entry.path.size();
+    expected += expected / 16;
+    std::string text;
+    {
+        json::PrettyWriter out(text, expected);
+        out.begin_object();
+        out.key("entries");
+        out.begin_array();
+        for (auto const& entry : entries) {
+            out.begin_object();
+            out.key("hidden");
+            out.boolean(entry.hidden);
+            out.key("kind");
+            out.string(entry_kind_name(entry.kind));
+            out.key("media");
+            out.string(media_kind_name(entry.media));
+            out.key("name");
+            out.string(entry.name);
+            out.key("path");
+            out.string(entry.path);
+            if (entry.review) {
+                out.key("review");
+                out.boolean(true);
+            }
+            if (entry.size) {
+                out.key("size");
+                out.number(*entry.size);
+            }
+            out.end_object();
+        }
+        out.end_array();
+        out.end_object();
+    }
+    return text;
 }
 
 json::Value pages_json(Pages const& pages)

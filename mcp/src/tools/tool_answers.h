@@ -10,6 +10,8 @@
 #include "services/project_summary.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tarnwick::mcp {
 
@@ -24,6 +26,11 @@ class AppBridge;
 [[nodiscard]] json::Value entry_json(Entry const& entry);
 // The same, taking the entry's texts over: a listing may hold 100,000.
 [[nodiscard]] json::Value entry_json(Entry&& entry);
+
+// {"entries": [entry_json of each]} as its pretty JSON text, written
+// straight from the entries: the bytes json::write(..., Style::Pretty)
+// gives for that value.
+[[nodiscard]] std::string entries_answer_text(std::vector<Entry> const& entries);
 
 // {"group"?, "pages": [{"entry", "title", "updated"}], "setUp", "title"?}.
 [[nodiscard]] json::Value pages_json(Pages const& pages);

@@ -6,6 +6,8 @@
 #include "json/json.h"
 #include "tools/tool.h"
 
+#include <string>
+
 namespace tarnwick::mcp {
 
 // For an answer: its pretty text, isError false and, when the answer is an
@@ -17,5 +19,11 @@ namespace tarnwick::mcp {
 // all the same, the result is a failure that says so, never an empty
 // answer.
 [[nodiscard]] json::Value tool_result(ToolOutcome outcome);
+
+// The compact JSON text of that result, json::write(tool_result(outcome))
+// byte for byte, for an answer given as its pretty text: the text goes in
+// as it is, and the structured copy is the same text with the layout
+// taken out.
+[[nodiscard]] std::string tool_result_text(WrittenOutcome outcome);
 
 }
