@@ -9,8 +9,9 @@
 //    and to the editTimeline answer applied (the stand-in host answers
 //    through the shared core at once, so this is the page's own share; the
 //    shell's share is bench/requests_timeline's).
-//   node bench/ui/timeline.mjs BUILD_DIR
-//   E2E_ENGINE=webkit xvfb-run -a node bench/ui/timeline.mjs BUILD_DIR
+//   node bench/ui/timeline.mjs BUILD_DIR [--choice]
+//   E2E_ENGINE=webkit xvfb-run -a node bench/ui/timeline.mjs BUILD_DIR [--choice]
+// --choice measures only the choice on 1,000 scenes.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -19,10 +20,12 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const ui = join(here, '../../ui');
-const build_dir = resolve(process.argv[2] ?? join(here, '../../build'));
+const build_dir = resolve(process.argv.slice(2).find((arg) => !arg.startsWith('--')) ?? join(here, '../../build'));
+const choice_only = process.argv.includes('--choice');
 const core_dir = join(build_dir, 'wasm-core');
 const from_ui = createRequire(join(ui, 'package.json'));
 const load = (name) => import(pathToFileURL(from_ui.resolve(name)).href);
+process.env.TARNWICK_PAGE_POLICY ??= join(build_dir, 'shell/webview/tarnwick-page-policy');
 
 const { ENGINE, engine_missing, start_browser } = await import(pathToFileURL(join(ui, 'e2e/browser.mjs')).href);
 const { serve } = await import(pathToFileURL(join(ui, 'e2e/serve.mjs')).href);
@@ -67,25 +70,27 @@ try {
   await driver.wait(async () => driver.executeScript('return !!window.bench'), 20000);
   await run('ready()');
 
-  const first = await run('first_render(300, 7)');
-  console.log(`300 scenes, ${first.clips} sound clips (${ENGINE}, median of 7):`);
-  console.log(`  first render ${ms(first.components)}, the same markup with innerHTML ${ms(first.inner_html)}: `
-    + `${(first.components / first.inner_html).toFixed(2)}x; target at most 2x`);
+  if (!choice_only) {
+    const first = await run('first_render(300, 7)');
+    console.log(`300 scenes, ${first.clips} sound clips (${ENGINE}, median of 7):`);
+    console.log(`  first render ${ms(first.components)}, the same markup with innerHTML ${ms(first.inner_html)}: `
+      + `${(first.components / first.inner_html).toFixed(2)}x; target at most 2x`);
 
-  await run('keep(300)');
-  const scroll = await run('scroll(240)');
-  console.log(`  scrolling top to bottom in 240 frames: frame p50 ${ms(scroll.frame_p50)}, p95 ${ms(scroll.frame_p95)}, `
-    + `longest ${ms(scroll.frame_max)}; long tasks ${scroll.long_tasks}, longest ${ms(scroll.longest_task)}; `
-    + `a 10 ms timer at most ${ms(scroll.late)} late`);
+    await run('keep(300)');
+    const scroll = await run('scroll(240)');
+    console.log(`  scrolling top to bottom in 240 frames: frame p50 ${ms(scroll.frame_p50)}, p95 ${ms(scroll.frame_p95)}, `
+      + `longest ${ms(scroll.frame_max)}; long tasks ${scroll.long_tasks}, longest ${ms(scroll.longest_task)}; `
+      + `a 10 ms timer at most ${ms(scroll.late)} late`);
 
-  // A press on the play button, as the person gives it: the page may then play sound.
-  const play = await driver.findElement({ css: '.page-scroll [data-testid=play]' });
-  await play.click();
-  const playing = await run('playback(8)');
-  console.log(`  8 s of playing (${playing.clips_played} clips played, stage video played: ${playing.video_played}, `
-    + `playhead at ${playing.playhead.toFixed(2)} s): frame p50 ${ms(playing.frame_p50)}, p95 ${ms(playing.frame_p95)}, `
-    + `longest ${ms(playing.frame_max)}; long tasks ${playing.long_tasks}, longest ${ms(playing.longest_task)}; `
-    + `a 10 ms timer at most ${ms(playing.late)} late; target no task over 50 ms`);
+    // A press on the play button, as the person gives it: the page may then play sound.
+    const play = await driver.findElement({ css: '.page-scroll [data-testid=play]' });
+    await play.click();
+    const playing = await run('playback(8)');
+    console.log(`  8 s of playing (${playing.clips_played} clips played, stage video played: ${playing.video_played}, `
+      + `playhead at ${playing.playhead.toFixed(2)} s): frame p50 ${ms(playing.frame_p50)}, p95 ${ms(playing.frame_p95)}, `
+      + `longest ${ms(playing.frame_max)}; long tasks ${playing.long_tasks}, longest ${ms(playing.longest_task)}; `
+      + `a 10 ms timer at most ${ms(playing.late)} late; target no task over 50 ms`);
+  }
 
   await run('keep(1000)');
   const click = await run('click(15)');

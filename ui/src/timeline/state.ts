@@ -24,6 +24,9 @@ import {
   type ContinuedFrom, changed_ids, continued_from, first_part_with_options, same_ids, span_of_part,
 } from './derive';
 import { handle_timeline_key } from './keys';
+import { layout_input, relayout } from './relayout';
+
+export { layout_input };
 
 const NO_LAYOUT: TimelineLayout = { spans: [], segments: [], total: 0 };
 
@@ -97,22 +100,6 @@ export function keep_unchanged_scenes(shown: Timeline, next: Timeline): Timeline
     return before;
   });
   return kept === 0 ? next : { ...next, scenes };
-}
-
-/** What the layout reads of a timeline. */
-export function layout_input(timeline: Timeline): Timeline {
-  return {
-    type: timeline.type, version: timeline.version, id: timeline.id,
-    scenes: timeline.scenes.map((scene) => ({
-      id: scene.id, duration: scene.duration,
-      parts: scene.parts.map((part) => ({
-        id: part.id, name: part.name, continues: part.continues,
-        options: part.options.filter((option) => option.id === part.selectedOptionId).map((option) => ({ id: option.id, path: option.path })),
-        ...(part.selectedOptionId !== undefined ? { selectedOptionId: part.selectedOptionId } : {}),
-        ...(part.trimStart !== undefined ? { trimStart: part.trimStart } : {}),
-      })),
-    })),
-  };
 }
 
 /**
@@ -194,7 +181,13 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
   function show(incoming: Timeline): void {
     const current = untrack(timeline);
     const next = current ? keep_unchanged_scenes(current, incoming) : incoming;
-    const laid = layout_of(next);
+    // A choice lays out again only the scenes it can move.
+    const shown_layout = untrack(layout);
+    let laid = current ? relayout(shared, current, shown_layout, next) : undefined;
+    if (laid === undefined)
+      laid = layout_of(next);
+    else if (laid !== shown_layout)
+      laid_from = undefined;
     const same_order = current !== undefined && current.scenes.length === next.scenes.length
       && current.scenes.every((scene, index) => scene.id === next.scenes[index]!.id);
     batch(() => {
@@ -208,7 +201,8 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
       } else {
         set_doc('scenes', reconcile(next.scenes, { key: 'id', merge: false }));
       }
-      set_spans(reconcile(laid.spans, { key: 'id', merge: false }));
+      if (laid.spans !== shown_layout.spans)
+        set_spans(reconcile(laid.spans, { key: 'id', merge: false }));
     });
   }
 
