@@ -25,6 +25,10 @@ struct FileInfo {
     // Last modification, seconds and nanoseconds since 1970-01-01 UTC.
     std::int64_t modified_seconds { 0 };
     std::int64_t modified_nanoseconds { 0 };
+    // Last change of the entry itself (its content, or a folder's entries),
+    // which no one can set back: the inode change time.
+    std::int64_t changed_seconds { 0 };
+    std::int64_t changed_nanoseconds { 0 };
     std::uint64_t device { 0 };
     std::uint64_t inode { 0 };
     // The number of names (hard links) the entry has.

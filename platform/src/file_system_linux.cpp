@@ -39,6 +39,8 @@ FileInfo info_of(struct stat const& st)
     info.size = static_cast<std::uint64_t>(st.st_size);
     info.modified_seconds = st.st_mtim.tv_sec;
     info.modified_nanoseconds = st.st_mtim.tv_nsec;
+    info.changed_seconds = st.st_ctim.tv_sec;
+    info.changed_nanoseconds = st.st_ctim.tv_nsec;
     info.device = st.st_dev;
     info.inode = st.st_ino;
     info.link_count = st.st_nlink;

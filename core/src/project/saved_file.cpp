@@ -35,13 +35,66 @@ SavedGuard lock_saved(SavedFile& holder)
     return SavedGuard(std::move(lock), holder, *holder.m_baselines);
 }
 
+namespace {
+
+// The folder part of a project path, "" for one at the root.
+std::string_view folder_of(std::string_view path)
+{
+    auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view {} : path.substr(0, slash);
+}
+
+// Baselines of one folder, taken together.
+struct FolderGroup {
+    std::vector<std::string_view> paths;
+    std::size_t hash { 0 };
+
+    // Order-free, so that it can be undone for a path that went.
+    void toggle(std::string_view path) { hash ^= std::hash<std::string_view> {}(path); }
+};
+
+}
+
 SavedGuard lock_reviews(ProjectState& state)
 {
     auto guard = lock_saved(*state.reviews);
     auto& baselines = guard.baselines();
-    auto before = baselines.size();
-    std::erase_if(baselines, [&](auto const& item) { return state.store->kind(item.first) != PathKind::File; });
-    if (baselines.size() != before)
+    auto& checked = state.reviews->m_checked;
+    Store const& store = *state.store;
+
+    std::map<std::string_view, FolderGroup> groups;
+    for (auto const& item : baselines) {
+        auto& group = groups[folder_of(item.first)];
+        group.paths.push_back(item.first);
+        group.toggle(item.first);
+    }
+    // The folder's stamp is taken before its entries are looked at, so a
+    // change made while they are shows as a new stamp next time.
+    std::map<std::string, CheckedFolder, std::less<>> still;
+    std::vector<std::string> gone;
+    for (auto& [folder, group] : groups) {
+        auto stamp = store.settled_stamp(folder);
+        auto known = checked.find(folder);
+        if (stamp && known != checked.end() && known->second.stamp == *stamp && known->second.paths == group.hash
+            && known->second.count == group.paths.size()) {
+            still.emplace(std::string(folder), known->second);
+            continue;
+        }
+        auto count = group.paths.size();
+        for (auto path : group.paths) {
+            if (store.kind(path) == PathKind::File)
+                continue;
+            gone.emplace_back(path);
+            group.toggle(path);
+            --count;
+        }
+        if (stamp && count > 0)
+            still.emplace(std::string(folder), CheckedFolder { *stamp, group.hash, count });
+    }
+    checked = std::move(still);
+    for (auto const& path : gone)
+        baselines.erase(path);
+    if (!gone.empty())
         write_saved(guard);
     return guard;
 }

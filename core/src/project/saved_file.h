@@ -8,6 +8,8 @@
 #include "project/saved_json.h"
 #include "store/store.h"
 
+#include <cstddef>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +22,15 @@ namespace tarnwick {
 
 class ProjectState;
 class SavedGuard;
+
+// A folder whose baselines were all files when the folder had `stamp`;
+// `paths` and `count` tell which baselines they were (a hash of their paths
+// taken together), so a baseline added since is looked at too.
+struct CheckedFolder {
+    FolderStamp stamp;
+    std::size_t paths { 0 };
+    std::size_t count { 0 };
+};
 
 class SavedFile {
 public:
@@ -36,12 +47,16 @@ public:
 
 private:
     friend SavedGuard lock_saved(SavedFile& holder);
+    friend SavedGuard lock_reviews(ProjectState& state);
 
     std::string m_name;
     std::string m_project;
     StorePtr m_store;
     std::mutex m_mutex;
     std::optional<Baselines> m_baselines;
+    // Kept by lock_reviews under the same lock, so that it asks the store
+    // once per folder instead of once per baseline while nothing changed.
+    std::map<std::string, CheckedFolder, std::less<>> m_checked;
 };
 
 // The holder's lock, held for the guard's life, and its loaded map.
@@ -78,6 +93,8 @@ private:
 
 // lock_saved on the reviews holder, then drops the baselines whose path is
 // no longer a file of the project (rewriting the side file if any went).
+// The baselines of a folder whose entries have not changed since they were
+// last found to be files are not looked at again (see Store::settled_stamp).
 // Must not be called while the caller holds that lock already.
 [[nodiscard]] SavedGuard lock_reviews(ProjectState& state);
 
