@@ -44,6 +44,10 @@ struct FileInfo {
 [[nodiscard]] OsResult<FileInfo> own_metadata(std::string const& path);
 // Metadata of what the path leads to, through every link (stat).
 [[nodiscard]] OsResult<FileInfo> followed_metadata(std::string const& path);
+// Metadata of a folder reached without any link on the way or at its end,
+// in one walk of the path: ELOOP when there is a link, ENOTDIR when it is
+// no folder, ENOSYS where the system cannot open that way.
+[[nodiscard]] OsResult<FileInfo> folder_metadata_without_links(std::string const& path);
 
 struct DirEntry {
     std::string name;

@@ -94,6 +94,20 @@ OsResult<FileInfo> own_metadata(std::string const& path)
     return info_of(st);
 }
 
+OsResult<FileInfo> folder_metadata_without_links(std::string const& path)
+{
+    auto opened = open_without_links(path, O_PATH | O_DIRECTORY);
+    if (!opened.ok())
+        return opened.error();
+    struct stat st {};
+    bool const read = fstat(opened.value(), &st) == 0;
+    auto error = last_os_error();
+    ::close(opened.value());
+    if (!read)
+        return error;
+    return info_of(st);
+}
+
 OsResult<FileInfo> followed_metadata(std::string const& path)
 {
     struct stat st {};

@@ -307,10 +307,16 @@ std::optional<FolderStamp> DiskStore::settled_stamp(std::string_view folder) con
     // stamped no earlier than this, less the coarse clock's tick (a few
     // milliseconds) the system stamps with.
     auto const before = system_clock::now().time_since_epoch();
-    auto resolved = resolve_in_root(m_root, folder, FollowLink::No);
-    if (!resolved.ok())
+    auto direct = direct_path(m_root, folder);
+    if (!direct)
         return std::nullopt;
-    auto info = platform::own_metadata(resolved.value());
+    auto info = platform::folder_metadata_without_links(*direct);
+    if (!info.ok() && info.error().code == ENOSYS) {
+        auto resolved = resolve_in_root(m_root, folder, FollowLink::No);
+        if (!resolved.ok())
+            return std::nullopt;
+        info = platform::own_metadata(resolved.value());
+    }
     if (!info.ok() || info.value().type != FileType::Folder)
         return std::nullopt;
     auto const& found = info.value();

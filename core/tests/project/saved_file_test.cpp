@@ -1,5 +1,7 @@
 #include "project/saved_file.h"
 
+#include "json/json.h"
+#include "project/saved_json.h"
 #include "project_fixture.h"
 #include "store/memory_store.h"
 
@@ -53,6 +55,28 @@ TEST(SavedFile, LoadsOnlyWellFormedFilesOfItsProject)
         SavedFile holder("f.json", "/p", store);
         auto guard = lock_saved(holder);
         EXPECT_EQ(guard.baselines(), c.expected) << c.name;
+    }
+}
+
+// The side file's bytes are those of the whole value written pretty, which
+// stored projects were written with; awkward texts included.
+TEST(SavedFile, WritesTheBytesOfThePrettyValue)
+{
+    std::vector<Saved> const cases {
+        { 1, "/p", {} },
+        { 1, "", { { "a.md", "" } } },
+        { 1, "/home/ana/Vid\xC3\xA9os \"one\"", { { "a.md", "line\nquote \" back\\slash\ttab \x01\x1F\x7F" }, { "b/c.md", "\xFF\xC3 half" } } },
+        { 7, "/p", { { "\xE2\x80\xA8 sep.md", "\xF0\x9F\x8E\xAC clapper, </script>" }, { "z", std::string(5000, 'z') } } },
+    };
+    for (auto const& saved : cases) {
+        json::Value baselines = json::Value::object();
+        for (auto const& [path, text] : saved.baselines)
+            baselines.push(path, text);
+        json::Value object = json::Value::object();
+        object.push("version", static_cast<std::uint64_t>(saved.version));
+        object.push("project", saved.project);
+        object.push("baselines", std::move(baselines));
+        EXPECT_EQ(write_saved_text(saved), json::write(object, json::Style::Pretty)) << saved.project;
     }
 }
 
