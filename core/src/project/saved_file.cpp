@@ -3,6 +3,9 @@
 #include "project/project.h"
 #include "store/memory_store.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace tarnwick {
 
 SavedFile::SavedFile(std::string name, std::string project, StorePtr store)
@@ -35,6 +38,26 @@ SavedGuard lock_saved(SavedFile& holder)
     return SavedGuard(std::move(lock), holder, *holder.m_baselines);
 }
 
+SavedGuard lock_saved_for(SavedFile& holder, std::string_view path)
+{
+    auto guard = lock_saved(holder);
+    holder.m_changed.wait(guard.m_lock, [&] { return !holder.m_claimed.contains(path); });
+    holder.m_claimed.emplace(path);
+    guard.m_claim = std::string(path);
+    return guard;
+}
+
+SavedGuard::~SavedGuard()
+{
+    if (!m_holder || !m_claim)
+        return;
+    if (!m_lock.owns_lock())
+        m_lock.lock();
+    if (auto it = m_holder->m_claimed.find(*m_claim); it != m_holder->m_claimed.end())
+        m_holder->m_claimed.erase(it);
+    m_holder->m_changed.notify_all();
+}
+
 namespace {
 
 // The folder part of a project path, "" for one at the root.
@@ -55,11 +78,11 @@ struct FolderGroup {
 
 }
 
-SavedGuard lock_reviews(ProjectState& state)
+namespace {
+
+void drop_gone_baselines(ProjectState& state, SavedGuard& guard, std::map<std::string, CheckedFolder, std::less<>>& checked)
 {
-    auto guard = lock_saved(*state.reviews);
     auto& baselines = guard.baselines();
-    auto& checked = state.reviews->m_checked;
     Store const& store = *state.store;
 
     std::map<std::string_view, FolderGroup> groups;
@@ -96,20 +119,62 @@ SavedGuard lock_reviews(ProjectState& state)
         baselines.erase(path);
     if (!gone.empty())
         write_saved(guard);
+}
+
+}
+
+SavedGuard lock_reviews(ProjectState& state)
+{
+    auto guard = lock_saved(*state.reviews);
+    drop_gone_baselines(state, guard, state.reviews->m_checked);
+    return guard;
+}
+
+SavedGuard lock_reviews_for(ProjectState& state, std::string_view path)
+{
+    auto guard = lock_saved_for(*state.reviews, path);
+    drop_gone_baselines(state, guard, state.reviews->m_checked);
     return guard;
 }
 
 void write_saved(SavedGuard& guard)
 {
     auto& holder = guard.holder();
-    auto const& store = holder.store();
-    if (guard.baselines().empty()) {
-        if (store.kind(holder.name()) != PathKind::Missing)
-            (void)store.remove(holder.name());
-        return;
+    auto const wanted = ++holder.m_version;
+    while (holder.m_written < wanted) {
+        if (holder.m_writing) {
+            holder.m_changed.wait(guard.m_lock);
+            continue;
+        }
+        // This caller writes the map as it is now, every change waiting
+        // included; the store is called without the lock.
+        holder.m_writing = true;
+        auto const version = holder.m_version;
+        std::optional<std::string> text;
+        if (!guard.baselines().empty())
+            text = write_saved_text(1, holder.project(), guard.baselines());
+        struct Finish {
+            SavedGuard& guard;
+            std::uint64_t version;
+            ~Finish()
+            {
+                guard.m_lock.lock();
+                auto& holder = guard.holder();
+                holder.m_writing = false;
+                holder.m_written = std::max(holder.m_written, version);
+                holder.m_changed.notify_all();
+            }
+        };
+        guard.m_lock.unlock();
+        Finish finish { guard, version };
+        auto const& store = holder.store();
+        if (!text) {
+            if (store.kind(holder.name()) != PathKind::Missing)
+                (void)store.remove(holder.name());
+        } else {
+            (void)store.write(holder.name(), *text);
+        }
     }
-    Saved saved { 1, holder.project(), guard.baselines() };
-    (void)store.write(holder.name(), write_saved_text(saved));
 }
 
 void set_baseline(SavedGuard& guard, std::string_view path, std::string_view text)

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <map>
 #include <thread>
@@ -101,9 +102,38 @@ TEST_F(Concurrency, WritersAndReviewersLoseNothing)
         EXPECT_EQ(get("pages/f" + std::to_string(t) + ".md"), "final-" + std::to_string(t));
 }
 
+// Checks, as each page is replaced, that the side file on disk already
+// holds the page's baseline whenever the page had a text of its own: a
+// crash at that moment must leave the person's text to get back.
+class BaselineFirstStore final : public testing::ForwardingStore {
+public:
+    BaselineFirstStore(StorePtr inner, std::filesystem::path side_file)
+        : ForwardingStore(std::move(inner))
+        , m_side_file(std::move(side_file))
+    {
+    }
+
+    IoResult<void> write(std::string_view path, std::string_view bytes) const override
+    {
+        auto old = inner().read(path);
+        if (old.ok() && old.value() != bytes) {
+            auto saved = parse_saved(testing::read_whole(m_side_file));
+            if (!saved || !saved->baselines.contains(path))
+                ++unguarded;
+        }
+        return ForwardingStore::write(path, bytes);
+    }
+
+    mutable std::atomic<int> unguarded { 0 };
+
+private:
+    std::filesystem::path m_side_file;
+};
+
 // Many agents writing their own pages at once, some new, some rewritten,
 // some brought back to their first text, some kept: the side file must end
-// holding exactly the baselines a model of each agent's writes gives.
+// holding exactly the baselines a model of each agent's writes gives, and
+// hold each one before its page is replaced.
 TEST_F(Concurrency, ManyWritersEndWithTheModelsBaselines)
 {
     constexpr int writer_count = 16;
@@ -116,6 +146,8 @@ TEST_F(Concurrency, ManyWritersEndWithTheModelsBaselines)
             put(page(t, p), "first " + page(t, p));
     }
 
+    auto checking = std::make_shared<BaselineFirstStore>(state().store, reviews_file());
+    state().store = checking;
     std::vector<Baselines> models(writer_count);
     std::atomic<bool> stop { false };
     auto work = std::async(std::launch::async, [&] {
@@ -171,6 +203,7 @@ TEST_F(Concurrency, ManyWritersEndWithTheModelsBaselines)
     for (auto const& model : models)
         expected.insert(model.begin(), model.end());
     ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(checking->unguarded.load(), 0) << "pages replaced before their baseline was in the side file";
     EXPECT_EQ(lock_saved(*state().reviews).baselines(), expected);
     auto on_disk = parse_saved(testing::read_whole(reviews_file()));
     ASSERT_TRUE(on_disk.has_value());
