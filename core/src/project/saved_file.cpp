@@ -76,10 +76,8 @@ struct FolderGroup {
     void toggle(std::string_view path) { hash ^= std::hash<std::string_view> {}(path); }
 };
 
-}
-
-namespace {
-
+// Drops the baselines whose path is no longer a file, asking the store only
+// about folders whose entries may have changed since `checked` was kept.
 void drop_gone_baselines(ProjectState& state, SavedGuard& guard, std::map<std::string, CheckedFolder, std::less<>>& checked)
 {
     auto& baselines = guard.baselines();
