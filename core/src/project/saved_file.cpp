@@ -41,8 +41,13 @@ SavedGuard lock_saved(SavedFile& holder)
 SavedGuard lock_saved_for(SavedFile& holder, std::string_view path)
 {
     auto guard = lock_saved(holder);
-    holder.m_changed.wait(guard.m_lock, [&] { return !holder.m_claimed.contains(path); });
-    holder.m_claimed.emplace(path);
+    auto it = holder.m_claimed.find(path);
+    if (it == holder.m_claimed.end())
+        it = holder.m_claimed.emplace(std::string(path), SavedFile::ClaimQueue {}).first;
+    // The queue stays while any of its tickets is out.
+    auto& queue = it->second;
+    auto const ticket = queue.next++;
+    holder.m_changed.wait(guard.m_lock, [&] { return queue.serving == ticket; });
     guard.m_claim = std::string(path);
     return guard;
 }
@@ -53,7 +58,7 @@ SavedGuard::~SavedGuard()
         return;
     if (!m_lock.owns_lock())
         m_lock.lock();
-    if (auto it = m_holder->m_claimed.find(*m_claim); it != m_holder->m_claimed.end())
+    if (auto it = m_holder->m_claimed.find(*m_claim); it != m_holder->m_claimed.end() && ++it->second.serving == it->second.next)
         m_holder->m_claimed.erase(it);
     m_holder->m_changed.notify_all();
 }

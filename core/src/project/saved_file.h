@@ -23,7 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,7 +78,13 @@ private:
     std::uint64_t m_version { 0 };
     std::uint64_t m_written { 0 };
     bool m_writing { false };
-    std::set<std::string, std::less<>> m_claimed;
+    // Each claimed path's queue, served in the order the claims came, so a
+    // path many callers want (a page every agent writes) starves no one.
+    struct ClaimQueue {
+        std::uint64_t next { 0 };
+        std::uint64_t serving { 0 };
+    };
+    std::map<std::string, ClaimQueue, std::less<>> m_claimed;
 };
 
 // The holder's lock, held for the guard's life but while the side file is
