@@ -7,7 +7,7 @@
 //   scripts/with-display.sh node bench/load/bench.mjs BUILD_DIR [CLIENTS CALLS REFERENCE_CALLS]
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { describeFigures } from "../../shell/tests/e2e/load/agents.mjs";
+import { describeFigures, figures } from "../../shell/tests/e2e/load/agents.mjs";
 import { runLoad, runSequence } from "../../shell/tests/e2e/load/run.mjs";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
@@ -16,6 +16,9 @@ const clients = Number(process.argv[3] ?? 64);
 const calls = Number(process.argv[4] ?? 1000);
 const referenceCalls = Number(process.argv[5] ?? 4000);
 const program = join(build, "bin/tarnwick-ossel");
+// The tools whose calls take the project's reviews lock: page writes and
+// reads, renames and moves, and the listings that mark pages in review.
+const reviewTools = ["write_text_file", "read_text_file", "rename_path", "move_path", "list_files", "find_files", "list_pages", "list_timelines"];
 
 function verdict(label, report) {
   const wrong = [...report.failures, ...report.problems];
@@ -35,6 +38,8 @@ console.log(describeFigures(`reference: 1 client in sequence x ${referenceCalls}
 if (load.figures) {
   console.log(describeFigures(`mixed load: ${clients} clients x ${calls} calls`, load.figures));
   console.log(describeFigures("  the window's commands meanwhile", load.windowFigures));
+  const reviewLatencies = reviewTools.flatMap((name) => load.latenciesByTool.get(name) ?? []);
+  console.log(describeFigures("  calls that take the reviews lock", figures(reviewLatencies, load.figures.seconds)));
   console.log(`  contested renames lost (earned errors): ${load.renameMisses}`);
   console.log(`  throughput against the reference: ${(load.figures.perSecond / reference.figures.perSecond).toFixed(2)}x`);
   console.log("by tool, mixed load beside the reference (p50 / p99 ms):");

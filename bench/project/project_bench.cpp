@@ -1,12 +1,14 @@
 // Listing and walking a large project against find(1) over the same tree.
 // The project: 1,000 folders, 20,000 files, 500 review baselines and 50
-// pages, made afresh in a temporary folder for each run.
+// pages, made afresh in a temporary folder for each run. The review
+// figures follow (reviews_bench.cpp).
 
 #include "project/project.h"
 #include "project/folder_listing.h"
 #include "project/saved_file.h"
 #include "project/walk_files.h"
 #include "medians.h"
+#include "reviews_bench.h"
 #include "test_support/files.h"
 #include "test_support/temp_folder.h"
 
@@ -163,6 +165,7 @@ int main(int argc, char** argv)
     std::printf("list_folder       %9.2f   %9.2f   %5.2f  (%d entries)\n", list, find_list, list / find_list, largest_folder_files + file_count / folder_count);
     std::printf("walk_files        %9.2f   %9.2f   %5.2f  (target <= 2.00)\n", walk, find_walk, walk / find_walk);
     std::printf("peak memory       %ld KiB (maximum resident set of this process)\n", usage.ru_maxrss);
+    print_review_figures();
     benchmark::Shutdown();
     return 0;
 }

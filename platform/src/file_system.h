@@ -25,6 +25,10 @@ struct FileInfo {
     // Last modification, seconds and nanoseconds since 1970-01-01 UTC.
     std::int64_t modified_seconds { 0 };
     std::int64_t modified_nanoseconds { 0 };
+    // Last change of the entry itself (its content, or a folder's entries),
+    // which no one can set back: the inode change time.
+    std::int64_t changed_seconds { 0 };
+    std::int64_t changed_nanoseconds { 0 };
     std::uint64_t device { 0 };
     std::uint64_t inode { 0 };
     // The number of names (hard links) the entry has.
@@ -40,6 +44,10 @@ struct FileInfo {
 [[nodiscard]] OsResult<FileInfo> own_metadata(std::string const& path);
 // Metadata of what the path leads to, through every link (stat).
 [[nodiscard]] OsResult<FileInfo> followed_metadata(std::string const& path);
+// Metadata of a folder reached without any link on the way or at its end,
+// in one walk of the path: ELOOP when there is a link, ENOTDIR when it is
+// no folder, ENOSYS where the system cannot open that way.
+[[nodiscard]] OsResult<FileInfo> folder_metadata_without_links(std::string const& path);
 
 struct DirEntry {
     std::string name;

@@ -39,6 +39,8 @@ FileInfo info_of(struct stat const& st)
     info.size = static_cast<std::uint64_t>(st.st_size);
     info.modified_seconds = st.st_mtim.tv_sec;
     info.modified_nanoseconds = st.st_mtim.tv_nsec;
+    info.changed_seconds = st.st_ctim.tv_sec;
+    info.changed_nanoseconds = st.st_ctim.tv_nsec;
     info.device = st.st_dev;
     info.inode = st.st_ino;
     info.link_count = st.st_nlink;
@@ -89,6 +91,20 @@ OsResult<FileInfo> own_metadata(std::string const& path)
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0)
         return last_os_error();
+    return info_of(st);
+}
+
+OsResult<FileInfo> folder_metadata_without_links(std::string const& path)
+{
+    auto opened = open_without_links(path, O_PATH | O_DIRECTORY);
+    if (!opened.ok())
+        return opened.error();
+    struct stat st {};
+    bool const read = fstat(opened.value(), &st) == 0;
+    auto error = last_os_error();
+    ::close(opened.value());
+    if (!read)
+        return error;
     return info_of(st);
 }
 

@@ -25,10 +25,12 @@ struct EditHistory;
 // - `manifest_lock` covers each read-change-write of tarnwick/project.json;
 //   every state opened on the same root shares it (see lock_manifest).
 // - each side file's holder lock (`lock_saved`, `lock_reviews`) is held for
-//   one read-change-write of its map; under it only the stores are called.
+//   one read-change-write of its map; under it only the stores are called,
+//   and it is let go while the side file is written (see saved_file.h).
 //   `list_folder` takes and releases the reviews lock itself, so it is never
-//   called with that lock held; an agent write holds it from the baseline
-//   lookup through the project write to the baseline change.
+//   called with that lock held; an agent write claims its path from the
+//   baseline lookup through the project write to the baseline change, and
+//   lets the lock go for the project file's own reading and writing.
 class ProjectState {
 public:
     ProjectState() = default;

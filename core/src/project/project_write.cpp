@@ -81,7 +81,9 @@ Result<std::string> write_without_review(ProjectState& state, std::string_view p
     auto written = write_project_file(state, path, bytes);
     if (!written.ok())
         return written;
-    auto guard = lock_saved(*state.reviews);
+    // Claimed, so that it cannot fall between an agent write's baseline
+    // and that write's own text.
+    auto guard = lock_saved_for(*state.reviews, written.value());
     auto const& baselines = guard.baselines();
     auto it = baselines.find(written.value());
     if (it != baselines.end() && it->second == bytes)
@@ -96,27 +98,38 @@ Result<AgentWrite> agent_write_text(ProjectState& state, std::string_view path, 
         return CoreError(normalized.error());
     auto const& target = normalized.value();
 
-    auto guard = lock_reviews(state);
+    // The path stays claimed to the end, so no other write, keep or revert
+    // of it comes between the lookup, the write and the baseline change;
+    // the lock itself is let go for the file's own reading and writing.
+    auto guard = lock_reviews_for(state, target);
     std::optional<std::string> baseline;
     if (auto it = guard.baselines().find(target); it != guard.baselines().end())
         baseline = it->second;
 
     std::optional<std::string> previous;
-    if (!baseline && state.store->kind(target) == PathKind::File) {
-        auto read = read_previous_text(*state.store, target);
+    if (!baseline) {
+        auto read = guard.unlocked([&]() -> Result<std::optional<std::string>> {
+            if (state.store->kind(target) != PathKind::File)
+                return std::optional<std::string> {};
+            auto text = read_previous_text(*state.store, target);
+            if (!text.ok())
+                return text.error();
+            return std::optional<std::string> { std::move(text).value() };
+        });
         if (!read.ok())
             return read.error();
         previous = std::move(read).value();
     }
 
-    // The text being replaced is saved as the baseline before the write, so
-    // that a crash between the two never leaves the agent's text without
-    // the person's to get back; a write that fails takes the baseline away.
+    // The text being replaced is saved as the baseline before the write
+    // (set_baseline returns once it is in the side file), so that a crash
+    // between the two never leaves the agent's text without the person's
+    // to get back; a write that fails takes the baseline away.
     bool const new_baseline = !baseline && previous && *previous != text;
     if (new_baseline)
         set_baseline(guard, target, *previous);
 
-    auto written = write_project_file(state, target, text);
+    auto written = guard.unlocked([&] { return write_project_file(state, target, text); });
     if (!written.ok()) {
         if (new_baseline)
             remove_baseline(guard, target);

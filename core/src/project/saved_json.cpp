@@ -1,6 +1,7 @@
 #include "project/saved_json.h"
 
 #include "json/decode.h"
+#include "json/pretty_writer.h"
 #include "json/record.h"
 
 namespace tarnwick {
@@ -33,14 +34,34 @@ std::optional<Saved> parse_saved(std::string_view text)
 
 std::string write_saved_text(Saved const& saved)
 {
-    json::Value baselines = json::Value::object();
-    for (auto const& [path, text] : saved.baselines)
-        baselines.push(path, text);
-    json::Value object = json::Value::object();
-    object.push("version", static_cast<std::uint64_t>(saved.version));
-    object.push("project", saved.project);
-    object.push("baselines", std::move(baselines));
-    return json::write(object, json::Style::Pretty);
+    return write_saved_text(saved.version, saved.project, saved.baselines);
+}
+
+std::string write_saved_text(std::uint32_t version, std::string_view project, Baselines const& baselines)
+{
+    // Written piece by piece: building a whole Value first would copy every
+    // baseline once more, on every change of a map that can hold thousands.
+    std::size_t expected = 64 + project.size();
+    for (auto const& [path, text] : baselines)
+        expected += path.size() + text.size() + 16;
+    std::string out;
+    {
+        json::PrettyWriter writer(out, expected);
+        writer.begin_object();
+        writer.key("version");
+        writer.number(static_cast<std::uint64_t>(version));
+        writer.key("project");
+        writer.string(project);
+        writer.key("baselines");
+        writer.begin_object();
+        for (auto const& [path, text] : baselines) {
+            writer.key(path);
+            writer.string(text);
+        }
+        writer.end_object();
+        writer.end_object();
+    }
+    return out;
 }
 
 }

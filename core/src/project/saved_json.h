@@ -43,5 +43,7 @@ struct Saved {
 [[nodiscard]] std::optional<Saved> parse_saved(std::string_view text);
 
 [[nodiscard]] std::string write_saved_text(Saved const& saved);
+// The same for the parts of a Saved, so that a map need not be copied in.
+[[nodiscard]] std::string write_saved_text(std::uint32_t version, std::string_view project, Baselines const& baselines);
 
 }

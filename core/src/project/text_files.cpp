@@ -71,8 +71,9 @@ Result<void> keep_changes(ProjectState& state, std::string_view path)
         return CoreError(normalized.error());
     auto const& target = normalized.value();
     // The plain lock: keeping the change of a file deleted meanwhile still
-    // forgets its baseline instead of refusing.
-    auto guard = lock_saved(*state.reviews);
+    // forgets its baseline instead of refusing. The path is claimed, so an
+    // agent write of it in progress finishes first.
+    auto guard = lock_saved_for(*state.reviews, target);
     if (!guard.baselines().contains(target))
         return CoreError::no_review(target);
     remove_baseline(guard, target);
@@ -85,14 +86,14 @@ Result<void> revert_changes(ProjectState& state, std::string_view path)
     if (!normalized.ok())
         return CoreError(normalized.error());
     auto const& target = normalized.value();
-    // Held across the write so no agent write of the same file can land
-    // between the restored text and the forgotten baseline.
-    auto guard = lock_reviews(state);
+    // The path is claimed across the write so no agent write of the same
+    // file can land between the restored text and the forgotten baseline.
+    auto guard = lock_reviews_for(state, target);
     auto found = guard.baselines().find(target);
     if (found == guard.baselines().end())
         return CoreError::no_review(target);
     std::string baseline = found->second;
-    auto written = write_project_file(state, target, baseline);
+    auto written = guard.unlocked([&] { return write_project_file(state, target, baseline); });
     if (!written.ok())
         return written.error();
     remove_baseline(guard, target);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <unistd.h>
 
 namespace tarnwick {
@@ -297,6 +298,35 @@ std::optional<std::int64_t> DiskStore::modified(std::string_view path) const
     if (seconds < 0)
         return std::nullopt;
     return seconds * 1000 + info.value().modified_nanoseconds / 1000000;
+}
+
+std::optional<FolderStamp> DiskStore::settled_stamp(std::string_view folder) const
+{
+    using namespace std::chrono;
+    // Read before the folder is looked at: a change after the look is
+    // stamped no earlier than this, less the coarse clock's tick (a few
+    // milliseconds) the system stamps with.
+    auto const before = system_clock::now().time_since_epoch();
+    auto direct = direct_path(m_root, folder);
+    if (!direct)
+        return std::nullopt;
+    auto info = platform::folder_metadata_without_links(*direct);
+    if (!info.ok() && info.error().code == ENOSYS) {
+        auto resolved = resolve_in_root(m_root, folder, FollowLink::No);
+        if (!resolved.ok())
+            return std::nullopt;
+        info = platform::own_metadata(resolved.value());
+    }
+    if (!info.ok() || info.value().type != FileType::Folder)
+        return std::nullopt;
+    auto const& found = info.value();
+    // A disk that keeps whole seconds (or two) shows no nanoseconds; one
+    // that keeps finer times may still round them to 10 ms.
+    auto const margin = found.changed_nanoseconds == 0 ? milliseconds(2500) : milliseconds(20);
+    auto const changed = seconds(found.changed_seconds) + nanoseconds(found.changed_nanoseconds);
+    if (changed >= before - margin)
+        return std::nullopt;
+    return FolderStamp { found.device, found.inode, found.changed_seconds, found.changed_nanoseconds };
 }
 
 IoResult<FolderRemoved> DiskStore::remove_empty_folder(std::string_view path) const

@@ -17,4 +17,9 @@ IoResult<FolderRemoved> Store::remove_empty_folder(std::string_view path) const
     return FolderRemoved::Yes;
 }
 
+std::optional<FolderStamp> Store::settled_stamp(std::string_view) const
+{
+    return std::nullopt;
+}
+
 }

@@ -36,6 +36,18 @@ struct StoreEntry {
     friend bool operator==(StoreEntry const&, StoreEntry const&) = default;
 };
 
+// A folder's identity and the time its entries last changed. The same
+// stamp met again means no entry of the folder was added, removed or
+// replaced in between.
+struct FolderStamp {
+    std::uint64_t device { 0 };
+    std::uint64_t inode { 0 };
+    std::int64_t changed_seconds { 0 };
+    std::int64_t changed_nanoseconds { 0 };
+
+    friend bool operator==(FolderStamp const&, FolderStamp const&) = default;
+};
+
 enum class FolderRemoved {
     Yes,
     // Something is still inside; the folder was left as it is.
@@ -78,6 +90,12 @@ public:
     // The root is never removed. Fails with the store's error otherwise (a
     // missing folder, a refused path, a file).
     [[nodiscard]] virtual IoResult<FolderRemoved> remove_empty_folder(std::string_view path) const;
+
+    // The stamp of a folder reached without any link, once its last change
+    // lies so far back that a later change cannot carry the same time;
+    // nothing otherwise, and in a store that keeps no such times (this
+    // default), so the caller looks at the entries themselves.
+    [[nodiscard]] virtual std::optional<FolderStamp> settled_stamp(std::string_view folder) const;
 };
 
 using StorePtr = std::shared_ptr<Store const>;

@@ -1,11 +1,16 @@
 #include "project/saved_file.h"
 
+#include "json/json.h"
+#include "project/saved_json.h"
 #include "project_fixture.h"
 #include "store/memory_store.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 namespace tarnwick {
 namespace {
@@ -50,6 +55,28 @@ TEST(SavedFile, LoadsOnlyWellFormedFilesOfItsProject)
         SavedFile holder("f.json", "/p", store);
         auto guard = lock_saved(holder);
         EXPECT_EQ(guard.baselines(), c.expected) << c.name;
+    }
+}
+
+// The side file's bytes are those of the whole value written pretty, which
+// stored projects were written with; awkward texts included.
+TEST(SavedFile, WritesTheBytesOfThePrettyValue)
+{
+    std::vector<Saved> const cases {
+        { 1, "/p", {} },
+        { 1, "", { { "a.md", "" } } },
+        { 1, "/home/ana/Vid\xC3\xA9os \"one\"", { { "a.md", "line\nquote \" back\\slash\ttab \x01\x1F\x7F" }, { "b/c.md", "\xFF\xC3 half" } } },
+        { 7, "/p", { { "\xE2\x80\xA8 sep.md", "\xF0\x9F\x8E\xAC clapper, </script>" }, { "z", std::string(5000, 'z') } } },
+    };
+    for (auto const& saved : cases) {
+        json::Value baselines = json::Value::object();
+        for (auto const& [path, text] : saved.baselines)
+            baselines.push(path, text);
+        json::Value object = json::Value::object();
+        object.push("version", static_cast<std::uint64_t>(saved.version));
+        object.push("project", saved.project);
+        object.push("baselines", std::move(baselines));
+        EXPECT_EQ(write_saved_text(saved), json::write(object, json::Style::Pretty)) << saved.project;
     }
 }
 
@@ -142,6 +169,74 @@ TEST_F(SideFileOnDisk, LockReviewsDropsBaselinesOfFilesThatAreGone)
     open();
     auto guard = lock_saved(*state().reviews);
     EXPECT_EQ(guard.baselines(), (Baselines { { "kept.md", "k" } })) << "the file was rewritten";
+}
+
+struct LaterChange {
+    char const* name;
+    std::function<void()> change;
+    Baselines expected;
+};
+
+// lock_reviews looks again only at folders whose entries changed since it
+// last found their baselines to be files: each change below comes after
+// such a look, and is looked for once it lies well in the past too (a
+// folder changed just now is always looked at).
+TEST_F(SideFileOnDisk, LockReviewsSeesChangesMadeAfterItsLastLook)
+{
+    namespace fs = std::filesystem;
+    Baselines const all { { "top.md", "t" }, { "a/b/deep.md", "d" }, { "a/b/other.md", "o" }, { "a/c.md", "c" } };
+    auto without = [&](std::initializer_list<char const*> paths) {
+        auto left = all;
+        for (auto const* path : paths)
+            left.erase(path);
+        return left;
+    };
+    std::vector<LaterChange> const cases {
+        { "a file removed", [this] { fs::remove(project_dir() / "a/b/deep.md"); }, without({ "a/b/deep.md" }) },
+        { "a file at the root removed", [this] { fs::remove(project_dir() / "top.md"); }, without({ "top.md" }) },
+        { "a file renamed", [this] { fs::rename(project_dir() / "a/c.md", project_dir() / "a/d.md"); },
+            without({ "a/c.md" }) },
+        { "a file replaced by a folder",
+            [this] {
+                fs::remove(project_dir() / "a/c.md");
+                fs::create_directories(project_dir() / "a/c.md");
+            },
+            without({ "a/c.md" }) },
+        { "a folder above removed", [this] { fs::remove_all(project_dir() / "a/b"); },
+            without({ "a/b/deep.md", "a/b/other.md" }) },
+        { "a folder above replaced by a link to a copy",
+            [this] {
+                fs::rename(project_dir() / "a/b", project_dir() / "b-copy");
+                fs::create_directory_symlink(project_dir() / "b-copy", project_dir() / "a/b");
+            },
+            without({ "a/b/deep.md", "a/b/other.md" }) },
+        { "a baseline added for a file that is not there",
+            [this] {
+                auto guard = lock_saved(*state().reviews);
+                set_baseline(guard, "a/b/never.md", "n");
+            },
+            all },
+        { "nothing changed", [] {}, all },
+    };
+    for (auto const& c : cases) {
+        fs::remove_all(project_dir());
+        for (auto const& [path, text] : all)
+            put(path, "now");
+        open();
+        {
+            auto guard = lock_saved(*state().reviews);
+            update_baselines(guard, std::vector<std::pair<std::string, std::string>>(all.begin(), all.end()));
+        }
+        // Past any time stamp's rounding, so that the first look settles
+        // every folder and the change cannot pass for one it saw.
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_EQ(lock_reviews(state()).baselines(), all) << c.name;
+        c.change();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_EQ(lock_reviews(state()).baselines(), c.expected) << c.name;
+        open();
+        EXPECT_EQ(lock_saved(*state().reviews).baselines(), c.expected) << c.name << ": the side file";
+    }
 }
 
 TEST_F(SideFileOnDisk, AFailedWriteKeepsTheOldFileWholeAndTheChangeInMemory)

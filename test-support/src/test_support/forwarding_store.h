@@ -31,6 +31,10 @@ public:
     {
         return m_inner->remove_empty_folder(path);
     }
+    std::optional<FolderStamp> settled_stamp(std::string_view folder) const override
+    {
+        return m_inner->settled_stamp(folder);
+    }
 
 protected:
     Store const& inner() const { return *m_inner; }

@@ -41,6 +41,7 @@ export async function runLoad(program, { clients, calls: count, seed = 1, limit 
     const seconds = (performance.now() - started) / 1000;
     report.figures = figures(calls.latencies, seconds);
     report.byTool = new Map([...calls.byTool].map(([name, latencies]) => [name, figures(latencies, seconds)]));
+    report.latenciesByTool = calls.byTool;
     let windowScenes = [];
     if (windowRun) {
       windowRun.stop();
