@@ -172,8 +172,16 @@ Result<void> rename_carrying(ProjectState& state, std::string_view from, std::st
     {
         std::lock_guard lock(state.histories_mutex);
         auto renamed = state.store->rename(from, to);
-        if (!renamed.ok())
+        if (!renamed.ok()) {
+            // The caller looked before this lock was taken: another call may
+            // have moved the source away, or taken the name, since then.
+            // Say so in the caller's words, not the system's.
+            if (state.store->kind(from) == PathKind::Missing)
+                return CoreError::missing(from);
+            if (renamed.error().kind == IoErrorKind::AlreadyExists)
+                return CoreError::exists(to);
             return io_error_to_core(renamed.error());
+        }
         rekey_histories(state.histories, from, to);
     }
     // lock_saved, not lock_reviews: the latter would drop the baselines of

@@ -210,7 +210,7 @@ TEST_F(MovesTest, RenamingOntoANameDifferingOnlyInLetterCaseReplacesNothing)
     put("notes.md", "lower");
     auto renamed = rename_carrying(state(), "Notes.md", "notes.md");
     ASSERT_FALSE(renamed.ok());
-    EXPECT_TRUE(renamed.error().is<CoreError::Io>()) << renamed.error().message();
+    EXPECT_EQ(renamed.error().message(), "\"notes.md\" already exists");
     EXPECT_EQ(get("Notes.md"), "upper");
     EXPECT_EQ(get("notes.md"), "lower");
 
@@ -218,6 +218,24 @@ TEST_F(MovesTest, RenamingOntoANameDifferingOnlyInLetterCaseReplacesNothing)
     ASSERT_TRUE(rename_carrying(state(), "Draft.md", "draft.md").ok());
     EXPECT_EQ(get("draft.md"), "draft");
     EXPECT_FALSE(exists("Draft.md"));
+}
+
+// Rename and move look at the source before taking the lock; another call
+// can rename it or take the target in between. The loser hears what a
+// caller that came later would hear, never the system's words or a path
+// outside the project.
+TEST_F(MovesTest, ARenameThatLostTheRaceSaysWhatIsMissingOrTaken)
+{
+    put("page.md", "text");
+    put("taken.md", "other");
+    auto gone = rename_carrying(state(), "gone.md", "new.md");
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error().message(), "\"gone.md\" does not exist");
+    auto taken = rename_carrying(state(), "page.md", "taken.md");
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.error().message(), "\"taken.md\" already exists");
+    EXPECT_EQ(get("page.md"), "text");
+    EXPECT_EQ(get("taken.md"), "other");
 }
 
 TEST_F(MovesTest, RenamingATimelineFolderCarriesItsHistoryAndReviewMarks)
