@@ -74,53 +74,88 @@ std::string_view folder_of(std::string_view path)
 
 // Baselines of one folder, taken together.
 struct FolderGroup {
-    std::vector<std::string_view> paths;
+    std::vector<std::string> paths;
     std::size_t hash { 0 };
 
     // Order-free, so that it can be undone for a path that went.
     void toggle(std::string_view path) { hash ^= std::hash<std::string_view> {}(path); }
 };
 
-// Drops the baselines whose path is no longer a file, asking the store only
-// about folders whose entries may have changed since `checked` was kept.
-void drop_gone_baselines(ProjectState& state, SavedGuard& guard, std::map<std::string, CheckedFolder, std::less<>>& checked)
-{
-    auto& baselines = guard.baselines();
-    Store const& store = *state.store;
+// What the look for gone baselines found: the paths that were no longer
+// files, and the folders known to hold only files for the next look.
+struct GoneBaselines {
+    std::vector<std::string> gone;
+    std::map<std::string, CheckedFolder, std::less<>> still;
+};
 
-    std::map<std::string_view, FolderGroup> groups;
-    for (auto const& item : baselines) {
-        auto& group = groups[folder_of(item.first)];
-        group.paths.push_back(item.first);
-        group.toggle(item.first);
+// Finds the baselines whose path is no longer a file, asking the store only
+// about folders whose entries may have changed since they were last found
+// settled. The store is asked with the holder's lock let go: under many
+// agents that look took the lock for most of its time, and every write,
+// review and listing of the project waited behind it.
+// `holder_checked` is the holder's own record, read under its lock.
+GoneBaselines find_gone_baselines(ProjectState& state, SavedFile& holder,
+    std::map<std::string, CheckedFolder, std::less<>> const& holder_checked)
+{
+    std::map<std::string, FolderGroup, std::less<>> groups;
+    std::map<std::string, CheckedFolder, std::less<>> checked;
+    {
+        // Only the paths are taken, never the texts.
+        auto guard = lock_saved(holder);
+        for (auto const& item : guard.baselines()) {
+            auto folder = folder_of(item.first);
+            auto found = groups.find(folder);
+            if (found == groups.end())
+                found = groups.emplace(std::string(folder), FolderGroup {}).first;
+            found->second.paths.push_back(item.first);
+            found->second.toggle(item.first);
+        }
+        checked = holder_checked;
     }
+
+    Store const& store = *state.store;
+    GoneBaselines found;
     // The folder's stamp is taken before its entries are looked at, so a
     // change made while they are shows as a new stamp next time.
-    std::map<std::string, CheckedFolder, std::less<>> still;
-    std::vector<std::string> gone;
     for (auto& [folder, group] : groups) {
         auto stamp = store.settled_stamp(folder);
         auto known = checked.find(folder);
         if (stamp && known != checked.end() && known->second.stamp == *stamp && known->second.paths == group.hash
             && known->second.count == group.paths.size()) {
-            still.emplace(std::string(folder), known->second);
+            found.still.emplace(folder, known->second);
             continue;
         }
         auto count = group.paths.size();
-        for (auto path : group.paths) {
+        for (auto& path : group.paths) {
             if (store.kind(path) == PathKind::File)
                 continue;
-            gone.emplace_back(path);
             group.toggle(path);
+            found.gone.push_back(std::move(path));
             --count;
         }
         if (stamp && count > 0)
-            still.emplace(std::string(folder), CheckedFolder { *stamp, group.hash, count });
+            found.still.emplace(folder, CheckedFolder { *stamp, group.hash, count });
     }
-    checked = std::move(still);
-    for (auto const& path : gone)
-        baselines.erase(path);
-    if (!gone.empty())
+    return found;
+}
+
+// Drops what the look found gone, under the lock again. A path may have
+// become a file again meanwhile, with a baseline of its new write: it is
+// asked once more, so only a baseline still without its file goes.
+void drop_gone_baselines(ProjectState& state, SavedGuard& guard, std::map<std::string, CheckedFolder, std::less<>>& checked,
+    GoneBaselines found)
+{
+    auto& baselines = guard.baselines();
+    checked = std::move(found.still);
+    bool dropped = false;
+    for (auto const& path : found.gone) {
+        auto it = baselines.find(path);
+        if (it == baselines.end() || state.store->kind(path) == PathKind::File)
+            continue;
+        baselines.erase(it);
+        dropped = true;
+    }
+    if (dropped)
         write_saved(guard);
 }
 
@@ -128,15 +163,19 @@ void drop_gone_baselines(ProjectState& state, SavedGuard& guard, std::map<std::s
 
 SavedGuard lock_reviews(ProjectState& state)
 {
+    auto found = find_gone_baselines(state, *state.reviews, state.reviews->m_checked);
     auto guard = lock_saved(*state.reviews);
-    drop_gone_baselines(state, guard, state.reviews->m_checked);
+    drop_gone_baselines(state, guard, state.reviews->m_checked, std::move(found));
     return guard;
 }
 
 SavedGuard lock_reviews_for(ProjectState& state, std::string_view path)
 {
+    // Looked for before the claim, which a path many callers want may be
+    // long in coming; the claim then holds nothing but its own work.
+    auto found = find_gone_baselines(state, *state.reviews, state.reviews->m_checked);
     auto guard = lock_saved_for(*state.reviews, path);
-    drop_gone_baselines(state, guard, state.reviews->m_checked);
+    drop_gone_baselines(state, guard, state.reviews->m_checked, std::move(found));
     return guard;
 }
 

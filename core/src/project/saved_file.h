@@ -149,8 +149,10 @@ private:
 
 // lock_saved on the reviews holder, then drops the baselines whose path is
 // no longer a file of the project (rewriting the side file if any went).
-// The baselines of a folder whose entries have not changed since they were
-// last found to be files are not looked at again (see Store::settled_stamp).
+// The store is asked about the files before the lock is taken and with it
+// let go; only a path found gone is asked again under it. The baselines of a
+// folder whose entries have not changed since they were last found to be
+// files are not looked at again (see Store::settled_stamp).
 // Must not be called while the caller holds that lock already.
 [[nodiscard]] SavedGuard lock_reviews(ProjectState& state);
 // lock_reviews with `path` claimed as by lock_saved_for.

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace tarnwick {
@@ -237,6 +239,49 @@ TEST_F(SideFileOnDisk, LockReviewsSeesChangesMadeAfterItsLastLook)
         open();
         EXPECT_EQ(lock_saved(*state().reviews).baselines(), c.expected) << c.name << ": the side file";
     }
+}
+
+// Runs `look` at the first question about `watched`, on the asking thread.
+class LookingStore final : public testing::ForwardingStore {
+public:
+    using ForwardingStore::ForwardingStore;
+
+    PathKind kind(std::string_view path) const override
+    {
+        if (path == watched && !looked.exchange(true))
+            look();
+        return ForwardingStore::kind(path);
+    }
+
+    std::string watched;
+    std::function<void()> look;
+    mutable std::atomic<bool> looked { false };
+};
+
+TEST_F(SideFileOnDisk, LockReviewsAsksTheStoreWithTheLockLetGo)
+{
+    put("a.md", "x");
+    {
+        auto guard = lock_saved(*state().reviews);
+        set_baseline(guard, "a.md", "old");
+    }
+    auto store = std::make_shared<LookingStore>(state().store);
+    store->watched = "a.md";
+    // While lock_reviews asks about a.md, another caller of the project
+    // (the window's review, an agent's write) takes the lock. Its thread is
+    // left to end by itself, so a lock held across the question fails the
+    // test instead of hanging it.
+    auto other = std::make_shared<std::promise<std::size_t>>();
+    auto taken = other->get_future().share();
+    store->look = [&, other] {
+        std::thread([this, other] { other->set_value(lock_saved(*state().reviews).baselines().size()); }).detach();
+        EXPECT_EQ(taken.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+            << "the lock was held while the store was asked";
+    };
+    state().store = store;
+    EXPECT_EQ(lock_reviews(state()).baselines(), (Baselines { { "a.md", "old" } }));
+    EXPECT_TRUE(store->looked);
+    EXPECT_EQ(taken.get(), 1u);
 }
 
 TEST_F(SideFileOnDisk, AFailedWriteKeepsTheOldFileWholeAndTheChangeInMemory)

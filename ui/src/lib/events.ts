@@ -13,7 +13,21 @@ import { last_segment } from './paths';
 import { load_core } from './core';
 
 export function event_handlers(app: App, sync: SettingsSync): Record<string, (payload: unknown) => void> {
-  const refresh_after_change = change_batch(() => app.refresh_project());
+  // The views that follow file changes each ask the shell again when
+  // app.file_changes moves, so it moves with the batched refresh: changes
+  // that come while a refresh runs are handed on together, their paths
+  // joined, instead of one by one. Agents writing hundreds of files a second
+  // would otherwise fill the shell with the views' reloads, and the
+  // person's own commands would wait behind them.
+  let gathered: { count: number; paths: Set<string> | undefined } | undefined;
+  const refresh_after_change = change_batch(() => {
+    if (gathered) {
+      const { count, paths } = gathered;
+      gathered = undefined;
+      app.file_changes.set({ count: untrack(app.file_changes).count + count, paths: paths ? [...paths] : [] });
+    }
+    return app.refresh_project();
+  });
   return {
     'settings': (payload) => sync.on_event(payload),
 
@@ -32,7 +46,13 @@ export function event_handlers(app: App, sync: SettingsSync): Record<string, (pa
       const changed = decode(decode_fs_changed, payload);
       if (!changed.ok)
         return;
-      app.file_changes.set({ count: untrack(app.file_changes).count + 1, paths: changed.value.paths });
+      const batch = (gathered ??= { count: 0, paths: new Set() });
+      batch.count += 1;
+      // No paths means anything may have changed, which no list can narrow.
+      if (changed.value.paths.length === 0)
+        batch.paths = undefined;
+      else
+        changed.value.paths.forEach((path) => batch.paths?.add(path));
       refresh_after_change();
     },
 

@@ -1,4 +1,4 @@
-import { createRoot } from 'solid-js';
+import { createEffect, createRoot, on } from 'solid-js';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { Rejection, entry, project, settle, use_mock_host, type MockHost } from '../test/mock_host';
 import { create_settings_sync } from '../settings/settings_sync';
@@ -114,12 +114,17 @@ describe('events', () => {
 
   test('a burst of "fs-changed" refreshes once at a time, and once more for what changed meanwhile', async () => {
     const { app, handlers, host } = with_handlers(shell().request('pages', { setUp: true, pages: [] }).request('list', []));
+    // What the views that follow file changes are told, each a reload of theirs.
+    const told: unknown[] = [];
+    createRoot(() => createEffect(on(app.file_changes, (changes) => told.push(changes), { defer: true })));
     for (let i = 0; i < 200; ++i)
       handlers['fs-changed']!({ paths: [`agents/p${i}.md`] });
     await settle();
     await new Promise((resolve) => setTimeout(resolve, CHANGES_QUIET_MS));
     await settle();
-    expect(app.file_changes()).toEqual({ count: 200, paths: ['agents/p199.md'] });
+    // The first change at once, the rest together with every path they named.
+    const rest = Array.from({ length: 199 }, (_, i) => `agents/p${i + 1}.md`);
+    expect(told).toEqual([{ count: 1, paths: ['agents/p0.md'] }, { count: 200, paths: rest }]);
     expect(host.calls.filter((c) => c.command === 'project_request')).toHaveLength(4);
     handlers['fs-changed']!({ paths: ['later.md'] });
     await settle();
