@@ -103,7 +103,7 @@ WrittenOutcome get_timeline_text(ToolCall const& call)
     auto opened = requested_timeline(call);
     if (!opened.ok())
         return opened.error();
-    return timeline_answer_text(opened.value().key, *opened.value().timeline);
+    return timeline_result_text(opened.value().key, *opened.value().timeline);
 }
 
 ToolOutcome add_scene(ToolCall const& call)
