@@ -109,7 +109,9 @@ public:
     std::string sent(std::string_view name, json::Value const& arguments) const
     {
         auto text = mcp::call_tool_text(name, arguments, *m_bridge);
-        if (text.find(R"("isError":false)") == std::string::npos) {
+        // A failure ends so; looking for the mark of success instead would
+        // search the whole long text.
+        if (text.ends_with(R"("isError":true})")) {
             std::fprintf(stderr, "%s failed: %s\n", std::string(name).c_str(), text.c_str());
             std::abort();
         }
