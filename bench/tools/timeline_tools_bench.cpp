@@ -5,7 +5,8 @@
 // Targets: get_timeline on 5,000 scenes at most 2x writing the same
 // timeline as JSON (shown against the document writer and against the
 // generic value written as pretty JSON, with the share that reading the
-// file takes), both as the endpoint sends it (the result's text, written
+// file takes, and again with the file changed on disk before every call,
+// so that nothing kept from the last read serves), both as the endpoint sends it (the result's text, written
 // straight from the records) and as the result value built and written; add_scenes of 1,000 scenes x 3 parts x 2 data-URL
 // options in one call makes one save and one undo step (time and peak
 // memory reported).
@@ -108,7 +109,9 @@ public:
     std::string sent(std::string_view name, json::Value const& arguments) const
     {
         auto text = mcp::call_tool_text(name, arguments, *m_bridge);
-        if (text.find(R"("isError":false)") == std::string::npos) {
+        // A failure ends so; looking for the mark of success instead would
+        // search the whole long text.
+        if (text.ends_with(R"("isError":true})")) {
             std::fprintf(stderr, "%s failed: %s\n", std::string(name).c_str(), text.c_str());
             std::abort();
         }
@@ -335,7 +338,20 @@ int main(int argc, char** argv)
 
     auto const& shared = bed();
     // Interleaved, so all see the same cache and disk weather.
-    std::vector<double> get, by_value, written, generic, opened, updated, edited, listed;
+    std::vector<double> get, by_value, written, generic, opened, kept, changed, updated, edited, listed;
+    // Two texts of the same timeline, written in turn before each call of
+    // the changed figure.
+    auto const file_path = shared.folder() / "work" / "Cut" / "metadata.json";
+    std::string const texts[2] = { testing::read_whole(file_path), testing::read_whole(file_path) + "\n" };
+    int turn = 0;
+    auto get_after_change = [&] {
+        std::vector<double> times;
+        for (int n = 0; n < 9; ++n) {
+            testing::write_whole(file_path, texts[++turn % 2]);
+            times.push_back(bench::time_ms([&] { benchmark::DoNotOptimize(shared.sent("get_timeline", get_arguments())); }));
+        }
+        return bench::median_of(std::move(times));
+    };
     int round = 0;
     for (int i = 0; i < 5; ++i) {
         get.push_back(median_ms([&] { benchmark::DoNotOptimize(shared.sent("get_timeline", get_arguments())); }, 9));
@@ -343,6 +359,8 @@ int main(int argc, char** argv)
         written.push_back(median_ms([&] { benchmark::DoNotOptimize(write_timeline_json(shared.timeline())); }, 9));
         generic.push_back(median_ms([&] { benchmark::DoNotOptimize(json::write(timeline_to_json(shared.timeline()), json::Style::Pretty)); }, 9));
         opened.push_back(median_ms([&] { benchmark::DoNotOptimize(open_timeline(*shared.project().state().store, "Cut")); }, 9));
+        kept.push_back(median_ms([&] { benchmark::DoNotOptimize(open_kept_timeline(shared.project().state(), "Cut")); }, 9));
+        changed.push_back(get_after_change());
         updated.push_back(median_ms([&] { benchmark::DoNotOptimize(shared.call("update_scene", update_arguments(++round))); }, 9));
         edited.push_back(median_ms([&] { benchmark::DoNotOptimize(plain_edit(++round)); }, 9));
         listed.push_back(median_ms([&] {
@@ -356,15 +374,19 @@ int main(int argc, char** argv)
     double const w = bench::median_of(written);
     double const v = bench::median_of(generic);
     double const o = bench::median_of(opened);
+    double const k = bench::median_of(kept);
+    double const c = bench::median_of(changed);
     auto const file = std::filesystem::file_size(shared.folder() / "work" / "Cut" / "metadata.json");
 
     std::printf("\n%d scenes x %d parts x %d options, file %.1f MiB, medians of 5 x 9\n", long_scene_count, part_count, option_count,
         static_cast<double>(file) / (1024.0 * 1024.0));
-    std::printf("get_timeline as sent %.2f ms (reading the file into records %.2f ms of it)\n", g, o);
+    std::printf("get_timeline as sent %.2f ms (the file read and compared with the last read %.2f ms of it;"
+                " reading it into records afresh takes %.2f ms)\n", g, k, o);
     std::printf("  vs the document writer (write_timeline_json) %.2f ms: ratio %.2f   (target at most 2.00)\n", w, g / w);
+    std::printf("  after the file changed on disk (read into records again) %.2f ms: ratio %.2f to the writer\n", c, c / w);
     std::printf("  vs the generic value written as pretty JSON %.2f ms: ratio %.2f   (target at most 2.00)\n", v, g / v);
     std::printf("  its result built as a value and written %.2f ms: ratio %.2f to the writer, %.2f to the generic value\n", b, b / w, b / v);
-    std::printf("  without the read: %.2f ms as sent, %.2f ms as a value, beside the writer's %.2f ms\n", g - o, b - o, w);
+    std::printf("  without the read: %.2f ms as sent, %.2f ms as a value, beside the writer's %.2f ms\n", g - k, b - k, w);
     std::printf("update_scene %.2f ms   vs the plain edit_timeline it makes %.2f ms: ratio %.2f\n", bench::median_of(updated), bench::median_of(edited),
         bench::median_of(updated) / bench::median_of(edited));
     std::printf("tools/list answer built %.1f us per call   (rebuilt on every call)\n", bench::median_of(listed));

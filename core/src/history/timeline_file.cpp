@@ -35,6 +35,27 @@ Result<std::string> existing_key(Store const& store, std::string_view request_pa
     return key;
 }
 
+// The timeline in the text of the key's file.
+Result<Timeline> timeline_of_file(std::string const& key, std::string_view text)
+{
+    // A current timeline as this program writes it needs no more: reading
+    // it whole also shows it is one object with one "type", "timeline".
+    if (auto direct = read_current_timeline(text))
+        return std::move(*direct);
+    auto typed = typed_document(text);
+    if (!typed || typed->type != "timeline")
+        return CoreError::not_timeline(key);
+    // The text read as JSON, so it is valid UTF-8; only white space that
+    // JSON itself refuses (a form feed) needs the whole text read again to
+    // be reported as the loader reports it.
+    bool plain_start = text.substr(0, typed->start).find('\f') == std::string_view::npos;
+    auto parsed = plain_start ? parse_timeline(text.substr(typed->start), std::move(typed->document))
+                              : parse_timeline(utf8::lossy(text));
+    if (!parsed.ok())
+        return CoreError::timeline_load_failed(parsed.error());
+    return std::move(parsed).value();
+}
+
 }
 
 Result<std::string> timeline_folder(Store const& store, std::string_view request_path)
@@ -58,23 +79,29 @@ Result<OpenedTimeline> open_timeline(Store const& store, std::string_view reques
     auto bytes = store.read(timeline_file_path(key.value()));
     if (!bytes.ok())
         return CoreError::not_timeline(key.value());
-    // A current timeline as this program writes it needs no more: reading
-    // it whole also shows it is one object with one "type", "timeline".
-    if (auto direct = read_current_timeline(bytes.value()))
-        return OpenedTimeline { std::move(key.value()), std::move(*direct) };
-    auto typed = typed_document(bytes.value());
-    if (!typed || typed->type != "timeline")
+    auto timeline = timeline_of_file(key.value(), bytes.value());
+    if (!timeline.ok())
+        return timeline.error();
+    return OpenedTimeline { std::move(key.value()), std::move(timeline).value() };
+}
+
+Result<KeptTimeline> open_kept_timeline(ProjectState& state, std::string_view request_path)
+{
+    auto const& store = *state.store;
+    auto key = existing_key(store, request_path);
+    if (!key.ok())
+        return key.error();
+    auto bytes = store.read(timeline_file_path(key.value()));
+    if (!bytes.ok())
         return CoreError::not_timeline(key.value());
-    // The text read as JSON, so it is valid UTF-8; only white space that
-    // JSON itself refuses (a form feed) needs the whole text read again to
-    // be reported as the loader reports it.
-    std::string_view text = bytes.value();
-    bool plain_start = text.substr(0, typed->start).find('\f') == std::string_view::npos;
-    auto parsed = plain_start ? parse_timeline(text.substr(typed->start), std::move(typed->document))
-                              : parse_timeline(utf8::lossy(text));
-    if (!parsed.ok())
-        return CoreError::timeline_load_failed(parsed.error());
-    return OpenedTimeline { std::move(key.value()), std::move(parsed).value() };
+    if (auto kept = state.timeline_reads.find(key.value(), bytes.value()))
+        return KeptTimeline { std::move(key.value()), std::move(kept) };
+    auto timeline = timeline_of_file(key.value(), bytes.value());
+    if (!timeline.ok())
+        return timeline.error();
+    auto shared = std::make_shared<Timeline const>(std::move(timeline).value());
+    state.timeline_reads.keep(key.value(), std::move(bytes).value(), shared);
+    return KeptTimeline { std::move(key.value()), std::move(shared) };
 }
 
 Result<std::string> timeline_folder(Project const& project, std::string_view request_path)

@@ -42,6 +42,17 @@ struct OpenedTimeline {
 // load_timeline does.
 [[nodiscard]] Result<OpenedTimeline> open_timeline(Store const& store, std::string_view request_path);
 
+struct KeptTimeline {
+    // As timeline_folder gives it.
+    std::string key;
+    SharedTimeline timeline;
+};
+
+// open_timeline through the project's kept reads: the file is read every
+// time, and only a file that holds other bytes than at the last read of
+// the key is parsed again. Fails as open_timeline does.
+[[nodiscard]] Result<KeptTimeline> open_kept_timeline(ProjectState& state, std::string_view request_path);
+
 // The timeline in the folder `key` that timeline_folder gave, without
 // resolving it again. Fails with CoreError::Io or TimelineLoadFailed.
 [[nodiscard]] Result<Timeline> load_timeline_at(Store const& store, std::string_view key);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,16 @@ public:
     // Appends to `out`, which holds the whole text once the writer is gone.
     // `expected` is a guess at the written length.
     PrettyWriter(std::string& out, std::size_t expected);
+
+    // Both forms at once, as a tool result carries an answer: `quoted` gets
+    // the pretty text as it stands between the quotes of a string literal,
+    // `compact` the compact text; the bytes are those write_string of the
+    // pretty text (without its quotes) and write(value) give.
+    struct TwoForms {
+        std::string& quoted;
+        std::string& compact;
+    };
+    PrettyWriter(TwoForms out, std::size_t expected);
     PrettyWriter(PrettyWriter const&) = delete;
     PrettyWriter& operator=(PrettyWriter const&) = delete;
 
@@ -44,8 +55,16 @@ private:
     void before_item();
     void open(char bracket);
     void close(char bracket);
+    void put(char c);
+    void new_line();
+    // A string literal, or a number's text: the compact form's bytes as
+    // they stand, the quoted form's escaped.
+    void literal(std::string_view text);
+    void number_text(Number const& number);
 
     detail::Sink m_sink;
+    // Present when both forms are written; m_sink then has the quoted one.
+    std::optional<detail::Sink> m_compact;
     // For every open container, whether it holds anything yet.
     std::vector<bool> m_filled;
     bool m_after_key { false };

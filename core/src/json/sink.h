@@ -52,6 +52,10 @@ public:
     // cursor that writing through it reached.
     std::size_t room(char const* at) const { return static_cast<std::size_t>(m_end - at); }
     void advance(std::size_t count) { m_at += count; }
+    // The whole text so far, and its length: what a piece just written
+    // holds is read back from there.
+    char const* data() const { return m_out.data(); }
+    std::size_t written() const { return static_cast<std::size_t>(m_at - m_out.data()); }
     void fill(std::size_t count, char c)
     {
         if (static_cast<std::size_t>(m_end - m_at) < count)
@@ -85,6 +89,8 @@ private:
 
 // A JSON string literal for `text`, invalid UTF-8 replaced by U+FFFD.
 void append_string(Sink& out, std::string_view text);
+// The same without its two quotes: what `text` becomes inside a literal.
+void append_string_inside(Sink& out, std::string_view text);
 void append_number(Sink& out, Number const& number);
 // A line feed and two spaces for each level of `depth`.
 void append_new_line(Sink& out, std::size_t depth);

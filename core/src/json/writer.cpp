@@ -53,9 +53,10 @@ char* put_escape(char* at, unsigned char c)
 
 }
 
-namespace detail {
+namespace {
 
-void append_string(Sink& out, std::string_view text)
+template<bool quotes>
+void append_literal(Sink& out, std::string_view text)
 {
     char const* at = text.data();
     char const* const end = at + text.size();
@@ -65,7 +66,8 @@ void append_string(Sink& out, std::string_view text)
     // is checked again against what is left.
     out.ensure(text.size() + 16);
     char* to = out.cursor();
-    *to++ = '"';
+    if constexpr (quotes)
+        *to++ = '"';
     while (true) {
         // Eight bytes are stored before they are tested; the room kept
         // ahead covers the bytes past a run that are then written over.
@@ -112,8 +114,23 @@ void append_string(Sink& out, std::string_view text)
         }
         at += step.length;
     }
-    *to++ = '"';
+    if constexpr (quotes)
+        *to++ = '"';
     out.advance(static_cast<std::size_t>(to - out.cursor()));
+}
+
+}
+
+namespace detail {
+
+void append_string(Sink& out, std::string_view text)
+{
+    append_literal<true>(out, text);
+}
+
+void append_string_inside(Sink& out, std::string_view text)
+{
+    append_literal<false>(out, text);
 }
 
 void append_number(Sink& out, Number const& number)

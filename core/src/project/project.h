@@ -4,6 +4,7 @@
 
 #include "error/io_error.h"
 #include "project/saved_file.h"
+#include "project/timeline_reads.h"
 #include "store/store.h"
 
 #include <map>
@@ -51,6 +52,8 @@ public:
     // change through the open project and one through a second opening of
     // its folder cannot overwrite each other.
     std::shared_ptr<std::mutex> manifest_lock { std::make_shared<std::mutex>() };
+    // Guarded by its own lock, taken only inside its calls.
+    TimelineReads timeline_reads;
 };
 
 class Project {

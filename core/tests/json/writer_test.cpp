@@ -149,10 +149,12 @@ TEST(JsonWriter, ValueHelpers)
 }
 
 // The piecewise writer and the whole-value writer must give the same bytes
-// for the same value, whatever nesting, emptiness or depth.
+// for the same value, whatever nesting, emptiness or depth; written in both
+// forms at once, the quoted one must be the pretty text as write_string
+// puts it between quotes, and the compact one the compact text.
 TEST(JsonPrettyWriter, WritesWhatTheValueWriterWrites)
 {
-    auto nested = parse(R"({"k": [1, {"a": [], "b": {}}, "t\n"], "z": -0.0})").value();
+    auto nested = parse(R"({"k": [1, {"a": [], "b": {}}, "t\n\"q\" \\"], "z": -0.0})").value();
     struct Case {
         char const* name;
         void (*calls)(PrettyWriter&, Value const&);
@@ -169,10 +171,12 @@ TEST(JsonPrettyWriter, WritesWhatTheValueWriterWrites)
                 w.number(std::nan(""));
                 w.number(1e16);
                 w.boolean(false);
+                w.boolean(true);
                 w.string("a\"b\x01");
+                w.string("back\\slash \xff\xfe é\n\t");
                 w.end_array();
             },
-            R"([4, 4.0, null, 1e16, false, "a\"b\u0001"])" },
+            R"([4, 4.0, null, 1e16, false, true, "a\"b\u0001", "back\\slash \ufffd\ufffd é\n\t"])" },
         { "members and empty containers",
             [](PrettyWriter& w, Value const&) {
                 w.begin_object();
@@ -185,11 +189,11 @@ TEST(JsonPrettyWriter, WritesWhatTheValueWriterWrites)
                 w.begin_object();
                 w.end_object();
                 w.end_object();
-                w.key("d");
+                w.key("d \"e\"");
                 w.string("x");
                 w.end_object();
             },
-            R"({"a": [], "b": {"c": {}}, "d": "x"})" },
+            R"({"a": [], "b": {"c": {}}, "d \"e\"": "x"})" },
         { "whole values at depth",
             [](PrettyWriter& w, Value const& nested) {
                 w.begin_object();
@@ -227,5 +231,16 @@ TEST(JsonPrettyWriter, WritesWhatTheValueWriterWrites)
             expected.push("last", Value::array());
         }
         EXPECT_EQ(written, write(expected, Style::Pretty)) << c.name;
+
+        std::string quoted = "lead";
+        std::string compact = "lead";
+        {
+            PrettyWriter writer(PrettyWriter::TwoForms { quoted, compact }, 4);
+            c.calls(writer, nested);
+        }
+        std::string literal;
+        write_string(literal, written);
+        EXPECT_EQ(quoted, "lead" + literal.substr(1, literal.size() - 2)) << c.name;
+        EXPECT_EQ(compact, "lead" + write(expected)) << c.name;
     }
 }

@@ -55,7 +55,7 @@ WrittenOutcome entries_text(Result<std::vector<Entry>> entries)
 {
     if (!entries.ok())
         return tool_error(entries.error());
-    return entries_answer_text(entries.value());
+    return entries_result_text(entries.value());
 }
 
 // What a tool that changed the tree tells the window.

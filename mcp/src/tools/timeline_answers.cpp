@@ -3,6 +3,7 @@
 #include "json/pretty_writer.h"
 #include "timeline/timeline_json.h"
 #include "timeline/timeline_layout.h"
+#include "tools/tool_result.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,12 +109,10 @@ json::Value timeline_answer(std::string_view folder, Timeline&& timeline)
     return answer;
 }
 
-std::string timeline_answer_text(std::string_view folder, Timeline const& timeline)
+std::string timeline_result_text(std::string_view folder, Timeline const& timeline)
 {
     auto const sums = scene_starts(timeline.scenes);
-    std::string text;
-    {
-        json::PrettyWriter out(text, expected_length(timeline));
+    return written_result(expected_length(timeline), [&](json::PrettyWriter& out) {
         out.begin_object();
         out.key("duration");
         out.number(sums.total);
@@ -130,8 +129,7 @@ std::string timeline_answer_text(std::string_view folder, Timeline const& timeli
         out.key("timeline");
         out.string(folder);
         out.end_object();
-    }
-    return text;
+    });
 }
 
 json::Value scene_answer(std::span<Scene const> scenes, std::string_view scene_id)

@@ -17,10 +17,10 @@ namespace tarnwick::mcp {
 // timeline's texts move into the answer.
 [[nodiscard]] json::Value timeline_answer(std::string_view folder, Timeline&& timeline);
 
-// The same answer as its pretty JSON text, written straight from the
-// records: the bytes json::write(timeline_answer(...), Style::Pretty)
-// gives, without the value in between.
-[[nodiscard]] std::string timeline_answer_text(std::string_view folder, Timeline const& timeline);
+// The tool result of that answer, written straight from the records: the
+// bytes json::write(tool_result(timeline_answer(...))) gives, without the
+// value in between.
+[[nodiscard]] std::string timeline_result_text(std::string_view folder, Timeline const& timeline);
 
 // {"removed": true}
 [[nodiscard]] json::Value removed_answer();

@@ -77,13 +77,14 @@ ToolOutcome list_timelines(ToolCall const& call)
     return answer;
 }
 
-// One read of the file both resolves and loads the timeline.
-Expected<OpenedTimeline, ToolError> requested_timeline(ToolCall const& call)
+// One read of the file both resolves and loads the timeline; a file
+// unchanged since the last read is not parsed again.
+Expected<KeptTimeline, ToolError> requested_timeline(ToolCall const& call)
 {
     auto requested = required_text_argument(call.arguments, "timeline");
     if (!requested.ok())
         return requested.error();
-    auto opened = open_timeline(*call.state().store, requested.value());
+    auto opened = open_kept_timeline(call.state(), requested.value());
     if (!opened.ok())
         return tool_error(opened.error());
     return std::move(opened).value();
@@ -94,7 +95,7 @@ ToolOutcome get_timeline(ToolCall const& call)
     auto opened = requested_timeline(call);
     if (!opened.ok())
         return opened.error();
-    return timeline_answer(opened.value().key, std::move(opened.value().timeline));
+    return timeline_answer(opened.value().key, Timeline(*opened.value().timeline));
 }
 
 WrittenOutcome get_timeline_text(ToolCall const& call)
@@ -102,7 +103,7 @@ WrittenOutcome get_timeline_text(ToolCall const& call)
     auto opened = requested_timeline(call);
     if (!opened.ok())
         return opened.error();
-    return timeline_answer_text(opened.value().key, opened.value().timeline);
+    return timeline_result_text(opened.value().key, *opened.value().timeline);
 }
 
 ToolOutcome add_scene(ToolCall const& call)

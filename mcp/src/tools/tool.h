@@ -50,10 +50,9 @@ struct ToolCall {
 
 using ToolHandler = ToolOutcome (*)(ToolCall const& call);
 
-// A tool's answer already written as its pretty JSON text (an object, its
-// keys in ascending byte order, its texts valid UTF-8, as the JSON module's
-// writers make them), or its failure. The tools whose answers run long
-// write them so, sparing the value that the text would be made from.
+// A tool's answer already written as its whole result text (written_result
+// in tool_result.h makes it), or its failure. The tools whose answers run
+// long write them so, sparing the value that the text would be made from.
 using WrittenOutcome = Expected<std::string, ToolError>;
 using WrittenHandler = WrittenOutcome (*)(ToolCall const& call);
 

@@ -2,6 +2,7 @@
 
 #include "bridge/app_bridge.h"
 #include "json/pretty_writer.h"
+#include "tools/tool_result.h"
 
 #include <utility>
 
@@ -51,7 +52,7 @@ json::Value entry_json(Entry&& entry)
     return object;
 }
 
-std::string entries_answer_text(std::vector<Entry> const& entries)
+std::string entries_result_text(std::vector<Entry> const& entries)
 {
     // An entry's members, indent and punctuation take about 150 bytes; the
     // guess is kept a little high, as a text that outgrows it is doubled
@@ -60,9 +61,7 @@ std::string entries_answer_text(std::vector<Entry> const& entries)
     for (auto const& entry : entries)
         expected += 150 + entry.name.size() + entry.path.size();
     expected += expected / 16;
-    std::string text;
-    {
-        json::PrettyWriter out(text, expected);
+    return written_result(expected, [&](json::PrettyWriter& out) {
         out.begin_object();
         out.key("entries");
         out.begin_array();
@@ -90,8 +89,7 @@ std::string entries_answer_text(std::vector<Entry> const& entries)
         }
         out.end_array();
         out.end_object();
-    }
-    return text;
+    });
 }
 
 json::Value pages_json(Pages const& pages)

@@ -27,10 +27,10 @@ class AppBridge;
 // The same, taking the entry's texts over: a listing may hold 100,000.
 [[nodiscard]] json::Value entry_json(Entry&& entry);
 
-// {"entries": [entry_json of each]} as its pretty JSON text, written
-// straight from the entries: the bytes json::write(..., Style::Pretty)
-// gives for that value.
-[[nodiscard]] std::string entries_answer_text(std::vector<Entry> const& entries);
+// The tool result of {"entries": [entry_json of each]}, written straight
+// from the entries: the bytes json::write(tool_result(...)) gives for that
+// answer.
+[[nodiscard]] std::string entries_result_text(std::vector<Entry> const& entries);
 
 // {"group"?, "pages": [{"entry", "title", "updated"}], "setUp", "title"?}.
 [[nodiscard]] json::Value pages_json(Pages const& pages);

@@ -3,7 +3,6 @@
 #include "util/utf8.h"
 #include "protocol/tool_catalog.h"
 
-#include <cstring>
 #include <exception>
 #include <string>
 #include <utility>
@@ -76,69 +75,32 @@ json::Value answer_result(json::Value answer)
     return result;
 }
 
-// Pretty JSON without its layout is the compact form: outside strings the
-// pretty writer adds only spaces and line feeds, and inside them it writes
-// no raw line feed, so the spaces there are the text's own.
-void append_compact(std::string& out, std::string_view pretty)
-{
-    auto const start = out.size();
-    out.resize(start + pretty.size());
-    char* to = out.data() + start;
-    char const* at = pretty.data();
-    char const* const end = at + pretty.size();
-    while (at < end) {
-        char const c = *at;
-        if (c == ' ' || c == '\n') {
-            ++at;
-            continue;
-        }
-        if (c != '"') {
-            *to++ = c;
-            ++at;
-            continue;
-        }
-        // The closing quote is the first one after an even run of
-        // backslashes (none included).
-        char const* close = at + 1;
-        while (true) {
-            close = static_cast<char const*>(std::memchr(close, '"', static_cast<std::size_t>(end - close)));
-            if (!close) {
-                close = end - 1;
-                break;
-            }
-            char const* escapes = close;
-            while (escapes[-1] == '\\')
-                --escapes;
-            if ((close - escapes) % 2 == 0)
-                break;
-            ++close;
-        }
-        auto const length = static_cast<std::size_t>(close + 1 - at);
-        std::memcpy(to, at, length);
-        to += length;
-        at += length;
-    }
-    out.resize(static_cast<std::size_t>(to - out.data()));
-}
-
 }
 
 std::string tool_result_text(WrittenOutcome outcome)
 {
     if (!outcome.ok())
         return json::write(tool_result(ToolOutcome(std::move(outcome.error()))));
-    auto const& pretty = outcome.value();
+    return std::move(outcome.value());
+}
+
+std::string written_result(std::size_t expected, std::function<void(json::PrettyWriter&)> const& write)
+{
+    constexpr std::string_view lead = R"({"content":[{"text":")";
+    constexpr std::string_view middle = R"(","type":"text"}],"isError":false,"structuredContent":)";
     std::string text;
+    std::string compact;
     try {
-        // Room for the escaped text as the string writer lays it out (it
-        // may double what it first takes, which must not move the text),
-        // and so for the shorter compact copy after it and the reply's
-        // lead put in front later.
-        text.reserve(pretty.size() * 5 / 2 + 256);
-        text += R"({"content":[{"text":)";
-        json::write_string(text, pretty);
-        text += R"(,"type":"text"}],"isError":false,"structuredContent":)";
-        append_compact(text, pretty);
+        // Room for the compact copy after the text, so that joining them
+        // copies only the compact one.
+        text.reserve(lead.size() + expected * 2 + middle.size() + 64);
+        text += lead;
+        {
+            json::PrettyWriter out(json::PrettyWriter::TwoForms { text, compact }, expected);
+            write(out);
+        }
+        text += middle;
+        text += compact;
         text += '}';
     } catch (std::exception const&) {
         return json::write(tool_error_result(unwritable));

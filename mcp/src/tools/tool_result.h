@@ -4,8 +4,11 @@
 // {"content": [{"text", "type": "text"}], "isError", "structuredContent"?}.
 
 #include "json/json.h"
+#include "json/pretty_writer.h"
 #include "tools/tool.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace tarnwick::mcp {
@@ -21,9 +24,14 @@ namespace tarnwick::mcp {
 [[nodiscard]] json::Value tool_result(ToolOutcome outcome);
 
 // The compact JSON text of that result, json::write(tool_result(outcome))
-// byte for byte, for an answer given as its pretty text: the text goes in
-// as it is, and the structured copy is the same text with the layout
-// taken out.
+// byte for byte: a written answer already is that text.
 [[nodiscard]] std::string tool_result_text(WrittenOutcome outcome);
+
+// The result text of an answer that `write` describes to the pretty writer
+// it is handed (an object, its keys in ascending byte order): one pass
+// writes both the text item and the structured copy, which are the pretty
+// and the compact text of the same answer. `expected` is a guess at the
+// pretty text's length.
+[[nodiscard]] std::string written_result(std::size_t expected, std::function<void(json::PrettyWriter&)> const& write);
 
 }

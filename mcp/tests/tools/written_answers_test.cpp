@@ -126,6 +126,29 @@ TEST_F(WrittenAnswers, SendTheBytesOfTheWrittenValue)
     }
 }
 
+// A timeline read before is kept in memory; a file changed behind it, by
+// a writer that kept its length and time, must still be answered afresh
+// on both roads.
+TEST_F(WrittenAnswers, AFileChangedBehindTheLastReadIsReadAgain)
+{
+    write_file("Cut/metadata.json", std::string(odd_texts));
+    auto const arguments = json::parse_canonical(R"({"timeline":"Cut"})").value();
+    auto const before = as_text("get_timeline", arguments);
+    EXPECT_EQ(before, by_value("get_timeline", arguments));
+
+    auto const file = m_folder.path() / "Cut" / "metadata.json";
+    auto const time = std::filesystem::last_write_time(file);
+    auto changed = std::string(odd_texts);
+    changed.replace(changed.find("Visuals"), 7, "Sounds!");
+    write_file("Cut/metadata.json", changed);
+    std::filesystem::last_write_time(file, time);
+
+    auto const after = as_text("get_timeline", arguments);
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.find("Sounds!"), std::string::npos);
+    EXPECT_EQ(by_value("get_timeline", arguments), after);
+}
+
 TEST_F(WrittenAnswers, ArgumentsThatAreNotAnObjectCountAsNone)
 {
     write_file("a.md", "a");
