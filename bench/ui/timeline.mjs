@@ -100,7 +100,9 @@ try {
   console.log(`  click on an option to the repaint ${ms(click.repaint)} (longest ${ms(click.repaint_max)}); `
     + `to the editTimeline answer applied ${ms(click.answer)} (longest ${ms(click.answer_max)}); `
     + 'no reference figure: one frame (16.7 ms) is what a person sees as at once');
-  console.log(`  the minimap's redraw after a choice: longest task ${ms(click.settling_longest)}; target none over 50 ms`);
+  console.log(`  the click handler itself ${ms(click.handler)} (longest ${ms(click.handler_max)})`);
+  console.log(`  the minimap's redraw after a choice: longest task ${click.long_tasks_seen ? ms(click.settling_longest) : '(not reported by this engine)'}, `
+    + `a 10 ms timer at most ${ms(click.settling_late)} late, longest frame ${ms(click.settling_frame_max)}; target none over 50 ms`);
 } finally {
   await browser.stop();
   await server.close();

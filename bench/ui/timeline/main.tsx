@@ -117,7 +117,11 @@ async function draw(scenes: number): Promise<Drawn & { render_ms: number }> {
     dispose_root = dispose;
     const made = create_app();
     made.project.set({ name: 'Film', root, setUp: true, updated: false, pinned: false, done: false });
-    const [seen, set_seen] = createSignal<PageSeen>();
+    // The person has seen the timeline as it loads (a copy, as the shell
+    // answers it), so every change is compared with it as on a real page.
+    const [seen, set_seen] = createSignal<PageSeen>({
+      first: false, timelines: { [PATH]: JSON.parse(JSON.stringify(stored)) as Timeline },
+    });
     const context = create_page_context(made, seen, set_seen);
     return { app: made, page: context, ctx: timeline_state(context, PATH) };
   });
@@ -280,6 +284,9 @@ const bench = {
     const repaint: number[] = [];
     const answer: number[] = [];
     const after: number[] = [];
+    const handler: number[] = [];
+    let late = 0;
+    let frame_max = 0;
     const scroller = kept!.container.querySelector<HTMLElement>('.page-scroll')!;
     const scenes = kept!.ctx.timeline()!.scenes;
     for (let run = 0; run < runs; run += 1) {
@@ -293,17 +300,22 @@ const bench = {
       const before = kept!.shown.length;
       const start = performance.now();
       button.click();
+      handler.push(performance.now() - start);
       repaint.push((await painted()) - start);
       while (kept!.shown.length < before + 2)
         await wait();
       answer.push(kept!.shown[before + 1]! - start);
       const stop = watch();
       await wait(1500);
-      after.push(stop().longest_task);
+      const settled = stop();
+      after.push(settled.longest_task);
+      late = Math.max(late, settled.late);
+      frame_max = Math.max(frame_max, settled.frame_max);
     }
     return {
       repaint: median(repaint), answer: median(answer), repaint_max: Math.max(...repaint), answer_max: Math.max(...answer),
-      settling_longest: Math.max(...after),
+      settling_longest: Math.max(...after), handler: median(handler), handler_max: Math.max(...handler),
+      settling_late: late, settling_frame_max: frame_max, long_tasks_seen: PerformanceObserver.supportedEntryTypes.includes('longtask'),
     };
   },
 };

@@ -90,6 +90,43 @@ describe('the copy kept between redraws', () => {
     page.remove();
   });
 
+  const observe_changes = (page: HTMLElement, changes: ReturnType<typeof new_changes>, change: () => void) => {
+    const observer = new MutationObserver(() => undefined);
+    observer.observe(page, { childList: true, subtree: true, characterData: true, attributes: true,
+      attributeFilter: ['class'], attributeOldValue: true });
+    change();
+    for (const record of observer.takeRecords())
+      note_change(page, changes, record);
+    observer.disconnect();
+  };
+  const height = (element: Element, value: number) => Object.defineProperty(element, 'offsetHeight', { value, configurable: true });
+
+  test('a scene added, then a change inside it, still equals a whole copy', () => {
+    const page = make_page();
+    const changes = new_changes();
+    const copy = redraw_copy(page, undefined, changes);
+    observe_changes(page, changes, () => page.querySelector('.scenes')!.insertAdjacentHTML('beforeend', SCENE(5)));
+    expect(redraw_copy(page, copy, changes)).toBe(copy);
+    observe_changes(page, changes, () => { page.querySelector('[data-scene="s5"] h2')!.textContent = 'Renamed'; });
+    expect(redraw_copy(page, copy, changes).outerHTML).toBe(whole_copy(page));
+    page.remove();
+  });
+
+  test('a copied scene takes its scene\'s height when copied again, and every scene does after a resize', () => {
+    const page = make_page();
+    const changes = new_changes();
+    const copy = redraw_copy(page, undefined, changes);
+    const copied_height = (n: number) => (copy.querySelector(`[data-scene="s${n}"]`) as HTMLElement).style.height;
+    page.querySelectorAll('.scene').forEach((scene) => height(scene, 90));
+    observe_changes(page, changes, () => { page.querySelector('[data-scene="s2"] h2')!.textContent = 'Longer'; });
+    redraw_copy(page, copy, changes);
+    expect([1, 2, 3, 4].map(copied_height)).toEqual(['0px', '90px', '0px', '0px']);
+    changes.sizes = true;
+    redraw_copy(page, copy, changes);
+    expect([1, 2, 3, 4].map(copied_height)).toEqual(['90px', '90px', '90px', '90px']);
+    page.remove();
+  });
+
   test('the copy has no ids, test ids, sound or video of its own', () => {
     const page = make_page();
     const copy = redraw_copy(page, undefined, new_changes());

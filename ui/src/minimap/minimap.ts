@@ -87,12 +87,14 @@ function set_style(element: HTMLElement, style: string): void {
 /** What changed in the page since its copy was made. */
 export interface CopyChanges {
   whole: boolean;
+  /** Whether the page was resized: every copied scene takes its height again. */
+  sizes: boolean;
   /** Scenes, and the page's own children where no scene holds the change. */
   parts: Set<Element>;
 }
 
 export function new_changes(): CopyChanges {
-  return { whole: true, parts: new Set() };
+  return { whole: true, sizes: true, parts: new Set() };
 }
 
 /**
@@ -164,50 +166,89 @@ function take_over(old: Element, fresh: Element): void {
   old.replaceChildren(...fresh.childNodes);
 }
 
-/** The copy brought up to date with `page`: what changed is copied again, or all of it when that is simpler. */
+// Each scene of a page to its scene in the copy, so that a change in one
+// scene finds its copy without listing the long column of scenes again.
+const copied_scenes = new WeakMap<Element, HTMLElement>();
+
+function pair_scenes(original: Element, copied: Element, into: [HTMLElement, HTMLElement][]): void {
+  const originals = original.querySelectorAll<HTMLElement>('.scene');
+  const copies = copied.querySelectorAll<HTMLElement>('.scene');
+  originals.forEach((scene, i) => {
+    const copied_scene = copies[i];
+    if (copied_scene) {
+      copied_scenes.set(scene, copied_scene);
+      into.push([scene, copied_scene]);
+    }
+  });
+}
+
+/**
+ * The copy brought up to date with `page`: what changed is copied again, or
+ * all of it when that is simpler. The copied scenes take the heights of the
+ * scenes they copy: the scenes copied again, or every scene after a resize.
+ */
 export function redraw_copy(page: HTMLElement, copy: HTMLElement | undefined, changes: CopyChanges): HTMLElement {
-  const scenes = [...page.querySelectorAll<HTMLElement>('.scene')];
-  const replacements: [Element, HTMLElement][] = [];
+  const replacements: [Element, HTMLElement, Element][] = [];
   let whole = changes.whole || !copy || copy.children.length !== page.children.length;
   if (!whole) {
-    const copied_scenes = copy!.querySelectorAll('.scene');
-    whole = copied_scenes.length !== scenes.length;
     // A scene inside a block that is copied again comes with the block.
     const blocks = [...changes.parts].filter((part) => part.parentElement === page);
     for (const part of changes.parts) {
-      if (whole)
-        break;
       if (part.parentElement === page) {
         const index = Array.prototype.indexOf.call(page.children, part);
-        if (index < 0)
+        if (index < 0) {
           whole = true;
-        else
-          replacements.push([copy!.children[index]!, copy_for_drawing(part as HTMLElement)]);
+          break;
+        }
+        replacements.push([copy!.children[index]!, copy_for_drawing(part as HTMLElement), part]);
       } else if (!blocks.some((block) => block.contains(part))) {
-        const index = scenes.indexOf(part as HTMLElement);
-        if (index < 0)
+        const copied = copied_scenes.get(part);
+        if (!copied || !page.contains(part) || !copy!.contains(copied)) {
           whole = true;
-        else
-          replacements.push([copied_scenes[index]!, copy_for_drawing(part as HTMLElement)]);
+          break;
+        }
+        replacements.push([copied, copy_for_drawing(part as HTMLElement), part]);
       }
     }
   }
+  const sizes = whole || changes.sizes;
   changes.whole = false;
+  changes.sizes = false;
   changes.parts.clear();
-  const next = whole ? copy_for_drawing(page) : copy!;
+  // The scenes that take their heights, paired with their copies.
+  const pairs: [HTMLElement, HTMLElement][] = [];
+  let next: HTMLElement;
+  if (whole) {
+    next = copy_for_drawing(page);
+    pair_scenes(page, next, pairs);
+  } else {
+    next = copy!;
+    for (const [old, fresh, original] of replacements) {
+      if (old.classList.contains('scene'))
+        pairs.push([original as HTMLElement, old as HTMLElement]);
+      else
+        pair_scenes(original, fresh, pairs);
+    }
+    if (sizes) {
+      pairs.length = 0;
+      for (const scene of page.querySelectorAll<HTMLElement>('.scene')) {
+        const copied = copied_scenes.get(scene);
+        if (copied)
+          pairs.push([scene, copied]);
+      }
+    }
+  }
   // The original's layout is read before the copy changes, so it is laid out once.
-  const heights = scenes.map((scene) => scene.offsetHeight);
+  const heights = pairs.map(([scene]) => scene.offsetHeight);
   for (const [old, fresh] of replacements) {
     if (old.classList.contains('scene'))
       take_over(old, fresh);
     else
       old.replaceWith(fresh);
   }
-  const copied = next.querySelectorAll<HTMLElement>('.scene');
-  scenes.forEach((scene, i) => {
-    const copied_scene = copied[i];
-    if (copied_scene && scene.isConnected)
-      set_style(copied_scene, `height:${heights[i]}px;contain-intrinsic-size:auto ${heights[i]}px;overflow:hidden;contain:strict`);
+  pairs.forEach(([scene, copied], i) => {
+    if (scene.isConnected)
+      set_style(copied, `height:${heights[i]}px;contain-intrinsic-size:auto ${heights[i]}px;overflow:hidden;contain:strict`);
   });
   return next;
 }
@@ -268,8 +309,10 @@ export function mount_minimap(e: MinimapElements): () => void {
     attributeFilter: ['class'], attributeOldValue: true });
   const resizes = new ResizeObserver(() => {
     lay_out();
-    if (Math.abs(e.page.offsetHeight - last_drawn_height) >= 1)
+    if (Math.abs(e.page.offsetHeight - last_drawn_height) >= 1) {
+      changes.sizes = true;
       redraw_soon();
+    }
   });
   resizes.observe(e.page);
   resizes.observe(e.minimap);

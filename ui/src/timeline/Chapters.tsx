@@ -1,4 +1,4 @@
-import { For } from 'solid-js';
+import { For, createSelector } from 'solid-js';
 import { chapter_fill, chapter_grow, seek_time } from './clock';
 import { use_timeline } from './context';
 
@@ -14,6 +14,10 @@ export function Chapters() {
     });
     ctx.time.set(seek_time(edges, event.clientX, ctx.spans, ctx.layout().total));
   };
+  // A move to another scene tells only the chapters whose place flips, not
+  // every chapter of a long timeline.
+  const is_current = createSelector<number, number>(ctx.current_index);
+  const is_before = createSelector<number, number>(ctx.current_index, (index, current) => index < current);
   const title = (index: number) => {
     const number = index + 1;
     return `${number} · ${ctx.doc.scenes[index]?.title ?? `Scene ${number}`}`;
@@ -32,11 +36,11 @@ export function Chapters() {
       onPointerCancel={() => { scrubbing = false; }}>
       <For each={ctx.spans}>
         {(span, index) => (
-          <div class="chapter" classList={{ current: ctx.current_index() === index() }} title={title(index())}
+          <div class="chapter" classList={{ current: is_current(index()) }} title={title(index())}
             style={{ 'flex-grow': String(chapter_grow(span.duration)) }}>
             <div class="chapter-fill" style={{
               // Only the current chapter follows the playhead frame by frame.
-              transform: `scaleX(${index() === ctx.current_index() ? chapter_fill(index(), index(), span, ctx.time()) : chapter_fill(index(), ctx.current_index(), span, 0)})`,
+              transform: `scaleX(${is_current(index()) ? chapter_fill(index(), index(), span, ctx.time()) : is_before(index()) ? 1 : 0})`,
             }} />
           </div>
         )}

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { timeline_of } from '../test/timelines';
-import { arrow_part, changed_ids, continued_from, part_count, sound_clips } from './derive';
+import { arrow_part, changed_ids, changed_ids_tracker, continued_from, part_count, sound_clips } from './derive';
 
 const seen = timeline_of([
   { duration: 4, title: 'Harbour', parts: [{ options: ['a.png', 'b.png'] }, { name: 'Music', options: ['m.wav'] }] },
@@ -29,6 +29,20 @@ describe('the changed set against the seen timeline', () => {
     const moved = now.scenes[0]!.parts[1]!.options.pop()!;
     now.scenes[1]!.parts[0]!.options.push(moved);
     expect([...changed_ids(now, seen)].sort()).toEqual(['option-4', 'part-1', 'part-2', 'part-3', 'scene-1', 'scene-2']);
+  });
+
+  test('remembered per scene, it follows an edited scene and a new seen timeline', () => {
+    const changes = changed_ids_tracker();
+    const first = structuredClone(seen);
+    expect([...changes(first, seen)]).toEqual([]);
+    // An edit replaces the scene it changes and keeps the other's object.
+    const scene = structuredClone(first.scenes[1]!);
+    scene.parts[0]!.options[0]!.label = 'Wide';
+    const edited = { ...first, scenes: [first.scenes[0]!, scene] };
+    expect([...changes(edited, seen)].sort()).toEqual(['option-4', 'part-3', 'scene-2']);
+    expect([...changes(first, seen)]).toEqual([]);
+    // Once the person has seen the edit, nothing is marked.
+    expect([...changes(edited, structuredClone(edited))]).toEqual([]);
   });
 });
 

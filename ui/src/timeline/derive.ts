@@ -6,6 +6,74 @@ import type { MediaSegment, SceneSpan, TimelineLayout } from '../lib/core';
 import type { MediaOption, Part, Scene, Timeline } from '../host/types';
 import { same } from '../lib/same';
 
+/** The seen timeline's scenes, parts and options by id. */
+export interface SeenIndex {
+  scenes: Map<string, Scene>;
+  parts: Map<string, Part>;
+  options: Map<string, MediaOption>;
+}
+
+export function seen_index(seen: Timeline): SeenIndex {
+  const index: SeenIndex = { scenes: new Map(), parts: new Map(), options: new Map() };
+  for (const scene of seen.scenes) {
+    index.scenes.set(scene.id, scene);
+    for (const part of scene.parts) {
+      index.parts.set(part.id, part);
+      for (const option of part.options)
+        index.options.set(option.id, option);
+    }
+  }
+  return index;
+}
+
+/** The ids of `scene`, its parts and their options that are new or differ from their counterparts (same id) in `seen`. */
+export function changed_in_scene(scene: Scene, seen: SeenIndex): string[] {
+  const changed: string[] = [];
+  const mark = <T>(id: string, now: T, before: Map<string, T>) => {
+    const then = before.get(id);
+    if (then === undefined || !same(now, then))
+      changed.push(id);
+  };
+  mark(scene.id, scene, seen.scenes);
+  for (const part of scene.parts) {
+    mark(part.id, part, seen.parts);
+    for (const option of part.options)
+      mark(option.id, option, seen.options);
+  }
+  return changed;
+}
+
+/**
+ * `changed_ids` that remembers each scene's answer while the seen timeline
+ * stays the same object: an edit keeps the objects of the scenes it did not
+ * change, so on a long timeline only the changed scenes are compared again.
+ */
+export function changed_ids_tracker(): (timeline: Timeline | undefined, seen: Timeline | undefined) => Set<string> {
+  let indexed: Timeline | undefined;
+  let index: SeenIndex | undefined;
+  let answers = new WeakMap<Scene, readonly string[]>();
+  return (timeline, seen) => {
+    const changed = new Set<string>();
+    if (!timeline || !seen)
+      return changed;
+    if (seen !== indexed || !index) {
+      indexed = seen;
+      index = seen_index(seen);
+      answers = new WeakMap();
+    }
+    for (const scene of timeline.scenes) {
+      let ids = answers.get(scene);
+      if (!ids) {
+        ids = changed_in_scene(scene, index);
+        answers.set(scene, ids);
+      }
+      for (const id of ids)
+        changed.add(id);
+    }
+    return changed;
+  };
+}
+
 /**
  * The ids of the scenes, parts and options that are new or differ from
  * their counterparts (same id) in the seen timeline; empty while either
@@ -13,34 +81,7 @@ import { same } from '../lib/same';
  * scene heads lead to what changed.
  */
 export function changed_ids(timeline: Timeline | undefined, seen: Timeline | undefined): Set<string> {
-  const changed = new Set<string>();
-  if (!timeline || !seen)
-    return changed;
-  const scenes = new Map<string, Scene>();
-  const parts = new Map<string, Part>();
-  const options = new Map<string, MediaOption>();
-  for (const scene of seen.scenes) {
-    scenes.set(scene.id, scene);
-    for (const part of scene.parts) {
-      parts.set(part.id, part);
-      for (const option of part.options)
-        options.set(option.id, option);
-    }
-  }
-  const mark = <T>(id: string, now: T, before: Map<string, T>) => {
-    const then = before.get(id);
-    if (then === undefined || !same(now, then))
-      changed.add(id);
-  };
-  for (const scene of timeline.scenes) {
-    mark(scene.id, scene, scenes);
-    for (const part of scene.parts) {
-      mark(part.id, part, parts);
-      for (const option of part.options)
-        mark(option.id, option, options);
-    }
-  }
-  return changed;
+  return changed_ids_tracker()(timeline, seen);
 }
 
 /** Whether two sets hold the same ids. */

@@ -21,7 +21,7 @@ import type { App } from '../state/app';
 import { type Cell, cell } from '../state/cell';
 import { advance, current_scene_index, start_time } from './clock';
 import {
-  type ContinuedFrom, changed_ids, continued_from, first_part_with_options, same_ids, span_of_part,
+  type ContinuedFrom, changed_ids_tracker, continued_from, first_part_with_options, same_ids, span_of_part,
 } from './derive';
 import { handle_timeline_key } from './keys';
 import { layout_input, relayout } from './relayout';
@@ -151,7 +151,11 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
 
   const current_index = createMemo(() => current_scene_index(layout().spans, time()));
   const current_scene = createMemo(() => layout().spans[current_index()]?.id);
+  // Compared with the seen timeline scene by scene, each scene once per
+  // object; a view is told only when its own mark flips.
+  const changed_ids = changed_ids_tracker();
   const changed = createMemo(() => changed_ids(timeline(), seen_timeline()), new Set<string>(), { equals: same_ids });
+  const is_changed = createSelector<ReadonlySet<string>, string>(changed, (id, ids) => ids.has(id));
   const carried = createMemo(() => continued_from(timeline(), layout()));
   const is_focused = createSelector<string | undefined, string>(focused_part);
   const is_current = createSelector<string | undefined, string>(current_scene);
@@ -378,7 +382,7 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
   const ctx: TimelineCtx = {
     app, core: shared, timeline_path: path, timeline, doc, spans, load_error, focused_part, time, playing, repeat,
     play_run, expanded, history, layout, current_index, current_scene, seen_timeline, continued_from: carried,
-    is_changed: (id) => changed().has(id),
+    is_changed,
     is_focused, is_current, media_kind, scenes_element,
     load, edit,
     undo: () => step_history('undoTimeline'),
