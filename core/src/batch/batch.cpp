@@ -118,7 +118,7 @@ BatchResult<CommittedBatch> commit_batch(Project const& project, std::string_vie
     // batch without them takes the ids the timeline gives it now.
     if (committed.value() != planned && imports_any(imported))
         return batch_error(CoreError::io(changed_meanwhile));
-    auto saved = save_timeline(*state.store, key, timeline);
+    auto saved = save_timeline(state, key, timeline);
     if (!saved.ok())
         return batch_error(saved.error());
     if (timeline_changed(before, timeline))

@@ -138,11 +138,17 @@ Result<Timeline> load_timeline(Project const& project, std::string_view request_
     return load_timeline(*project.state().store, request_path);
 }
 
-Result<void> save_timeline(Store const& store, std::string_view key, Timeline const& timeline)
+Result<void> save_timeline(ProjectState& state, std::string_view key, Timeline const& timeline)
 {
-    auto written = store.write(timeline_file_path(key), write_timeline_json(timeline));
+    auto text = write_timeline_json(timeline);
+    auto written = state.store->write(timeline_file_path(key), text);
     if (!written.ok())
         return io_error_to_core(written.error());
+    // Another writer may replace the file before this is kept; a read
+    // compares the file's bytes with these, so it then parses as before.
+    auto kept = timeline;
+    if (make_read_back_form(kept))
+        state.timeline_reads.keep(std::string(key), std::move(text), std::make_shared<Timeline const>(std::move(kept)));
     return {};
 }
 

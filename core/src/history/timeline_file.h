@@ -58,7 +58,12 @@ struct KeptTimeline {
 [[nodiscard]] Result<Timeline> load_timeline_at(Store const& store, std::string_view key);
 
 // Writes the document text to the key's file (replacing it whole). Fails
-// with CoreError::Io; the previous file then stays as it was.
-[[nodiscard]] Result<void> save_timeline(Store const& store, std::string_view key, Timeline const& timeline);
+// with CoreError::Io; the previous file then stays as it was. The saved
+// timeline is kept as the project's last read of the file, beside the
+// bytes written, so the next open_kept_timeline of the unchanged file
+// takes it without parsing. What is kept is what reading those bytes
+// gives (make_read_back_form); a timeline whose text only a read can tell
+// is not kept, and the next read parses it.
+[[nodiscard]] Result<void> save_timeline(ProjectState& state, std::string_view key, Timeline const& timeline);
 
 }

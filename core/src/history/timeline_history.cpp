@@ -38,7 +38,7 @@ Result<TimelineEdit> edit_timeline(ProjectState& state, std::string_view request
     if (!applied.ok())
         return CoreError::timeline_edit_failed(applied.error());
     normalize_timeline(timeline);
-    auto saved = save_timeline(*state.store, key, timeline);
+    auto saved = save_timeline(state, key, timeline);
     if (!saved.ok())
         return saved.error();
     if (timeline_changed(before, timeline))
@@ -63,7 +63,7 @@ Result<Timeline> step_history(ProjectState& state, std::string_view request_path
     from.pop_back();
     auto restored = timeline_of(taken);
     // Written as remembered, not normalised again, so the bytes come back.
-    auto saved = save_timeline(*state.store, key, restored);
+    auto saved = save_timeline(state, key, restored);
     if (!saved.ok()) {
         // The file still holds the current timeline; losing the step here
         // would make a passing disk fault cost the user their history.
