@@ -103,7 +103,7 @@ BatchResult<CommittedBatch> commit_batch(Project const& project, std::string_vie
 {
     auto& state = project.state();
     std::lock_guard lock(state.histories_mutex);
-    auto opened = open_timeline(*state.store, timeline_path);
+    auto opened = open_timeline_to_change(state, timeline_path);
     if (!opened.ok())
         return batch_error(opened.error());
     auto const& key = opened.value().key;

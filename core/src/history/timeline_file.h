@@ -22,6 +22,9 @@ namespace tarnwick {
 // "timeline").
 [[nodiscard]] Result<std::string> timeline_folder(Store const& store, std::string_view request_path);
 [[nodiscard]] Result<std::string> timeline_folder(Project const& project, std::string_view request_path);
+// The same, answered from the project's kept reads when the file holds the
+// bytes of one, which spares reading a long file as JSON.
+[[nodiscard]] Result<std::string> timeline_folder(ProjectState& state, std::string_view request_path);
 
 // "metadata.json" for the root key, else "{key}/metadata.json".
 [[nodiscard]] std::string timeline_file_path(std::string_view key);
@@ -41,6 +44,13 @@ struct OpenedTimeline {
 // timeline_folder and load_timeline_at in one read of the file. Fails as
 // load_timeline does.
 [[nodiscard]] Result<OpenedTimeline> open_timeline(Store const& store, std::string_view request_path);
+
+// open_timeline for a change that is saved after: the project's kept read
+// taken out when the file holds its bytes (moved, or copied while a reader
+// still has it; either costs far less than parsing), else the file parsed.
+// Nothing is kept until the save keeps what it writes. Fails as
+// open_timeline does.
+[[nodiscard]] Result<OpenedTimeline> open_timeline_to_change(ProjectState& state, std::string_view request_path);
 
 struct KeptTimeline {
     // As timeline_folder gives it.

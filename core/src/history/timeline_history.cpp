@@ -26,7 +26,7 @@ EditHistory& history_of_locked(ProjectState& state, std::string const& key)
 Result<TimelineEdit> edit_timeline(ProjectState& state, std::string_view request_path, TimelineOp op)
 {
     std::lock_guard lock(state.histories_mutex);
-    auto opened = open_timeline(*state.store, request_path);
+    auto opened = open_timeline_to_change(state, request_path);
     if (!opened.ok())
         return opened.error();
     auto const& key = opened.value().key;
@@ -49,7 +49,7 @@ Result<TimelineEdit> edit_timeline(ProjectState& state, std::string_view request
 Result<Timeline> step_history(ProjectState& state, std::string_view request_path, HistoryDirection direction)
 {
     std::lock_guard lock(state.histories_mutex);
-    auto opened = open_timeline(*state.store, request_path);
+    auto opened = open_timeline_to_change(state, request_path);
     if (!opened.ok())
         return opened.error();
     auto const& key = opened.value().key;

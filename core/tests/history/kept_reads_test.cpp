@@ -286,5 +286,27 @@ TEST_F(KeptReads, EverySaveRoadKeepsWhatItWrote)
         }
     }
 }
+// An edit takes the kept timeline to change it; a reader that still holds
+// it (another agent's get_timeline writing its answer) keeps what it read.
+TEST_F(KeptReads, AnEditLeavesAHeldReadAlone)
+{
+    auto held = open_kept_timeline(project().state(), timeline_key);
+    ASSERT_TRUE(held.ok());
+    auto const before = *held.value().timeline;
+    TimelineOp::UpdateScene update;
+    update.scene_id = "scene-1";
+    update.title = "Edited";
+    ASSERT_TRUE(edit_timeline(project(), timeline_key, TimelineOp { update }).ok());
+    EXPECT_EQ(*held.value().timeline, before);
+
+    // A refused edit keeps nothing it took; the next read parses the file.
+    update.scene_id = "scene-9";
+    ASSERT_FALSE(edit_timeline(project(), timeline_key, TimelineOp { update }).ok());
+    auto after = open_kept_timeline(project().state(), timeline_key);
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(after.value().timeline->scenes.at(0).title, "Edited");
+    EXPECT_EQ(*after.value().timeline, opened_plainly(project(), timeline_key));
+}
+
 }
 }
