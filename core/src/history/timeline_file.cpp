@@ -108,16 +108,24 @@ Result<std::string> timeline_folder(ProjectState& state, std::string_view reques
     return std::move(key);
 }
 
+namespace {
+
+Result<OpenedTimeline> parsed(TimelineBytes& read)
+{
+    auto timeline = timeline_of_file(read.key, read.bytes);
+    if (!timeline.ok())
+        return timeline.error();
+    return OpenedTimeline { std::move(read.key), std::move(timeline).value() };
+}
+
+}
+
 Result<OpenedTimeline> open_timeline(Store const& store, std::string_view request_path)
 {
     auto read = read_timeline_bytes(store, request_path);
     if (!read.ok())
         return read.error();
-    auto& [key, bytes] = read.value();
-    auto timeline = timeline_of_file(key, bytes);
-    if (!timeline.ok())
-        return timeline.error();
-    return OpenedTimeline { std::move(key), std::move(timeline).value() };
+    return parsed(read.value());
 }
 
 Result<OpenedTimeline> open_timeline_to_change(ProjectState& state, std::string_view request_path)
@@ -128,10 +136,7 @@ Result<OpenedTimeline> open_timeline_to_change(ProjectState& state, std::string_
     auto& [key, bytes] = read.value();
     if (auto taken = state.timeline_reads.take(key, bytes))
         return OpenedTimeline { std::move(key), std::move(*taken) };
-    auto timeline = timeline_of_file(key, bytes);
-    if (!timeline.ok())
-        return timeline.error();
-    return OpenedTimeline { std::move(key), std::move(timeline).value() };
+    return parsed(read.value());
 }
 
 Result<KeptTimeline> open_kept_timeline(ProjectState& state, std::string_view request_path)
