@@ -144,13 +144,17 @@ void remove_created_files(Project const& project, std::vector<std::string> const
 BatchResult<BatchDone> run_batch(Project const& project, std::string_view timeline_path,
     std::vector<BatchScene> const& items)
 {
-    auto key = timeline_folder(project, timeline_path);
+    auto key = timeline_folder(project.state(), timeline_path);
     if (!key.ok())
         return batch_error(key.error());
-    auto loaded = load_timeline_at(*project.state().store, key.value());
-    if (!loaded.ok())
-        return batch_error(loaded.error());
-    auto plan = plan_batch(loaded.value(), items, nullptr);
+    // Planned on a copy of the kept read, which the commit then takes: the
+    // file is parsed at most once, not once to plan and again to commit.
+    auto kept = open_kept_timeline(project.state(), key.value());
+    if (!kept.ok())
+        return batch_error(kept.error());
+    auto copy = Timeline(*kept.value().timeline);
+    kept.value().timeline.reset();
+    auto plan = plan_batch(copy, items, nullptr);
     if (!plan.ok())
         return plan.error();
     auto const& planned = plan.value();
