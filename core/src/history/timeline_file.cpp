@@ -108,35 +108,34 @@ Result<std::string> timeline_folder(ProjectState& state, std::string_view reques
     return std::move(key);
 }
 
-namespace {
-
-Result<OpenedTimeline> parsed(TimelineBytes& read)
-{
-    auto timeline = timeline_of_file(read.key, read.bytes);
-    if (!timeline.ok())
-        return timeline.error();
-    return OpenedTimeline { std::move(read.key), std::move(timeline).value() };
-}
-
-}
-
 Result<OpenedTimeline> open_timeline(Store const& store, std::string_view request_path)
 {
     auto read = read_timeline_bytes(store, request_path);
     if (!read.ok())
         return read.error();
-    return parsed(read.value());
+    auto timeline = timeline_of_file(read.value().key, read.value().bytes);
+    if (!timeline.ok())
+        return timeline.error();
+    return OpenedTimeline { std::move(read.value().key), std::move(timeline).value() };
 }
 
-Result<OpenedTimeline> open_timeline_to_change(ProjectState& state, std::string_view request_path)
+Result<TimelineToChange> open_timeline_to_change(ProjectState& state, std::string_view request_path)
 {
     auto read = read_timeline_bytes(*state.store, request_path);
     if (!read.ok())
         return read.error();
     auto& [key, bytes] = read.value();
     if (auto taken = state.timeline_reads.take(key, bytes))
-        return OpenedTimeline { std::move(key), std::move(*taken) };
-    return parsed(read.value());
+        return TimelineToChange { std::move(key), std::move(*taken), std::move(bytes) };
+    auto timeline = timeline_of_file(key, bytes);
+    if (!timeline.ok())
+        return timeline.error();
+    return TimelineToChange { std::move(key), std::move(timeline).value(), std::move(bytes) };
+}
+
+void keep_unchanged(ProjectState& state, TimelineToChange opened)
+{
+    (void)state.timeline_reads.keep(std::move(opened.key), std::move(opened.bytes), std::move(opened.timeline));
 }
 
 Result<KeptTimeline> open_kept_timeline(ProjectState& state, std::string_view request_path)

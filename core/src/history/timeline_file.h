@@ -45,12 +45,21 @@ struct OpenedTimeline {
 // load_timeline does.
 [[nodiscard]] Result<OpenedTimeline> open_timeline(Store const& store, std::string_view request_path);
 
+struct TimelineToChange {
+    // As timeline_folder gives it.
+    std::string key;
+    Timeline timeline;
+    // The file's bytes it was read from.
+    std::string bytes;
+};
+
 // open_timeline for a change that is saved after: the project's kept read
 // taken out when the file holds its bytes (moved, or copied while a reader
 // still has it; either costs far less than parsing), else the file parsed.
-// Nothing is kept until the save keeps what it writes. Fails as
-// open_timeline does.
-[[nodiscard]] Result<OpenedTimeline> open_timeline_to_change(ProjectState& state, std::string_view request_path);
+// Nothing is kept until the save keeps what it writes, or keep_unchanged
+// puts back what a refused change left alone. Fails as open_timeline does.
+[[nodiscard]] Result<TimelineToChange> open_timeline_to_change(ProjectState& state, std::string_view request_path);
+void keep_unchanged(ProjectState& state, TimelineToChange opened);
 
 struct KeptTimeline {
     // As timeline_folder gives it.

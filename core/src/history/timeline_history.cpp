@@ -35,8 +35,11 @@ Result<TimelineEdit> edit_timeline(ProjectState& state, std::string_view request
     // unchanged, so only those that differ are copied.
     auto before = make_step(timeline, newest_step(history_if_any_locked(state, key)));
     auto applied = apply_timeline_op(timeline, std::move(op));
-    if (!applied.ok())
+    if (!applied.ok()) {
+        // A refused edit leaves the timeline exactly as it was read.
+        keep_unchanged(state, std::move(opened).value());
         return CoreError::timeline_edit_failed(applied.error());
+    }
     normalize_timeline(timeline);
     auto saved = save_timeline(state, key, timeline);
     if (!saved.ok())
@@ -57,8 +60,10 @@ Result<Timeline> step_history(ProjectState& state, std::string_view request_path
     bool undo = direction == HistoryDirection::Undo;
     auto& from = undo ? history.undo : history.redo;
     auto& to = undo ? history.redo : history.undo;
-    if (from.empty())
+    if (from.empty()) {
+        keep_unchanged(state, std::move(opened).value());
         return undo ? CoreError::nothing_to_undo() : CoreError::nothing_to_redo();
+    }
     TimelineStep taken = std::move(from.back());
     from.pop_back();
     auto restored = timeline_of(taken);

@@ -299,13 +299,31 @@ TEST_F(KeptReads, AnEditLeavesAHeldReadAlone)
     ASSERT_TRUE(edit_timeline(project(), timeline_key, TimelineOp { update }).ok());
     EXPECT_EQ(*held.value().timeline, before);
 
-    // A refused edit keeps nothing it took; the next read parses the file.
+}
+
+// A refused edit, or an undo with nothing to undo, puts back what it took.
+TEST_F(KeptReads, ARefusedChangeKeepsWhatItTook)
+{
+    TimelineOp::UpdateScene update;
+    update.scene_id = "scene-1";
+    update.title = "Edited";
+    ASSERT_TRUE(edit_timeline(project(), timeline_key, TimelineOp { update }).ok());
     update.scene_id = "scene-9";
-    ASSERT_FALSE(edit_timeline(project(), timeline_key, TimelineOp { update }).ok());
-    auto after = open_kept_timeline(project().state(), timeline_key);
-    ASSERT_TRUE(after.ok());
-    EXPECT_EQ(after.value().timeline->scenes.at(0).title, "Edited");
-    EXPECT_EQ(*after.value().timeline, opened_plainly(project(), timeline_key));
+    struct Case {
+        char const* name;
+        std::function<bool(Project const&)> refused;
+    };
+    std::vector<Case> const cases {
+        { "an edit", [&](Project const& p) { return !edit_timeline(p, timeline_key, TimelineOp { update }).ok(); } },
+        { "a redo", [](Project const& p) { return !step_history(p, timeline_key, HistoryDirection::Redo).ok(); } },
+    };
+    for (auto const& c : cases) {
+        ASSERT_TRUE(c.refused(project())) << c.name;
+        auto kept = project().state().timeline_reads.find(timeline_key, timeline_bytes());
+        ASSERT_NE(kept, nullptr) << c.name;
+        EXPECT_EQ(kept->scenes.at(0).title, "Edited") << c.name;
+        EXPECT_EQ(*kept, opened_plainly(project(), timeline_key)) << c.name;
+    }
 }
 
 }
