@@ -2,7 +2,8 @@
 // NUL, through loading, editing and saving: whatever loads and is edited
 // must save to a text that loads again to the same timeline. Every way of
 // reading a document must answer what the generic reading answers, and the
-// saved text must be what the generic writer writes for it.
+// saved text must be what the generic writer writes for it, and what a
+// save keeps of it what reading that text gives.
 
 #include "export/ffmpeg_args.h"
 #include "json/json.h"
@@ -124,6 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     auto again = tarnwick::parse_timeline(text);
     require(again.ok());
     require(tarnwick::write_timeline_json(again.value()) == text);
+    // What a save keeps in memory instead of reading its file back.
+    auto kept = timeline;
+    if (tarnwick::make_read_back_form(kept))
+        require(kept == again.value() && tarnwick::write_timeline_json(kept) == text);
 
     auto const& scenes = timeline.scenes;
     auto cuts = tarnwick::timeline_layout(scenes);

@@ -6,7 +6,8 @@
 // timeline as JSON (shown against the document writer and against the
 // generic value written as pretty JSON, with the share that reading the
 // file takes, and again with the file changed on disk before every call,
-// so that nothing kept from the last read serves), both as the endpoint sends it (the result's text, written
+// so that nothing kept from the last read serves, and right after an
+// update_scene, whose save keeps what it wrote), both as the endpoint sends it (the result's text, written
 // straight from the records) and as the result value built and written; add_scenes of 1,000 scenes x 3 parts x 2 data-URL
 // options in one call makes one save and one undo step (time and peak
 // memory reported).
@@ -338,7 +339,7 @@ int main(int argc, char** argv)
 
     auto const& shared = bed();
     // Interleaved, so all see the same cache and disk weather.
-    std::vector<double> get, by_value, written, generic, opened, kept, changed, updated, edited, listed;
+    std::vector<double> get, by_value, written, generic, opened, kept, changed, after_update, updated, edited, listed;
     // Two texts of the same timeline, written in turn before each call of
     // the changed figure.
     auto const file_path = shared.folder() / "work" / "Cut" / "metadata.json";
@@ -353,6 +354,15 @@ int main(int argc, char** argv)
         return bench::median_of(std::move(times));
     };
     int round = 0;
+    // An agent's usual turn: an edit, then the timeline read to see it.
+    auto get_after_update = [&] {
+        std::vector<double> times;
+        for (int n = 0; n < 9; ++n) {
+            benchmark::DoNotOptimize(shared.call("update_scene", update_arguments(++round)));
+            times.push_back(bench::time_ms([&] { benchmark::DoNotOptimize(shared.sent("get_timeline", get_arguments())); }));
+        }
+        return bench::median_of(std::move(times));
+    };
     for (int i = 0; i < 5; ++i) {
         get.push_back(median_ms([&] { benchmark::DoNotOptimize(shared.sent("get_timeline", get_arguments())); }, 9));
         by_value.push_back(median_ms([&] { benchmark::DoNotOptimize(json::write(shared.call("get_timeline", get_arguments()))); }, 9));
@@ -361,6 +371,7 @@ int main(int argc, char** argv)
         opened.push_back(median_ms([&] { benchmark::DoNotOptimize(open_timeline(*shared.project().state().store, "Cut")); }, 9));
         kept.push_back(median_ms([&] { benchmark::DoNotOptimize(open_kept_timeline(shared.project().state(), "Cut")); }, 9));
         changed.push_back(get_after_change());
+        after_update.push_back(get_after_update());
         updated.push_back(median_ms([&] { benchmark::DoNotOptimize(shared.call("update_scene", update_arguments(++round))); }, 9));
         edited.push_back(median_ms([&] { benchmark::DoNotOptimize(plain_edit(++round)); }, 9));
         listed.push_back(median_ms([&] {
@@ -376,6 +387,7 @@ int main(int argc, char** argv)
     double const o = bench::median_of(opened);
     double const k = bench::median_of(kept);
     double const c = bench::median_of(changed);
+    double const u = bench::median_of(after_update);
     auto const file = std::filesystem::file_size(shared.folder() / "work" / "Cut" / "metadata.json");
 
     std::printf("\n%d scenes x %d parts x %d options, file %.1f MiB, medians of 5 x 9\n", long_scene_count, part_count, option_count,
@@ -384,6 +396,7 @@ int main(int argc, char** argv)
                 " reading it into records afresh takes %.2f ms)\n", g, k, o);
     std::printf("  vs the document writer (write_timeline_json) %.2f ms: ratio %.2f   (target at most 2.00)\n", w, g / w);
     std::printf("  after the file changed on disk (read into records again) %.2f ms: ratio %.2f to the writer\n", c, c / w);
+    std::printf("  right after update_scene (its save kept what it wrote) %.2f ms: ratio %.2f to the writer   (target at most 2.00)\n", u, u / w);
     std::printf("  vs the generic value written as pretty JSON %.2f ms: ratio %.2f   (target at most 2.00)\n", v, g / v);
     std::printf("  its result built as a value and written %.2f ms: ratio %.2f to the writer, %.2f to the generic value\n", b, b / w, b / v);
     std::printf("  without the read: %.2f ms as sent, %.2f ms as a value, beside the writer's %.2f ms\n", g - k, b - k, w);

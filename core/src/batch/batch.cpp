@@ -103,7 +103,7 @@ BatchResult<CommittedBatch> commit_batch(Project const& project, std::string_vie
 {
     auto& state = project.state();
     std::lock_guard lock(state.histories_mutex);
-    auto opened = open_timeline(*state.store, timeline_path);
+    auto opened = open_timeline_to_change(state, timeline_path);
     if (!opened.ok())
         return batch_error(opened.error());
     auto const& key = opened.value().key;
@@ -118,7 +118,7 @@ BatchResult<CommittedBatch> commit_batch(Project const& project, std::string_vie
     // batch without them takes the ids the timeline gives it now.
     if (committed.value() != planned && imports_any(imported))
         return batch_error(CoreError::io(changed_meanwhile));
-    auto saved = save_timeline(*state.store, key, timeline);
+    auto saved = save_timeline(state, key, timeline);
     if (!saved.ok())
         return batch_error(saved.error());
     if (timeline_changed(before, timeline))
@@ -144,13 +144,17 @@ void remove_created_files(Project const& project, std::vector<std::string> const
 BatchResult<BatchDone> run_batch(Project const& project, std::string_view timeline_path,
     std::vector<BatchScene> const& items)
 {
-    auto key = timeline_folder(project, timeline_path);
+    auto key = timeline_folder(project.state(), timeline_path);
     if (!key.ok())
         return batch_error(key.error());
-    auto loaded = load_timeline_at(*project.state().store, key.value());
-    if (!loaded.ok())
-        return batch_error(loaded.error());
-    auto plan = plan_batch(loaded.value(), items, nullptr);
+    // Planned on a copy of the kept read, which the commit then takes: the
+    // file is parsed at most once, not once to plan and again to commit.
+    auto kept = open_kept_timeline(project.state(), key.value());
+    if (!kept.ok())
+        return batch_error(kept.error());
+    auto copy = Timeline(*kept.value().timeline);
+    kept.value().timeline.reset();
+    auto plan = plan_batch(copy, items, nullptr);
     if (!plan.ok())
         return plan.error();
     auto const& planned = plan.value();

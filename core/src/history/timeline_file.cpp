@@ -69,39 +69,88 @@ Result<std::string> timeline_folder(Store const& store, std::string_view request
     return key;
 }
 
-Result<OpenedTimeline> open_timeline(Store const& store, std::string_view request_path)
+namespace {
+
+struct TimelineBytes {
+    std::string key;
+    std::string bytes;
+};
+
+// The key of a request path and its file's bytes. One read serves both the
+// type check and the load, so both see the same file even while it is
+// being replaced.
+Result<TimelineBytes> read_timeline_bytes(Store const& store, std::string_view request_path)
 {
     auto key = existing_key(store, request_path);
     if (!key.ok())
         return key.error();
-    // One read serves both the type check and the load, so both see the
-    // same file even while it is being replaced.
     auto bytes = store.read(timeline_file_path(key.value()));
     if (!bytes.ok())
         return CoreError::not_timeline(key.value());
-    auto timeline = timeline_of_file(key.value(), bytes.value());
+    return TimelineBytes { std::move(key.value()), std::move(bytes.value()) };
+}
+
+}
+
+Result<std::string> timeline_folder(ProjectState& state, std::string_view request_path)
+{
+    auto read = read_timeline_bytes(*state.store, request_path);
+    if (!read.ok())
+        return read.error();
+    auto& [key, bytes] = read.value();
+    // Only a timeline is kept, and only beside the bytes it was read from
+    // or saved as: comparing them spares reading a long file as JSON.
+    if (state.timeline_reads.find(key, bytes))
+        return std::move(key);
+    auto typed = typed_document(bytes);
+    if (!typed || typed->type != "timeline")
+        return CoreError::not_timeline(key);
+    return std::move(key);
+}
+
+Result<OpenedTimeline> open_timeline(Store const& store, std::string_view request_path)
+{
+    auto read = read_timeline_bytes(store, request_path);
+    if (!read.ok())
+        return read.error();
+    auto timeline = timeline_of_file(read.value().key, read.value().bytes);
     if (!timeline.ok())
         return timeline.error();
-    return OpenedTimeline { std::move(key.value()), std::move(timeline).value() };
+    return OpenedTimeline { std::move(read.value().key), std::move(timeline).value() };
+}
+
+Result<TimelineToChange> open_timeline_to_change(ProjectState& state, std::string_view request_path)
+{
+    auto read = read_timeline_bytes(*state.store, request_path);
+    if (!read.ok())
+        return read.error();
+    auto& [key, bytes] = read.value();
+    if (auto taken = state.timeline_reads.take(key, bytes))
+        return TimelineToChange { std::move(key), std::move(*taken), std::move(bytes) };
+    auto timeline = timeline_of_file(key, bytes);
+    if (!timeline.ok())
+        return timeline.error();
+    return TimelineToChange { std::move(key), std::move(timeline).value(), std::move(bytes) };
+}
+
+void keep_unchanged(ProjectState& state, TimelineToChange opened)
+{
+    (void)state.timeline_reads.keep(std::move(opened.key), std::move(opened.bytes), std::move(opened.timeline));
 }
 
 Result<KeptTimeline> open_kept_timeline(ProjectState& state, std::string_view request_path)
 {
-    auto const& store = *state.store;
-    auto key = existing_key(store, request_path);
-    if (!key.ok())
-        return key.error();
-    auto bytes = store.read(timeline_file_path(key.value()));
-    if (!bytes.ok())
-        return CoreError::not_timeline(key.value());
-    if (auto kept = state.timeline_reads.find(key.value(), bytes.value()))
-        return KeptTimeline { std::move(key.value()), std::move(kept) };
-    auto timeline = timeline_of_file(key.value(), bytes.value());
+    auto read = read_timeline_bytes(*state.store, request_path);
+    if (!read.ok())
+        return read.error();
+    auto& [key, bytes] = read.value();
+    if (auto kept = state.timeline_reads.find(key, bytes))
+        return KeptTimeline { std::move(key), std::move(kept) };
+    auto timeline = timeline_of_file(key, bytes);
     if (!timeline.ok())
         return timeline.error();
-    auto shared = std::make_shared<Timeline const>(std::move(timeline).value());
-    state.timeline_reads.keep(key.value(), std::move(bytes).value(), shared);
-    return KeptTimeline { std::move(key.value()), std::move(shared) };
+    auto shared = state.timeline_reads.keep(key, std::move(bytes), std::move(timeline).value());
+    return KeptTimeline { std::move(key), std::move(shared) };
 }
 
 Result<std::string> timeline_folder(Project const& project, std::string_view request_path)
@@ -138,11 +187,17 @@ Result<Timeline> load_timeline(Project const& project, std::string_view request_
     return load_timeline(*project.state().store, request_path);
 }
 
-Result<void> save_timeline(Store const& store, std::string_view key, Timeline const& timeline)
+Result<void> save_timeline(ProjectState& state, std::string_view key, Timeline const& timeline)
 {
-    auto written = store.write(timeline_file_path(key), write_timeline_json(timeline));
+    auto text = write_timeline_json(timeline);
+    auto written = state.store->write(timeline_file_path(key), text);
     if (!written.ok())
         return io_error_to_core(written.error());
+    // Another writer may replace the file before this is kept; a read
+    // compares the file's bytes with these, so it then parses as before.
+    auto kept = timeline;
+    if (make_read_back_form(kept))
+        (void)state.timeline_reads.keep(std::string(key), std::move(text), std::move(kept));
     return {};
 }
 

@@ -22,6 +22,9 @@ namespace tarnwick {
 // "timeline").
 [[nodiscard]] Result<std::string> timeline_folder(Store const& store, std::string_view request_path);
 [[nodiscard]] Result<std::string> timeline_folder(Project const& project, std::string_view request_path);
+// The same, answered from the project's kept reads when the file holds the
+// bytes of one, which spares reading a long file as JSON.
+[[nodiscard]] Result<std::string> timeline_folder(ProjectState& state, std::string_view request_path);
 
 // "metadata.json" for the root key, else "{key}/metadata.json".
 [[nodiscard]] std::string timeline_file_path(std::string_view key);
@@ -42,6 +45,22 @@ struct OpenedTimeline {
 // load_timeline does.
 [[nodiscard]] Result<OpenedTimeline> open_timeline(Store const& store, std::string_view request_path);
 
+struct TimelineToChange {
+    // As timeline_folder gives it.
+    std::string key;
+    Timeline timeline;
+    // The file's bytes it was read from.
+    std::string bytes;
+};
+
+// open_timeline for a change that is saved after: the project's kept read
+// taken out when the file holds its bytes (moved, or copied while a reader
+// still has it; either costs far less than parsing), else the file parsed.
+// Nothing is kept until the save keeps what it writes, or keep_unchanged
+// puts back what a refused change left alone. Fails as open_timeline does.
+[[nodiscard]] Result<TimelineToChange> open_timeline_to_change(ProjectState& state, std::string_view request_path);
+void keep_unchanged(ProjectState& state, TimelineToChange opened);
+
 struct KeptTimeline {
     // As timeline_folder gives it.
     std::string key;
@@ -58,7 +77,12 @@ struct KeptTimeline {
 [[nodiscard]] Result<Timeline> load_timeline_at(Store const& store, std::string_view key);
 
 // Writes the document text to the key's file (replacing it whole). Fails
-// with CoreError::Io; the previous file then stays as it was.
-[[nodiscard]] Result<void> save_timeline(Store const& store, std::string_view key, Timeline const& timeline);
+// with CoreError::Io; the previous file then stays as it was. The saved
+// timeline is kept as the project's last read of the file, beside the
+// bytes written, so the next open_kept_timeline of the unchanged file
+// takes it without parsing. What is kept is what reading those bytes
+// gives (make_read_back_form); a timeline whose text only a read can tell
+// is not kept, and the next read parses it.
+[[nodiscard]] Result<void> save_timeline(ProjectState& state, std::string_view key, Timeline const& timeline);
 
 }

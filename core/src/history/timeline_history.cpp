@@ -26,7 +26,7 @@ EditHistory& history_of_locked(ProjectState& state, std::string const& key)
 Result<TimelineEdit> edit_timeline(ProjectState& state, std::string_view request_path, TimelineOp op)
 {
     std::lock_guard lock(state.histories_mutex);
-    auto opened = open_timeline(*state.store, request_path);
+    auto opened = open_timeline_to_change(state, request_path);
     if (!opened.ok())
         return opened.error();
     auto const& key = opened.value().key;
@@ -35,10 +35,13 @@ Result<TimelineEdit> edit_timeline(ProjectState& state, std::string_view request
     // unchanged, so only those that differ are copied.
     auto before = make_step(timeline, newest_step(history_if_any_locked(state, key)));
     auto applied = apply_timeline_op(timeline, std::move(op));
-    if (!applied.ok())
+    if (!applied.ok()) {
+        // A refused edit leaves the timeline exactly as it was read.
+        keep_unchanged(state, std::move(opened).value());
         return CoreError::timeline_edit_failed(applied.error());
+    }
     normalize_timeline(timeline);
-    auto saved = save_timeline(*state.store, key, timeline);
+    auto saved = save_timeline(state, key, timeline);
     if (!saved.ok())
         return saved.error();
     if (timeline_changed(before, timeline))
@@ -49,7 +52,7 @@ Result<TimelineEdit> edit_timeline(ProjectState& state, std::string_view request
 Result<Timeline> step_history(ProjectState& state, std::string_view request_path, HistoryDirection direction)
 {
     std::lock_guard lock(state.histories_mutex);
-    auto opened = open_timeline(*state.store, request_path);
+    auto opened = open_timeline_to_change(state, request_path);
     if (!opened.ok())
         return opened.error();
     auto const& key = opened.value().key;
@@ -57,13 +60,15 @@ Result<Timeline> step_history(ProjectState& state, std::string_view request_path
     bool undo = direction == HistoryDirection::Undo;
     auto& from = undo ? history.undo : history.redo;
     auto& to = undo ? history.redo : history.undo;
-    if (from.empty())
+    if (from.empty()) {
+        keep_unchanged(state, std::move(opened).value());
         return undo ? CoreError::nothing_to_undo() : CoreError::nothing_to_redo();
+    }
     TimelineStep taken = std::move(from.back());
     from.pop_back();
     auto restored = timeline_of(taken);
     // Written as remembered, not normalised again, so the bytes come back.
-    auto saved = save_timeline(*state.store, key, restored);
+    auto saved = save_timeline(state, key, restored);
     if (!saved.ok()) {
         // The file still holds the current timeline; losing the step here
         // would make a passing disk fault cost the user their history.

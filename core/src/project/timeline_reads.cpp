@@ -15,9 +15,10 @@ SharedTimeline TimelineReads::find(std::string_view key, std::string_view bytes)
     return m_kept.back().timeline;
 }
 
-void TimelineReads::keep(std::string key, std::string bytes, SharedTimeline timeline)
+SharedTimeline TimelineReads::keep(std::string key, std::string bytes, Timeline timeline)
 {
-    Kept fresh { std::move(key), std::move(bytes), std::move(timeline) };
+    Kept fresh { std::move(key), std::move(bytes), std::make_shared<Timeline>(std::move(timeline)) };
+    SharedTimeline kept = fresh.timeline;
     // What is pushed out is freed after the lock is let go: a long
     // timeline takes a while.
     Kept gone;
@@ -32,6 +33,24 @@ void TimelineReads::keep(std::string key, std::string bytes, SharedTimeline time
         }
         m_kept.push_back(std::move(fresh));
     }
+    return kept;
+}
+
+std::optional<Timeline> TimelineReads::take(std::string_view key, std::string_view bytes)
+{
+    Kept taken;
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = std::find_if(m_kept.begin(), m_kept.end(), [&](Kept const& kept) { return kept.key == key; });
+        if (found == m_kept.end() || found->bytes != bytes)
+            return std::nullopt;
+        taken = std::move(*found);
+        m_kept.erase(found);
+        // Out of the list, the count can only fall: no one else can find it.
+        if (taken.timeline.use_count() == 1)
+            return std::move(*taken.timeline);
+    }
+    return Timeline(*taken.timeline);
 }
 
 }

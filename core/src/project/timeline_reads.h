@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,15 +28,20 @@ public:
 
     // The timeline read from exactly `bytes` in the folder `key`, or null.
     [[nodiscard]] SharedTimeline find(std::string_view key, std::string_view bytes) const;
-    // Remembers the timeline read from `bytes` in `key`, in place of what
-    // the key held.
-    void keep(std::string key, std::string bytes, SharedTimeline timeline);
+    // Remembers the timeline read from (or saved as) `bytes` in `key`, in
+    // place of what the key held, and answers it as kept.
+    SharedTimeline keep(std::string key, std::string bytes, Timeline timeline);
+    // What find answers, no longer kept, to be changed and saved: moved out
+    // when no reader holds it any more, else copied. None when find would
+    // answer null.
+    [[nodiscard]] std::optional<Timeline> take(std::string_view key, std::string_view bytes);
 
 private:
     struct Kept {
         std::string key;
         std::string bytes;
-        SharedTimeline timeline;
+        // Not const, so that take can move it out once no one else has it.
+        std::shared_ptr<Timeline> timeline;
     };
 
     mutable std::mutex m_mutex;

@@ -1,5 +1,6 @@
 #include "services/project_setup.h"
 
+#include "history/timeline_file.h"
 #include "paths/paths.h"
 #include "project/entry.h"
 #include "project/make_folder.h"
@@ -14,7 +15,6 @@
 #include "recording/recording_store.h"
 #include "services/pages.h"
 #include "timeline/timeline.h"
-#include "timeline/timeline_json.h"
 #include "util/ascii.h"
 #include "util/white_space.h"
 
@@ -281,9 +281,9 @@ Result<std::string> create_timeline_folder(ProjectState& state, std::string_view
         return folder.error();
     Timeline timeline;
     timeline.id = folder_id("timeline-", folder.value());
-    auto written = state.store->write(join_rel(folder.value(), "metadata.json"), write_timeline_json(timeline));
-    if (!written.ok())
-        return io_error_to_core(written.error());
+    auto saved = save_timeline(state, folder.value(), timeline);
+    if (!saved.ok())
+        return saved.error();
     return folder;
 }
 

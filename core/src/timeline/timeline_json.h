@@ -28,6 +28,18 @@ namespace tarnwick {
 // written a second time.
 [[nodiscard]] std::string write_timeline_json(Timeline const& timeline);
 
+// Makes the records what loading their written text gives back, so a
+// saved timeline can stand for its file without the file being read: a
+// current type and version, 0.0 for a duration that is not finite, the
+// unknown keys without those that repeat an own key and with their values
+// in the generic form (floats that are not finite as null), and every
+// selection naming an option as loading makes it. Answers false, with the
+// records changed in part, where only reading the text tells: a text that
+// is not valid UTF-8 (written replaced), a trim that is not finite
+// (written as null, which does not load), an unknown value nested deeper
+// than the reader reads.
+[[nodiscard]] bool make_read_back_form(Timeline& timeline);
+
 // The same records as a generic JSON value (keys in byte order); "duration"
 // and "trimStart" are null when not finite. An unknown key equal to an own
 // key replaces the own value here.

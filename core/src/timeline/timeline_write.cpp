@@ -1,9 +1,16 @@
 #include "timeline/timeline_json.h"
 
 #include "json/pretty_writer.h"
+#include "timeline/timeline_load.h"
+#include "util/utf8.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -287,7 +294,14 @@ void write_scene_value(json::PrettyWriter& out, Scene const& scene, json::Member
     record.finish();
 }
 
-bool is_own_key(std::string_view key, std::initializer_list<std::string_view> own)
+// The keys each record writes itself, in the order the text has them.
+using OwnKeys = std::span<std::string_view const>;
+constexpr std::array<std::string_view, 4> timeline_keys { "type", "version", "id", "scenes" };
+constexpr std::array<std::string_view, 6> scene_keys { "id", "title", "script", "notes", "duration", "parts" };
+constexpr std::array<std::string_view, 6> part_keys { "id", "name", "options", "selectedOptionId", "trimStart", "continues" };
+constexpr std::array<std::string_view, 5> option_keys { "id", "path", "label", "prompt", "model" };
+
+bool is_own_key(std::string_view key, OwnKeys own)
 {
     for (auto name : own) {
         if (key == name)
@@ -359,7 +373,7 @@ public:
         m_out.key("id");
         m_out.string(timeline.id);
         list("scenes", timeline.scenes, &TextWriter::scene);
-        extra(timeline.extra, { "type", "version", "id", "scenes" });
+        extra(timeline.extra, timeline_keys);
         m_out.end_object();
     }
 
@@ -376,7 +390,7 @@ private:
         m_out.key("duration");
         m_out.number(std::isfinite(scene.duration) ? scene.duration : 0.0);
         list("parts", scene.parts, &TextWriter::part);
-        extra(scene.extra, { "id", "title", "script", "notes", "duration", "parts" });
+        extra(scene.extra, scene_keys);
         m_out.end_object();
     }
 
@@ -395,7 +409,7 @@ private:
             m_out.key("continues");
             m_out.boolean(true);
         }
-        extra(part.extra, { "id", "name", "options", "selectedOptionId", "trimStart", "continues" });
+        extra(part.extra, part_keys);
         m_out.end_object();
     }
 
@@ -407,7 +421,7 @@ private:
         optional_text("label", option.label);
         optional_text("prompt", option.prompt);
         optional_text("model", option.model);
-        extra(option.extra, { "id", "path", "label", "prompt", "model" });
+        extra(option.extra, option_keys);
         m_out.end_object();
     }
 
@@ -436,7 +450,7 @@ private:
     // An unknown key that repeats an own key is skipped: written twice, the
     // later copy would win on the next load and could, as "version" or
     // "type", make the whole file unreadable.
-    void extra(Extra const& extra, std::initializer_list<std::string_view> own)
+    void extra(Extra const& extra, OwnKeys own)
     {
         for (auto const& [key, value] : extra) {
             if (is_own_key(key, own))
@@ -448,6 +462,109 @@ private:
 
     json::PrettyWriter m_out;
 };
+
+// The reader's limit: 127 nested arrays and objects still read.
+constexpr int reader_levels = 127;
+// Containers around the unknown keys of each record in the text.
+constexpr int timeline_levels = 1;
+constexpr int scene_levels = timeline_levels + 2;
+constexpr int part_levels = scene_levels + 2;
+constexpr int option_levels = part_levels + 2;
+
+enum class ReadBack { Same, Rewritten, Refused };
+
+ReadBack worse(ReadBack a, ReadBack b)
+{
+    return std::max(a, b);
+}
+
+// How an unknown value written inside `levels` containers reads back:
+// as it is, as its generic form with floats that are not finite as null,
+// or not knowable without the text (invalid UTF-8, which the writer
+// replaces and may so repeat a key; too deep for the reader).
+ReadBack read_back(json::Value const& value, int levels)
+{
+    switch (value.type()) {
+    case json::Type::Null:
+    case json::Type::Bool:
+        return ReadBack::Same;
+    case json::Type::Number:
+        return value.as_number().is_float() && !std::isfinite(value.as_number().as_float()) ? ReadBack::Rewritten : ReadBack::Same;
+    case json::Type::String:
+        return utf8::is_valid(value.as_string()) ? ReadBack::Same : ReadBack::Refused;
+    case json::Type::Array: {
+        if (levels + 1 > reader_levels)
+            return ReadBack::Refused;
+        auto fit = ReadBack::Same;
+        for (auto const& item : value.as_array())
+            fit = worse(fit, read_back(item, levels + 1));
+        return fit;
+    }
+    case json::Type::Object: {
+        if (levels + 1 > reader_levels)
+            return ReadBack::Refused;
+        auto fit = ReadBack::Same;
+        std::string const* previous = nullptr;
+        for (auto const& member : value.as_object()) {
+            if (!utf8::is_valid(member.key))
+                return ReadBack::Refused;
+            if (previous && !(*previous < member.key))
+                fit = worse(fit, ReadBack::Rewritten);
+            previous = &member.key;
+            fit = worse(fit, read_back(member.value, levels + 1));
+        }
+        return fit;
+    }
+    }
+    return ReadBack::Refused;
+}
+
+void null_non_finite(json::Value& value)
+{
+    if (value.is_number() && value.as_number().is_float() && !std::isfinite(value.as_number().as_float()))
+        value = json::Value();
+    else if (value.is_array())
+        std::for_each(value.as_array().begin(), value.as_array().end(), null_non_finite);
+    else if (value.is_object()) {
+        for (auto& member : value.as_object())
+            null_non_finite(member.value);
+    }
+}
+
+bool read_back_extra(Extra& extra, OwnKeys own, int levels)
+{
+    for (auto at = extra.begin(); at != extra.end();) {
+        if (!utf8::is_valid(at->first))
+            return false;
+        if (is_own_key(at->first, own)) {
+            at = extra.erase(at);
+            continue;
+        }
+        switch (read_back(at->second, levels)) {
+        case ReadBack::Same:
+            break;
+        case ReadBack::Rewritten:
+            at->second = at->second.canonical();
+            null_non_finite(at->second);
+            break;
+        case ReadBack::Refused:
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
+bool valid_texts(std::initializer_list<std::string const*> texts)
+{
+    return std::all_of(texts.begin(), texts.end(), [](std::string const* text) { return !text || utf8::is_valid(*text); });
+}
+
+std::string const* text_of(std::optional<std::string> const& text)
+{
+    return text ? &*text : nullptr;
+}
+
 }
 
 std::string write_timeline_json(Timeline const& timeline)
@@ -484,6 +601,38 @@ json::Value part_to_json(Part const& part)
 void write_scene_json(json::PrettyWriter& out, Scene const& scene, json::Member const& added)
 {
     write_scene_value(out, scene, added);
+}
+
+}
+
+namespace tarnwick {
+
+bool make_read_back_form(Timeline& timeline)
+{
+    if (!valid_texts({ &timeline.id }) || !read_back_extra(timeline.extra, timeline_keys, timeline_levels))
+        return false;
+    for (auto& scene : timeline.scenes) {
+        if (!valid_texts({ &scene.id, text_of(scene.title), text_of(scene.script), text_of(scene.notes) })
+            || !read_back_extra(scene.extra, scene_keys, scene_levels))
+            return false;
+        if (!std::isfinite(scene.duration))
+            scene.duration = 0.0;
+        for (auto& part : scene.parts) {
+            // Written as null, which no reader of the file takes.
+            if (part.trim_start && !std::isfinite(*part.trim_start))
+                return false;
+            if (!valid_texts({ &part.id, &part.name, text_of(part.selected_option_id) })
+                || !read_back_extra(part.extra, part_keys, part_levels))
+                return false;
+            for (auto& option : part.options) {
+                if (!valid_texts({ &option.id, &option.path, text_of(option.label), text_of(option.prompt), text_of(option.model) })
+                    || !read_back_extra(option.extra, option_keys, option_levels))
+                    return false;
+            }
+        }
+    }
+    normalize_timeline(timeline);
+    return true;
 }
 
 }

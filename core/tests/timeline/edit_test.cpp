@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace tarnwick {
 namespace {
@@ -220,6 +222,55 @@ TEST(TimelineEdit, EditedTimelineAlwaysLoadsAgain)
     auto reloaded = parse_timeline(write_timeline_json(timeline));
     ASSERT_TRUE(reloaded.ok()) << reloaded.error().message();
     EXPECT_EQ(reloaded.value(), timeline);
+}
+
+// What a save keeps in memory for the next read must be what reading the
+// saved text gives, after any edit, from documents of every version.
+TEST(TimelineEdit, EditsReadBackAsTheirKeptForm)
+{
+    auto with_unknown_keys = base();
+    with_unknown_keys.extra["app"] = json::parse(R"({"z":[1,2.5,-3],"a":{"n":null}})").value();
+    with_unknown_keys.scenes[0].extra["colour"] = json::Value("r\u00f6d");
+    part_of(with_unknown_keys, 1, 0).extra["gain"] = json::Value(-0.0);
+    std::vector<std::pair<char const*, Timeline>> const sources {
+        { "base", base() },
+        { "with unknown keys", with_unknown_keys },
+        { "version 2", parse_timeline(test::read_data("v2_document.json")).value() },
+        { "version 3", parse_timeline(test::read_data("v3_document.json")).value() },
+        { "version 4", parse_timeline(test::read_data("v4_document.json")).value() },
+    };
+    std::vector<Op> const edits {
+        Op { Op::AddScene { 1, " \u00c9t\u00e9 ", std::string("line\nnext \u2028"), {}, 0.2496, { { "Music", true } } } },
+        Op { Op::UpdateScene { "scene-2", "", {}, "\"quoted\" \\ \x7f", 1e300 } },
+        Op { Op::UpdateScene { "intro", {}, {}, {}, std::numeric_limits<double>::max() } },
+        Op { Op::MoveScene { "scene-x", 0 } },
+        Op { Op::AddPart { "scene-2", "music", 0, true } },
+        Op { Op::UpdatePart { "part-4", {}, 0.0004, false } },
+        Op { Op::UpdatePart { "part-1", {}, 12.3456, true } },
+        Op { Op::MovePart { "keep", 0 } },
+        Op { Op::AddOption { "part-1", { "d.mp3" }, true } },
+        Op { Op::SelectOption { "part-1", "option-3" } },
+        Op { Op::StepOption { "part-4", -1 } },
+        Op { Op::RemoveOption { "part-1", "option-3" } },
+        Op { Op::RemovePart { "part-2" } },
+        Op { Op::RemoveScene { "scene-x" } },
+    };
+    for (auto const& [name, source] : sources) {
+        auto timeline = source;
+        for (std::size_t step = 0; step <= edits.size(); ++step) {
+            if (step > 0)
+                (void)apply_timeline_op(timeline, edits[step - 1]);
+            normalize_timeline(timeline);
+            auto kept = timeline;
+            ASSERT_TRUE(make_read_back_form(kept)) << name << " after edit " << step;
+            auto const text = write_timeline_json(timeline);
+            auto read = parse_timeline(text);
+            ASSERT_TRUE(read.ok()) << name << " after edit " << step;
+            EXPECT_EQ(kept, read.value()) << name << " after edit " << step;
+            EXPECT_EQ(write_timeline_json(kept), text) << name << " after edit " << step;
+            EXPECT_EQ(timeline_to_json(kept), timeline_to_json(read.value())) << name << " after edit " << step;
+        }
+    }
 }
 
 TEST(TimelineEdit, NextId)

@@ -15,7 +15,7 @@ Expected<std::string, ToolError> timeline_argument(ToolCall const& call)
     auto requested = required_text_argument(call.arguments, "timeline");
     if (!requested.ok())
         return requested.error();
-    auto folder = timeline_folder(*call.state().store, requested.value());
+    auto folder = timeline_folder(call.state(), requested.value());
     if (!folder.ok())
         return tool_error(folder.error());
     return std::move(folder).value();
