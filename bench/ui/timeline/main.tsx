@@ -92,11 +92,11 @@ interface Drawn {
 }
 
 const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-// After the next frame's paint: a message posted in the frame's callback arrives once it is painted.
+// After the next frame's paint: a task queued in the frame's callback runs
+// once it is painted. Not a MessageChannel message: WebKitGTK delivers those
+// seconds late or not at all, and the bench waited on it for good.
 const painted = () => new Promise<number>((resolve) => requestAnimationFrame(() => {
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => resolve(performance.now());
-  channel.port2.postMessage(null);
+  setTimeout(() => resolve(performance.now()), 0);
 }));
 
 function median(values: number[]): number {
