@@ -11,7 +11,9 @@
 //    shell's share is bench/requests_timeline's).
 //   node bench/ui/timeline.mjs BUILD_DIR [--choice]
 //   E2E_ENGINE=webkit xvfb-run -a node bench/ui/timeline.mjs BUILD_DIR [--choice]
-// --choice measures only the choice on 1,000 scenes.
+// --choice measures only the choice on 1,000 scenes. --answer-after-paint
+// has the stand-in answer an edit only once the next frame is painted, so
+// the repaint holds none of the answer's handling.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -22,6 +24,7 @@ const here = fileURLToPath(new URL('.', import.meta.url));
 const ui = join(here, '../../ui');
 const build_dir = resolve(process.argv.slice(2).find((arg) => !arg.startsWith('--')) ?? join(here, '../../build'));
 const choice_only = process.argv.includes('--choice');
+const answer_after_paint = process.argv.includes('--answer-after-paint');
 const core_dir = join(build_dir, 'wasm-core');
 const from_ui = createRequire(join(ui, 'package.json'));
 const load = (name) => import(pathToFileURL(from_ui.resolve(name)).href);
@@ -66,7 +69,7 @@ const run = (body, ...args) => driver.executeAsyncScript(`const done = arguments
 const ms = (value) => `${value.toFixed(1)} ms`;
 
 try {
-  await driver.get(`${server.url}/timeline-bench/index.html?media=${encodeURIComponent(server.media_origin)}&root=${encodeURIComponent(root)}`);
+  await driver.get(`${server.url}/timeline-bench/index.html?media=${encodeURIComponent(server.media_origin)}&root=${encodeURIComponent(root)}${answer_after_paint ? '&answer=after-paint' : ''}`);
   await driver.wait(async () => driver.executeScript('return !!window.bench'), 20000);
   await run('ready()');
 
@@ -100,7 +103,9 @@ try {
   console.log(`  click on an option to the repaint ${ms(click.repaint)} (longest ${ms(click.repaint_max)}); `
     + `to the editTimeline answer applied ${ms(click.answer)} (longest ${ms(click.answer_max)}); `
     + 'no reference figure: one frame (16.7 ms) is what a person sees as at once');
-  console.log(`  the click handler itself ${ms(click.handler)} (longest ${ms(click.handler_max)})`);
+  console.log(`  the click handler itself ${ms(click.handler)} (longest ${ms(click.handler_max)}); `
+    + `the answer's own handling ${ms(click.handling)}, answered before the repaint in ${click.answered_first} of 15`
+    + (answer_after_paint ? ' (the stand-in answers after the paint)' : ''));
   console.log(`  the minimap's redraw after a choice: longest task ${click.long_tasks_seen ? ms(click.settling_longest) : '(not reported by this engine)'}, `
     + `a 10 ms timer at most ${ms(click.settling_late)} late, longest frame ${ms(click.settling_frame_max)}; target none over 50 ms`);
 } finally {

@@ -24,6 +24,9 @@ const root = query.get('root') ?? '/bench';
 const PICTURES = ['harbour.png', 'lighthouse.png', 'lighthouse-night.png', 'lighthouse-wide.png', 'coast.png'];
 const VIDEOS = ['harbour.mp4', 'drone.mp4'];
 const SOUNDS = ['music.wav', 'piano.wav', 'voice.wav', 'voice-2.wav'];
+// Whether the stand-in answers an edit only after the next frame is painted,
+// so that the repaint measured holds none of the answer's handling.
+const answer_after_paint = query.get('answer') === 'after-paint';
 
 /** Scenes of 2 s, each with a picture part of three options (a video every fifth scene) and two sound parts. */
 function make_timeline(scenes: number): Timeline {
@@ -56,6 +59,8 @@ class BenchHost extends MockHost {
 const wait = (ms = 0) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let core!: SharedCore;
+/** When the stand-in host answered each edit. */
+const answered: number[] = [];
 let stored: Timeline = make_timeline(1);
 const host = new BenchHost('linux');
 host.request('loadTimeline', () => stored).request('timelineHistory', { undo: 0, redo: 0 })
@@ -65,6 +70,10 @@ host.request('loadTimeline', () => stored).request('timelineHistory', { undo: 0,
     // one scene, goes through the core with that scene alone, so the figures
     // are the page's own share rather than the page's thread doing the
     // shell's work on the whole timeline.
+    // After the paint, a task later again: the bench's own mark of that
+    // paint, queued in the same frame, comes first.
+    if (answer_after_paint)
+      await painted();
     await wait();
     const op = request['op'] as TimelineOp;
     const index = op.op === 'selectOption' || op.op === 'stepOption'
@@ -79,6 +88,7 @@ host.request('loadTimeline', () => stored).request('timelineHistory', { undo: 0,
       scenes[index] = edited.value.timeline.scenes[0]!;
       stored = { ...stored, scenes };
     }
+    answered.push(performance.now());
     return { ...edited.value, timeline: stored };
   });
 connect_host(host);
@@ -92,11 +102,11 @@ interface Drawn {
 }
 
 const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-// After the next frame's paint: a message posted in the frame's callback arrives once it is painted.
+// After the next frame's paint: a task queued in the frame's callback runs
+// once it is painted. Not a MessageChannel message: WebKitGTK delivers those
+// seconds late or not at all, and the bench waited on it for good.
 const painted = () => new Promise<number>((resolve) => requestAnimationFrame(() => {
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => resolve(performance.now());
-  channel.port2.postMessage(null);
+  setTimeout(() => resolve(performance.now()), 0);
 }));
 
 function median(values: number[]): number {
@@ -285,6 +295,8 @@ const bench = {
     const answer: number[] = [];
     const after: number[] = [];
     const handler: number[] = [];
+    const handling: number[] = [];
+    let answered_first = 0;
     let late = 0;
     let frame_max = 0;
     const scroller = kept!.container.querySelector<HTMLElement>('.page-scroll')!;
@@ -298,13 +310,19 @@ const bench = {
       await painted();
       await painted();
       const before = kept!.shown.length;
+      const answers_before = answered.length;
       const start = performance.now();
       button.click();
       handler.push(performance.now() - start);
-      repaint.push((await painted()) - start);
+      const painted_at = await painted();
+      repaint.push(painted_at - start);
       while (kept!.shown.length < before + 2)
         await wait();
       answer.push(kept!.shown[before + 1]! - start);
+      const answered_at = answered[answers_before]!;
+      handling.push(kept!.shown[before + 1]! - answered_at);
+      if (answered_at < painted_at)
+        answered_first += 1;
       const stop = watch();
       await wait(1500);
       const settled = stop();
@@ -315,7 +333,7 @@ const bench = {
     return {
       repaint: median(repaint), answer: median(answer), repaint_max: Math.max(...repaint), answer_max: Math.max(...answer),
       settling_longest: Math.max(...after), handler: median(handler), handler_max: Math.max(...handler),
-      settling_late: late, settling_frame_max: frame_max, long_tasks_seen: PerformanceObserver.supportedEntryTypes.includes('longtask'),
+      settling_late: late, settling_frame_max: frame_max, handling: median(handling), answered_first, long_tasks_seen: PerformanceObserver.supportedEntryTypes.includes('longtask'),
     };
   },
 };

@@ -1,5 +1,5 @@
-import { afterEach, beforeAll, describe, expect, test } from 'vitest';
-import { escape_attribute, install_sound_players, player_markup, time_text } from './player';
+import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
+import { escape_attribute, install_sound_players, player_markup, refresh_players_soon, time_text } from './player';
 import { read_volume, set_volume, shared_volume, step_volume, toggle_mute } from './volume';
 
 describe('the markup', () => {
@@ -147,5 +147,76 @@ describe('the window listeners', () => {
     document.body.dispatchEvent(new Event('pointerup', { bubbles: true }));
     expect(seek.hasAttribute('data-scrubbing')).toBe(false);
     expect(player.querySelector('[data-ap-now]')!.getAttribute('data-t')).toBe('0:10');
+  });
+});
+
+describe('the players pass', () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+    document.body.replaceChildren();
+  });
+
+  /** Frames asked for and not yet run, run by `next()`; `players` players on the page, their bar styles watched. */
+  function page(players: number) {
+    const frames = new Map<number, FrameRequestCallback>();
+    let id = 0;
+    vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => {
+      frames.set(++id, callback);
+      return id;
+    });
+    vi.spyOn(window, 'cancelAnimationFrame').mockImplementation((frame) => { frames.delete(frame); });
+    const holder = document.createElement('div');
+    holder.innerHTML = Array.from({ length: players }, () => player_markup('http://127.0.0.1:9/a.wav')).join('');
+    document.body.append(holder);
+    const bars = [...holder.querySelectorAll<HTMLInputElement>('input[data-ap=volume]')];
+    const written: number[] = [];
+    for (const bar of bars) {
+      const set = bar.setAttribute.bind(bar);
+      bar.setAttribute = (name: string, value: string) => {
+        if (name === 'style')
+          written.push(1);
+        set(name, value);
+      };
+    }
+    const next = () => {
+      const due = [...frames.values()];
+      frames.clear();
+      due.forEach((callback) => callback(0));
+    };
+    return { frames, next, written, holder };
+  }
+
+  test.each([
+    ['every request before a frame shares one pass', 40, 0, 1],
+    ['one request taken back leaves the pass to the others', 3, 1, 1],
+    ['every request taken back asks for no pass', 3, 3, 0],
+  ])('%s', (_name, requests, taken_back, passes) => {
+    const { frames, next, holder } = page(4);
+    set_volume(0.5, false);
+    const cancels = Array.from({ length: requests }, () => refresh_players_soon());
+    cancels.slice(0, taken_back).forEach((cancel) => cancel());
+    expect(frames.size).toBe(passes);
+    set_volume(0.25, true);
+    // The players the pass reaches show the shared volume again.
+    for (const audio of holder.querySelectorAll('audio'))
+      audio.volume = 1;
+    next();
+    const applied = [...holder.querySelectorAll('audio')].every((audio) => audio.volume === 0.25);
+    expect(applied).toBe(passes > 0);
+    // A request after the frame asks for a frame of its own.
+    refresh_players_soon();
+    expect(frames.size).toBe(1);
+    next();
+  });
+
+  test('a pass writes no bar style that is already drawn', () => {
+    const { next, written } = page(5);
+    set_volume(0.5, false);
+    expect(written).toHaveLength(5);
+    refresh_players_soon();
+    next();
+    refresh_players_soon();
+    next();
+    expect(written).toHaveLength(5);
   });
 });

@@ -116,12 +116,39 @@ export function refresh_players(): void {
   }
 }
 
+// The pass asked for the next frame and how many askers still want it.
+let pending: { frame: number; wanted: number } | undefined;
+
 /**
  * Runs the pass over every player on the next animation frame, so a player
- * just drawn shows the shared volume at once; answers the frame's id.
+ * just drawn shows the shared volume at once; answers a function that takes
+ * this request back. Every request before that frame shares its one pass: a
+ * long timeline draws a player per sound option, and a pass each would go
+ * over all the page's players once per player.
  */
-export function refresh_players_soon(): number {
-  return requestAnimationFrame(() => refresh_players());
+export function refresh_players_soon(): () => void {
+  if (!pending) {
+    const asked = { wanted: 0, frame: 0 };
+    asked.frame = requestAnimationFrame(() => {
+      if (pending === asked)
+        pending = undefined;
+      refresh_players();
+    });
+    pending = asked;
+  }
+  const asked = pending;
+  asked.wanted += 1;
+  let taken_back = false;
+  return () => {
+    if (taken_back || pending !== asked)
+      return;
+    taken_back = true;
+    asked.wanted -= 1;
+    if (asked.wanted === 0) {
+      cancelAnimationFrame(asked.frame);
+      pending = undefined;
+    }
+  };
 }
 
 /** Moves the position by a step, kept between 0 and the duration. */

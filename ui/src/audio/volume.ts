@@ -69,7 +69,11 @@ export function apply_volume_to(player: Element, pair: Volume = shared_volume())
   if (bar) {
     const shown = pair.muted ? 0 : pair.volume;
     bar.value = String(shown);
-    bar.setAttribute('style', percent(shown));
+    // Written only when it changes: the pass runs over every player, and a
+    // rewritten style is a change the minimap copies the scene again for.
+    const style = percent(shown);
+    if (bar.getAttribute('style') !== style)
+      bar.setAttribute('style', style);
   }
 }
 

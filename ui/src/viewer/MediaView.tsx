@@ -8,8 +8,7 @@ import { media_address, size_text } from './media';
 import './viewer.css';
 
 function SoundBody(props: { address: string }) {
-  const frame = refresh_players_soon();
-  onCleanup(() => cancelAnimationFrame(frame));
+  onCleanup(refresh_players_soon());
   return (
     <div class="viewer-audio">
       <Icon name="audio" />
