@@ -1,6 +1,7 @@
 #include "project/timeline_reads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace tarnwick {
@@ -47,8 +48,12 @@ std::optional<Timeline> TimelineReads::take(std::string_view key, std::string_vi
         taken = std::move(*found);
         m_kept.erase(found);
         // Out of the list, the count can only fall: no one else can find it.
-        if (taken.timeline.use_count() == 1)
+        // use_count reads relaxed: the fence orders this thread's change
+        // after the last other holder's reads, which its release let go.
+        if (taken.timeline.use_count() == 1) {
+            std::atomic_thread_fence(std::memory_order_acquire);
             return std::move(*taken.timeline);
+        }
     }
     return Timeline(*taken.timeline);
 }

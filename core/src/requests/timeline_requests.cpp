@@ -25,7 +25,9 @@ json::Value timeline_edit_json(TimelineEdit const& edit)
 
 Result<json::Value> handle(ProjectState& state, ProjectRequest::LoadTimeline request)
 {
-    return answer(load_timeline(*state.store, request.path), timeline_to_json);
+    // The window loads a timeline again after every change it hears of;
+    // the kept read spares parsing a file the program itself just saved.
+    return answer(open_kept_timeline(state, request.path), [](KeptTimeline const& kept) { return timeline_to_json(*kept.timeline); });
 }
 
 Result<json::Value> handle(ProjectState& state, ProjectRequest::EditTimeline request)

@@ -123,9 +123,15 @@ export function note_change(page: Element, changes: CopyChanges, record: Mutatio
   changes.parts.add(part);
 }
 
+// Where copies are made: a document without a window, in which a copied
+// video or sound does not start loading its file before it is taken out
+// (a clone in the page's own document would, one media load per player).
+let inert: Document | undefined;
+
 /** `original` copied for the drawing: no ids or test ids, each video a block of its size, no sound or frames. */
 export function copy_for_drawing(original: HTMLElement): HTMLElement {
-  const copy = original.cloneNode(true) as HTMLElement;
+  inert ??= document.implementation.createHTMLDocument('');
+  const copy = inert.importNode(original, true) as HTMLElement;
   copy.removeAttribute('id');
   copy.removeAttribute('data-testid');
   for (const element of copy.querySelectorAll('[id], [data-testid]')) {
@@ -139,7 +145,7 @@ export function copy_for_drawing(original: HTMLElement): HTMLElement {
     if (!copied)
       return;
     const rect = video.getBoundingClientRect();
-    const block = document.createElement('div');
+    const block = inert!.createElement('div');
     block.className = 'minimap-video';
     block.setAttribute('style', rect.width > 0 && rect.height > 0
       ? `width:${rect.width}px;max-width:100%;aspect-ratio:${rect.width} / ${rect.height}`
