@@ -19,7 +19,7 @@
 // The timings run in Debian's Chromium, or with E2E_ENGINE=webkit in
 // WebKitGTK's MiniBrowser (the window's engine; it needs a display):
 //   node bench/ui/bench.mjs BUILD_DIR
-//   E2E_ENGINE=webkit xvfb-run -a node bench/ui/bench.mjs BUILD_DIR
+//   E2E_ENGINE=webkit scripts/with-display.sh node bench/ui/bench.mjs BUILD_DIR
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';

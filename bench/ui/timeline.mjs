@@ -10,7 +10,9 @@
 //    through the shared core at once, so this is the page's own share; the
 //    shell's share is bench/requests_timeline's).
 //   node bench/ui/timeline.mjs BUILD_DIR [--choice]
-//   E2E_ENGINE=webkit xvfb-run -a node bench/ui/timeline.mjs BUILD_DIR [--choice]
+//   E2E_ENGINE=webkit scripts/with-display.sh node bench/ui/timeline.mjs BUILD_DIR [--choice]
+// (WebKitGTK needs the D-Bus session the script starts, as a desktop has:
+// without one every media element it makes forks the web process.)
 // --choice measures only the choice on 1,000 scenes. --answer-after-paint
 // has the stand-in answer an edit only once the next frame is painted, so
 // the repaint holds none of the answer's handling.

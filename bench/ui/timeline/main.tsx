@@ -151,6 +151,9 @@ async function draw(scenes: number): Promise<Drawn & { render_ms: number }> {
       </PageContext.Provider>
     </AppContext.Provider>
   ), container);
+  // The page's own mutation observers (the media held back far from the
+  // view) run before the drawing counts as done.
+  await Promise.resolve();
   void container.offsetHeight;
   const render_ms = performance.now() - start;
   return { ctx, container, shown, render_ms, dispose: () => { unmount(); dispose_root(); } };
@@ -209,6 +212,7 @@ const bench = {
       const drawn = await draw(scenes);
       component_times.push(drawn.render_ms);
       clips = drawn.container.querySelectorAll('audio[data-clip]').length;
+      // The markup as the page holds it, its media far from the view held back.
       const markup = drawn.container.innerHTML;
       drawn.dispose();
       const other = document.createElement('div');
@@ -220,6 +224,12 @@ const bench = {
       void other.offsetHeight;
       inner_times.push(performance.now() - start);
       other.remove();
+      // Its sounds and videos with a file let go of it, as the page's own do
+      // when they leave it, so no run pays for the players of the one before.
+      for (const media of other.querySelectorAll('audio[src], video[src]')) {
+        media.removeAttribute('src');
+        (media as HTMLMediaElement).load();
+      }
       await wait(50);
     }
     return { components: median(component_times), inner_html: median(inner_times), clips };

@@ -38,8 +38,11 @@ export function volume_markup(): string {
     + '<input type="range" class="ap-bar ap-volume" data-ap="volume" min="0" max="1" step="0.01" value="1" aria-label="Volume" style="--p: 100%">';
 }
 
-/** A player for the sound at `address`. */
-export function player_markup(address: string): string {
+/**
+ * A player for the sound at `address`. A player `held` for a page gives its
+ * address as `data-src`, which the page moves to `src` near the view.
+ */
+export function player_markup(address: string, held = false): string {
   return '<span class="audio-player" data-audio-player><span class="ap-inner">'
     + `<button type="button" class="ap-skip" data-ap="back" title="Back 10 seconds (←)" aria-label="Back 10 seconds">${ICONS.back}</button>`
     + `<button type="button" class="ap-play" data-ap="play" title="Play (Space)" aria-label="Play (Space)">${ICONS.play}${ICONS.pause}</button>`
@@ -48,7 +51,7 @@ export function player_markup(address: string): string {
     + '<input type="range" class="ap-bar ap-seek" data-ap="seek" min="0" max="0" step="any" value="0" aria-label="Position" style="--p: 0%">'
     + '<span class="ap-time" data-ap-total data-t="0:00"></span>'
     + volume_markup()
-    + `<audio src="${escape_attribute(address)}" preload="metadata"></audio>`
+    + `<audio ${held ? 'data-src' : 'src'}="${escape_attribute(address)}" preload="metadata"></audio>`
     + '</span></span>';
 }
 

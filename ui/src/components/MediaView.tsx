@@ -16,14 +16,14 @@ export function MediaView(props: { app: App; core: SharedCore; path: string }) {
   if (kind === 'video') {
     return (
       <div class="media-frame">
-        <video src={url()} data-name={last_segment(props.path)} preload="metadata" />
+        <video data-src={url()} data-name={last_segment(props.path)} preload="metadata" />
         <span class="play-badge" aria-hidden="true"><PLAY /></span>
       </div>
     );
   }
   if (kind === 'audio') {
     onMount(() => void refresh_players_soon());
-    return <span class="c-audio" innerHTML={player_markup(url())} />;
+    return <span class="c-audio" innerHTML={player_markup(url(), true)} />;
   }
   return <img src={url()} data-name={last_segment(props.path)} loading="lazy" decoding="async" alt="" />;
 }

@@ -2,6 +2,7 @@
 // full-screen group, from the viewer's button, and from "show-path".
 
 import { silence_sound_players } from '../audio/follow';
+import { media_address } from '../page/near_media';
 import type { App } from '../state/app';
 import type { FullScreenItem } from '../state/types';
 
@@ -35,7 +36,7 @@ function name_of(element: Element, src: string): string {
 }
 
 export function read_item(element: Element): FullScreenItem | undefined {
-  const src = element.getAttribute('src');
+  const src = media_address(element);
   if (!src)
     return undefined;
   const item: FullScreenItem = { src, name: name_of(element, src), video: element.tagName.toLowerCase() === 'video' };

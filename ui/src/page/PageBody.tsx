@@ -6,6 +6,7 @@ import { PageElements, type TimelineBlocks } from '../components/PageElements';
 import type { SharedCore } from '../lib/core';
 import type { KeyedElement } from '../marks/page_elements';
 import { mount_minimap } from '../minimap/minimap';
+import { load_media_near } from './near_media';
 import type { App } from '../state/app';
 
 export function PageBody(props: { app: App; core: SharedCore; folder: string; elements: KeyedElement[]; blocks?: TimelineBlocks }) {
@@ -17,7 +18,11 @@ export function PageBody(props: { app: App; core: SharedCore; folder: string; el
   let box!: HTMLDivElement;
   onMount(() => {
     const dispose = mount_minimap({ scroller, page, minimap, drawing, holder, box });
-    onCleanup(dispose);
+    const stop_media = load_media_near(scroller, page);
+    onCleanup(() => {
+      stop_media();
+      dispose();
+    });
   });
   return (
     <div class="page-body" data-testid="page">

@@ -8,7 +8,7 @@ export function markdown_context(app: App, core: SharedCore): MarkdownContext {
   return {
     core,
     asset_url: (path) => app.asset_url(path),
-    sound_player: player_markup,
+    sound_player: (url) => player_markup(url, true),
     on_sound: () => void refresh_players_soon(),
   };
 }

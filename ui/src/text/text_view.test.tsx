@@ -2,6 +2,7 @@ import { fireEvent, render, screen } from '@solidjs/testing-library';
 import { createRoot } from 'solid-js';
 import { afterEach, describe, expect, test } from 'vitest';
 import { core } from '../lib/core';
+import { media_address } from '../page/near_media';
 import { type App, create_app } from '../state/app';
 import { AppContext } from '../state/context';
 import { type MockHost, entry, project, settle, use_mock_host } from '../test/mock_host';
@@ -123,7 +124,8 @@ describe.skipIf(missing)('a Markdown file', () => {
     await settle(30);
     const player = document.querySelector('.markdown .media.audio .audio-player[data-audio-player]')!;
     expect(player.querySelector('button[data-ap=play]')).not.toBeNull();
-    expect(player.querySelector('audio')!.getAttribute('src')).toContain('a%22b.wav');
+    // The page gives the sound its address once near the view; jsdom lays nothing out.
+    expect(media_address(player.querySelector('audio')!)).toContain('a%22b.wav');
     expect(document.querySelector('.markdown .media.audio .media-caption')!.textContent).toBe('The take');
   });
 

@@ -33,7 +33,7 @@ export function Alternatives(props: { part: Part }) {
                 </>}>
                 <Show when={kind() === 'video'}
                   fallback={<img src={ctx.app.asset_url(option.path)} data-name={name()} loading="lazy" decoding="async" alt="" />}>
-                  <video src={ctx.app.asset_url(option.path)} data-name={name()} preload="metadata" loop muted />
+                  <video data-src={ctx.app.asset_url(option.path)} data-name={name()} preload="metadata" loop muted />
                 </Show>
                 <span class="alt-number">{index() + 1}</span>
               </Show>

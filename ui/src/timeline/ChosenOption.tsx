@@ -34,7 +34,7 @@ export function ChosenOption(props: { part: Part }) {
         <div class="chosen visual">
           <div class="chosen-media">
             <Show when={kind() === 'video'} fallback={<img src={url()} data-name={name()} loading="lazy" alt="" />}>
-              <video src={url()} data-name={name()} preload="metadata" loop muted
+              <video data-src={url()} data-name={name()} preload="metadata" loop muted
                 on:mouseenter={(event) => start_playing(event.currentTarget as HTMLVideoElement)}
                 on:mouseleave={(event) => (event.currentTarget as HTMLVideoElement).pause()} />
             </Show>
@@ -56,7 +56,7 @@ export function ChosenOption(props: { part: Part }) {
             </div>
           </div>
           {/* A click in the player plays or seeks; it does not focus the part. */}
-          <div class="chosen-audio-player" data-testid="listen" innerHTML={player_markup(url())}
+          <div class="chosen-audio-player" data-testid="listen" innerHTML={player_markup(url(), true)}
             on:click={(event) => event.stopPropagation()} />
         </div>
       </Match>

@@ -26,6 +26,13 @@ export function SoundClip(props: { clip: Clip; active: boolean }) {
       total,
     });
   });
-  onCleanup(() => audio.pause());
+  // pause() on an element that is not playing is not free: with no source it
+  // starts the engine's resource selection, which WebKitGTK pays for across
+  // every media element of the page, so leaving a long timeline paid it once
+  // per clip.
+  onCleanup(() => {
+    if (!audio.paused)
+      audio.pause();
+  });
   return <audio preload="auto" data-clip={props.clip.key} ref={(element) => { audio = element; follow_shared_volume(element); }} />;
 }

@@ -19,7 +19,10 @@ export function StageVideo(props: { url: string; name: string; segment: MediaSeg
       total,
     });
   });
-  onCleanup(() => video.pause());
+  onCleanup(() => {
+    if (!video.paused)
+      video.pause();
+  });
   return (
     <video class="stage-media" preload="auto" data-name={props.name}
       ref={(element) => { video = element; follow_shared_volume(element); }} />

@@ -10,6 +10,7 @@ class FakeMedia implements MediaFollower {
   seeks: number[] = [];
   plays = 0;
   pauses = 0;
+  loads = 0;
 
   constructor(init: Partial<Pick<FakeMedia, 'currentTime' | 'duration' | 'paused' | 'loop'>> & { src?: string } = {}) {
     Object.assign(this, { ...init, src: undefined });
@@ -29,15 +30,19 @@ class FakeMedia implements MediaFollower {
   removeAttribute(name: string): void { this.attributes.delete(name); }
   play(): Promise<void> { this.plays += 1; this.paused = false; return Promise.resolve(); }
   pause(): void { this.pauses += 1; this.paused = true; }
+  load(): void { this.loads += 1; }
 }
 
 const target = (given: Partial<FollowTarget>): FollowTarget => ({ source: 'a.mp4', time: 0, play: false, loop: false, total: 10, ...given });
 
 describe('a follower', () => {
-  test('without a source it is paused and emptied', () => {
+  test('without a source it is paused and emptied, so the engine lets go of the file', () => {
     const media = new FakeMedia({ src: 'a.mp4', paused: false });
     follow(media, target({ source: undefined }));
-    expect([media.pauses, media.getAttribute('src')]).toEqual([1, null]);
+    expect([media.pauses, media.getAttribute('src'), media.loads]).toEqual([1, null, 1]);
+    // One already empty and paused is left as it is: no pause, no load.
+    follow(media, target({ source: undefined }));
+    expect([media.pauses, media.loads]).toEqual([1, 1]);
   });
 
   test('a new source is set and seeked to the clip time, then started', () => {

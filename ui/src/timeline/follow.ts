@@ -14,6 +14,7 @@ export interface MediaFollower {
   loop: boolean;
   play(): Promise<void> | void;
   pause(): void;
+  load(): void;
 }
 
 export interface FollowTarget {
@@ -51,8 +52,12 @@ export function follow(element: MediaFollower, target: FollowTarget): void {
   if (target.source === undefined) {
     if (!element.paused)
       element.pause();
-    if (element.getAttribute('src') !== null)
+    // Emptied, so the engine lets go of what it loaded (a clip that has
+    // played would otherwise keep its media pipeline).
+    if (element.getAttribute('src') !== null) {
       element.removeAttribute('src');
+      element.load();
+    }
     return;
   }
   if (element.getAttribute('src') !== target.source) {

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from '@solidjs/testing-library';
 import { createRoot, createSignal } from 'solid-js';
-import { afterEach, beforeAll, describe, expect, test } from 'vitest';
+import { afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
 import { full_screen_click } from '../full_screen/open';
 import type { PageSeen, Timeline } from '../host/types';
 import { core } from '../lib/core';
@@ -47,12 +47,12 @@ function make_app(): App {
   return app;
 }
 
-async function open_page(timeline: Timeline): Promise<{ app: App; host: MockHost }> {
+async function open_page(timeline: Timeline): Promise<{ app: App; host: MockHost; unmount: () => void }> {
   const host = shell(timeline);
   const app = make_app();
-  render(() => <AppContext.Provider value={app}><TimelinePage entry={entry(PATH, 'timeline') as never} /></AppContext.Provider>);
+  const { unmount } = render(() => <AppContext.Provider value={app}><TimelinePage entry={entry(PATH, 'timeline') as never} /></AppContext.Provider>);
   await settle();
-  return { app, host };
+  return { app, host, unmount };
 }
 
 // The page itself, not the minimap's copy of it.
@@ -165,6 +165,22 @@ describe.skipIf(missing)('the player', () => {
     expect(stage.querySelector('.stage-empty')?.textContent).toBe('No picture in this scene');
     expect(chapters.map((chapter) => (chapter.firstElementChild as HTMLElement).style.transform))
       .toEqual(['scaleX(1)', 'scaleX(1)', 'scaleX(0)', 'scaleX(0)']);
+  });
+
+  test.each([['playing', true], ['paused', false]])('leaving the page with its sound clip %s pauses only what plays', async (_, playing) => {
+    // A pause() on an element that is not playing starts the engine's
+    // resource selection, which WebKitGTK pays for across the page's media.
+    const paused: Element[] = [];
+    const pause = vi.spyOn(HTMLMediaElement.prototype, 'pause').mockImplementation(function (this: HTMLMediaElement) {
+      paused.push(this);
+    });
+    cleanups.push(() => pause.mockRestore());
+    const view = await open_page(trip);
+    const clip = in_page<HTMLAudioElement>('audio[data-clip]')!;
+    Object.defineProperty(clip, 'paused', { configurable: true, get: () => !playing });
+    expect(all_in_page('audio, video').length).toBeGreaterThan(2);
+    view.unmount();
+    expect(paused).toEqual(playing ? [clip] : []);
   });
 
   test('the toolbar: repeat toggles, undo and redo wait for history, export shows its progress', async () => {

@@ -1,0 +1,168 @@
+// Sound and video elements of a page that get their file only near the screen.
+//
+// A long timeline draws a sound player for every chosen sound and a video
+// for every video option, each asking for its file's metadata (a player
+// shows the sound's length, a video its first picture). WebKitGTK gives
+// every media element that has an address a media player of its own, and
+// one that loads a pipeline with a handful of threads and megabytes: a
+// timeline of 300 scenes grew its web process past 3,000 threads and 4 GB,
+// and making and dropping players is main-thread work that grows with the
+// number of them. So a page's views give their media the address in
+// `data-src` instead of `src`, and the page moves it to `src` while the
+// element is within a screen's height of the view. One that drifts more
+// than three screens away, paused at its start, moves it back and lets go
+// of what it loaded; one the person has played, moved or focused keeps it.
+// An element that arrives with `src` and the preload "metadata" (a page's
+// own markup) is held the same way.
+
+/** Within this margin of the scrolling view an element has its file. */
+export const NEAR_MARGIN = '100% 0px';
+/** Past this margin an element paused at its start lets go of its file. */
+export const FAR_MARGIN = '300% 0px';
+
+/** The attribute holding the address of a media element that is held back. */
+export const HELD_SOURCE = 'data-src';
+
+/** The element's file address, also while it is held back. */
+export function media_address(element: Element): string | null {
+  return element.getAttribute('src') ?? element.getAttribute(HELD_SOURCE);
+}
+
+function is_media(node: unknown): node is HTMLMediaElement {
+  return node instanceof HTMLMediaElement;
+}
+
+/** Paused at its very start and not in the person's hands, so letting go loses nothing they see or did. */
+function can_let_go(media: HTMLMediaElement): boolean {
+  if (!media.paused || media.currentTime !== 0 || !media.hasAttribute('src'))
+    return false;
+  const focus = document.activeElement;
+  const holder = media.closest('[data-audio-player]') ?? media;
+  return !(focus && holder.contains(focus));
+}
+
+/** Moves the address to `src`, where the engine loads what the preload asks. */
+function give_file(media: HTMLMediaElement): void {
+  const address = media.getAttribute(HELD_SOURCE);
+  if (address === null)
+    return;
+  media.removeAttribute(HELD_SOURCE);
+  media.setAttribute('src', address);
+}
+
+/** Moves the address back to `data-src`; an element that had started loading drops what it has. */
+function take_file(media: HTMLMediaElement, loaded: boolean): void {
+  const address = media.getAttribute('src');
+  if (address === null)
+    return;
+  media.setAttribute(HELD_SOURCE, address);
+  media.removeAttribute('src');
+  if (loaded)
+    media.load();
+}
+
+/**
+ * Gives the media elements under `page` (scrolled by `scroller`) their
+ * files near the view, now and as views add them; answers a function that
+ * stops. An element taken out of the page, paused, lets go of its file.
+ */
+export function load_media_near(scroller: HTMLElement, page: HTMLElement): () => void {
+  // The box watched for each element, and back: a sound player's own box,
+  // since its audio element is not displayed and so never meets the view.
+  const media_of = new Map<Element, HTMLMediaElement>();
+  const box_of = new Map<HTMLMediaElement, Element>();
+  const near_now = new Set<HTMLMediaElement>();
+  const near = new IntersectionObserver((entries) => {
+    for (const entry of entries) {
+      const media = media_of.get(entry.target);
+      if (!media)
+        continue;
+      if (entry.isIntersecting) {
+        near_now.add(media);
+        give_file(media);
+      } else {
+        near_now.delete(media);
+      }
+    }
+  }, { root: scroller, rootMargin: NEAR_MARGIN });
+  const far = new IntersectionObserver((entries) => {
+    for (const entry of entries) {
+      const media = media_of.get(entry.target);
+      if (!entry.isIntersecting && media && can_let_go(media))
+        take_file(media, true);
+    }
+  }, { root: scroller, rootMargin: FAR_MARGIN });
+
+  const watch = (media: HTMLMediaElement) => {
+    if (!media.hasAttribute(HELD_SOURCE)) {
+      if (media.getAttribute('preload') !== 'metadata' || !media.hasAttribute('src') || box_of.has(media))
+        return;
+      // Taken before the engine's load task runs, so a far element never loads.
+      take_file(media, false);
+    }
+    if (box_of.has(media))
+      return;
+    const box = media.closest('[data-audio-player]') ?? media;
+    box_of.set(media, box);
+    media_of.set(box, media);
+    near.observe(box);
+    far.observe(box);
+  };
+  const drop = (media: HTMLMediaElement) => {
+    const box = box_of.get(media);
+    if (media.isConnected || box === undefined)
+      return;
+    box_of.delete(media);
+    media_of.delete(box);
+    near_now.delete(media);
+    near.unobserve(box);
+    far.unobserve(box);
+    if (media.paused)
+      take_file(media, true);
+  };
+  const each_media = (node: Node, visit: (media: HTMLMediaElement) => void) => {
+    if (!(node instanceof Element))
+      return;
+    if (is_media(node))
+      visit(node);
+    else
+      for (const media of node.querySelectorAll('audio, video'))
+        if (is_media(media))
+          visit(media);
+  };
+
+  const changes = new MutationObserver((records) => {
+    for (const record of records) {
+      if (record.type === 'attributes') {
+        // A view gave a watched element a new address: near the view it
+        // takes it at once; far, what it had loaded goes.
+        const media = record.target;
+        if (!is_media(media) || !box_of.has(media) || !media.hasAttribute(HELD_SOURCE))
+          continue;
+        if (near_now.has(media))
+          give_file(media);
+        else if (media.hasAttribute('src')) {
+          media.removeAttribute('src');
+          media.load();
+        }
+        continue;
+      }
+      for (const node of record.removedNodes)
+        each_media(node, drop);
+      for (const node of record.addedNodes)
+        if (node.isConnected)
+          each_media(node, watch);
+    }
+  });
+  changes.observe(page, { childList: true, subtree: true, attributes: true, attributeFilter: [HELD_SOURCE] });
+  each_media(page, watch);
+
+  return () => {
+    changes.disconnect();
+    near.disconnect();
+    far.disconnect();
+    media_of.clear();
+    box_of.clear();
+    near_now.clear();
+  };
+}
