@@ -94,14 +94,14 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
   }, { root: scroller, rootMargin: FAR_MARGIN });
 
   const watch = (media: HTMLMediaElement) => {
+    if (box_of.has(media))
+      return;
     if (!media.hasAttribute(HELD_SOURCE)) {
-      if (media.getAttribute('preload') !== 'metadata' || !media.hasAttribute('src') || box_of.has(media))
+      if (media.getAttribute('preload') !== 'metadata' || !media.hasAttribute('src'))
         return;
       // Taken before the engine's load task runs, so a far element never loads.
       take_file(media, false);
     }
-    if (box_of.has(media))
-      return;
     const box = media.closest('[data-audio-player]') ?? media;
     box_of.set(media, box);
     media_of.set(box, media);
