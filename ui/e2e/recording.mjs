@@ -85,7 +85,9 @@ async function open_view() {
     requests: { pages: { setUp: true, pages: [] }, list: [] },
   }));
   await driver.get(`${server.url}/recording/index.html`);
-  await driver.wait(until.elementLocated(By.css('[data-testid=recording] .line-row')), 10000);
+  // The first page a fresh browser opens compiles the core and the page's
+  // script cold; on a loaded machine that alone has taken over ten seconds.
+  await driver.wait(until.elementLocated(By.css('[data-testid=recording] .line-row')), 30000);
 }
 
 const tests = {
@@ -168,7 +170,10 @@ try {
       failed += 1;
       const state = await driver.executeScript(() => ({
         picker: document.querySelector('.mic-picker')?.getAttribute('title'), toast: document.querySelector('[data-testid=toast]')?.textContent,
-        banner: document.querySelector('.stage-banner')?.textContent })).catch(() => ({}));
+        banner: document.querySelector('.stage-banner')?.textContent,
+        view: document.querySelector('[data-testid=recording]')?.textContent?.slice(0, 200) ?? document.body?.textContent?.slice(0, 200),
+        at: location.pathname })).catch(() => ({}));
+      await shot(`failed-${passed + failed}`).catch(() => undefined);
       console.log(`FAILED: ${name}: ${error.message} (${JSON.stringify(state)})`);
     }
   }
