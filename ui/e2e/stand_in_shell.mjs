@@ -16,18 +16,35 @@ export function project_host_missing() {
   return undefined;
 }
 
+const CLOSED = { error: 'the project host has closed' };
+
 class ProjectHost {
   constructor() {
     this.config = mkdtempSync(join(tmpdir(), 'tarnwick-e2e-config-'));
     this.child = spawn(project_host(), [join(this.config, 'reviews')], { stdio: ['pipe', 'pipe', 'inherit'] });
     this.waiting = [];
     createInterface({ input: this.child.stdout }).on('line', (line) => this.waiting.shift()?.(JSON.parse(line)));
+    // A page of a finished case can still ask after the host is closed; its
+    // request is answered with an error instead of writing to a closed pipe.
+    this.closed = false;
+    this.child.stdin.on('error', () => this.refuse_waiting());
+    this.child.on('exit', () => this.refuse_waiting());
     this.queue = Promise.resolve();
+  }
+
+  refuse_waiting() {
+    this.closed = true;
+    for (const resolve of this.waiting.splice(0))
+      resolve(CLOSED);
   }
 
   // One line in, one line out, in order.
   ask(line) {
     const asked = this.queue.then(() => new Promise((resolve) => {
+      if (this.closed) {
+        resolve(CLOSED);
+        return;
+      }
       this.waiting.push(resolve);
       this.child.stdin.write(line.replaceAll('\n', ' ') + '\n');
     }));
@@ -36,6 +53,7 @@ class ProjectHost {
   }
 
   close() {
+    this.closed = true;
     this.child.stdin.end();
     this.child.kill();
     rmSync(this.config, { recursive: true, force: true });
