@@ -3,8 +3,8 @@
 //  - a timeline of 300 scenes and 600 sound clips: the first render of the
 //    timeline page's body against the same markup set with innerHTML
 //    (target: at most 2x); scrolling it from top to bottom; frame times and
-//    long tasks while it plays, with real media, the followers running
-//    every frame (target: no long task over 50 ms);
+//    long tasks while it plays, twice, with real media, the followers
+//    running every frame (target: no long task over 50 ms);
 //  - on a 1,000-scene timeline, from a click on an option to the repaint,
 //    and to the editTimeline answer applied (the stand-in host answers
 //    through the shared core at once, so this is the page's own share; the
@@ -89,12 +89,17 @@ try {
 
     // A press on the play button, as the person gives it: the page may then play sound.
     const play = await driver.findElement({ css: '.page-scroll [data-testid=play]' });
-    await play.click();
-    const playing = await run('playback(8)');
-    console.log(`  8 s of playing (${playing.clips_played} clips played, stage video played: ${playing.video_played}, `
-      + `playhead at ${playing.playhead.toFixed(2)} s): frame p50 ${ms(playing.frame_p50)}, p95 ${ms(playing.frame_p95)}, `
-      + `longest ${ms(playing.frame_max)}; long tasks ${playing.long_tasks}, longest ${ms(playing.longest_task)}; `
-      + `a 10 ms timer at most ${ms(playing.late)} late; target no task over 50 ms`);
+    // Played twice, with a pause between: the second shows what sounds that
+    // have played and been emptied leave behind.
+    for (const [label, pause_ms] of [['8 s of playing', 0], ['again after 3 s paused, 8 s of playing', 3000]]) {
+      await new Promise((resolve) => setTimeout(resolve, pause_ms));
+      await play.click();
+      const playing = await run('playback(8)');
+      console.log(`  ${label} (${playing.clips_played} clips played, stage video played: ${playing.video_played}, `
+        + `playhead at ${playing.playhead.toFixed(2)} s): frame p50 ${ms(playing.frame_p50)}, p95 ${ms(playing.frame_p95)}, `
+        + `longest ${ms(playing.frame_max)}; long tasks ${playing.long_tasks}, longest ${ms(playing.longest_task)}; `
+        + `a 10 ms timer at most ${ms(playing.late)} late; target no task over 50 ms`);
+    }
   }
 
   await run('keep(1000)');
