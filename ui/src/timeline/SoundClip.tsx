@@ -2,7 +2,7 @@ import { createEffect, createMemo, onCleanup } from 'solid-js';
 import { follow_shared_volume } from '../audio/follow';
 import { use_timeline } from './context';
 import type { SoundClip as Clip } from './derive';
-import { covers_whole, follow } from './follow';
+import { covers_whole, follow, pause_if_playing } from './follow';
 
 /** One sound of the timeline: a hidden element that plays while the playhead is in its segment. */
 export function SoundClip(props: { clip: Clip; active: boolean }) {
@@ -26,13 +26,7 @@ export function SoundClip(props: { clip: Clip; active: boolean }) {
       total,
     });
   });
-  // pause() on an element that is not playing is not free: with no source it
-  // starts the engine's resource selection, which WebKitGTK pays for across
-  // every media element of the page, so leaving a long timeline paid it once
-  // per clip.
-  onCleanup(() => {
-    if (!audio.paused)
-      audio.pause();
-  });
+  // Leaving a long timeline would otherwise pay for a pause once per clip.
+  onCleanup(() => pause_if_playing(audio));
   return <audio preload="auto" data-clip={props.clip.key} ref={(element) => { audio = element; follow_shared_volume(element); }} />;
 }

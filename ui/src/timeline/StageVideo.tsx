@@ -2,7 +2,7 @@ import { createEffect, onCleanup } from 'solid-js';
 import type { MediaSegment } from '../lib/core';
 import { follow_shared_volume } from '../audio/follow';
 import { use_timeline } from './context';
-import { covers_whole, follow } from './follow';
+import { covers_whole, follow, pause_if_playing } from './follow';
 
 /** The stage's video: built once per file, following the playhead through every segment that shows it. */
 export function StageVideo(props: { url: string; name: string; segment: MediaSegment | undefined }) {
@@ -19,10 +19,7 @@ export function StageVideo(props: { url: string; name: string; segment: MediaSeg
       total,
     });
   });
-  onCleanup(() => {
-    if (!video.paused)
-      video.pause();
-  });
+  onCleanup(() => pause_if_playing(video));
   return (
     <video class="stage-media" preload="auto" data-name={props.name}
       ref={(element) => { video = element; follow_shared_volume(element); }} />

@@ -40,6 +40,17 @@ export function start_playing(element: Pick<MediaFollower, 'play'>): void {
   void Promise.resolve(element.play()).catch(() => undefined);
 }
 
+/**
+ * Pauses a media element that plays, and leaves one that does not alone:
+ * pause() on an element that is not playing is not free, since with no
+ * source it starts the engine's resource selection, which WebKitGTK pays
+ * for across every media element of the page.
+ */
+export function pause_if_playing(element: Pick<MediaFollower, 'pause' | 'paused'>): void {
+  if (!element.paused)
+    element.pause();
+}
+
 /** Plays a paused media element, pauses a playing one. */
 export function toggle_playing(element: Pick<MediaFollower, 'play' | 'pause' | 'paused'>): void {
   if (element.paused)
@@ -50,8 +61,7 @@ export function toggle_playing(element: Pick<MediaFollower, 'play' | 'pause' | '
 
 export function follow(element: MediaFollower, target: FollowTarget): void {
   if (target.source === undefined) {
-    if (!element.paused)
-      element.pause();
+    pause_if_playing(element);
     // Emptied, so the engine lets go of what it loaded (a clip that has
     // played would otherwise keep its media pipeline).
     if (element.getAttribute('src') !== null) {
@@ -82,8 +92,7 @@ export function follow(element: MediaFollower, target: FollowTarget): void {
       start_playing(element);
     return;
   }
-  if (!element.paused)
-    element.pause();
+  pause_if_playing(element);
   if (drift > PAUSED_DRIFT)
     element.currentTime = target.time;
 }
