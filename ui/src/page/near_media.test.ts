@@ -19,8 +19,9 @@ class FakeObserver {
   }
 }
 const observer = (margin: string) => FakeObserver.made.find((made) => made.options.rootMargin === margin)!;
-// A sound player's audio is not displayed: its player's box is what meets the view.
-const box = (element: Element) => element.closest('[data-audio-player]') ?? element;
+// A box drawn only near the view stands for what it holds; else a sound
+// player's audio is not displayed, so its player's box is what meets the view.
+const box = (element: Element) => element.closest('[data-near-box]') ?? element.closest('[data-audio-player]') ?? element;
 const watched = (element: Element) => observer(NEAR_MARGIN).observed.has(box(element)) && observer(FAR_MARGIN).observed.has(box(element));
 const near = (element: Element) => observer(NEAR_MARGIN).report(box(element), true);
 const not_near = (element: Element) => observer(NEAR_MARGIN).report(box(element), false);
@@ -151,6 +152,48 @@ describe('letting go far from the view', () => {
     page.querySelector<HTMLButtonElement>('[data-ap=play]')!.focus();
     far(audio);
     expect(audio.getAttribute('src')).toBe(A);
+  });
+});
+
+describe('a box drawn only near the view', () => {
+  const scene = (inner: string) => `<section data-near-box="">${inner}</section>`;
+
+  test('stands for the media inside it: one report gives or takes every file', () => {
+    page.innerHTML = scene(player_markup(A, true) + `<video data-src="${V}" preload="metadata"></video>`);
+    stop = load_media_near(scroller, page);
+    const section = page.querySelector('section')!;
+    const audio = page.querySelector('audio')!;
+    const video = page.querySelector('video')!;
+    expect(observer(NEAR_MARGIN).observed).toEqual(new Set([section]));
+    expect(observer(FAR_MARGIN).observed).toEqual(new Set([section]));
+    observer(NEAR_MARGIN).report(section, true);
+    expect(audio.getAttribute('src')).toBe(A);
+    expect(video.getAttribute('src')).toBe(V);
+    media_state(audio, {});
+    media_state(video, { time: 3 });
+    observer(NEAR_MARGIN).report(section, false);
+    observer(FAR_MARGIN).report(section, false);
+    expect(audio.hasAttribute('src')).toBe(false);
+    expect(video.getAttribute('src')).toBe(V);
+  });
+
+  test('an element added to a box near the view takes its file at once; the box is watched until its last one goes', async () => {
+    page.innerHTML = scene(`<div id="first"><video data-src="${V}" preload="metadata"></video></div>`);
+    stop = load_media_near(scroller, page);
+    const section = page.querySelector('section')!;
+    observer(NEAR_MARGIN).report(section, true);
+    const added = document.createElement('div');
+    added.innerHTML = player_markup(A, true);
+    section.append(added);
+    await mutations_seen();
+    expect(added.querySelector('audio')!.getAttribute('src')).toBe(A);
+    page.querySelector('#first')!.remove();
+    await mutations_seen();
+    expect(observer(NEAR_MARGIN).observed.has(section)).toBe(true);
+    added.remove();
+    await mutations_seen();
+    expect(observer(NEAR_MARGIN).observed.has(section)).toBe(false);
+    expect(observer(FAR_MARGIN).observed.has(section)).toBe(false);
   });
 });
 

@@ -20,6 +20,9 @@ export const NEAR_MARGIN = '100% 0px';
 /** Past this margin an element paused at its start lets go of its file. */
 export const FAR_MARGIN = '300% 0px';
 
+/** A box drawn only near the view; the media inside it are watched by it. */
+export const NEAR_BOX = '[data-near-box]';
+
 /** The attribute holding the address of a media element that is held back. */
 export const HELD_SOURCE = 'data-src';
 
@@ -67,29 +70,35 @@ function take_file(media: HTMLMediaElement, loaded: boolean): void {
  * stops. An element taken out of the page, paused, lets go of its file.
  */
 export function load_media_near(scroller: HTMLElement, page: HTMLElement): () => void {
-  // The box watched for each element, and back: a sound player's own box,
-  // since its audio element is not displayed and so never meets the view.
-  const media_of = new Map<Element, HTMLMediaElement>();
+  // The box watched for the elements inside it, and back. A box the engine
+  // draws only near the view (a timeline scene) stands for what it holds:
+  // WebKitGTK reports an element inside an undrawn box as outside the view
+  // whatever the margin. Else a sound player's own box, since its audio
+  // element is not displayed and so never meets the view.
+  const media_of = new Map<Element, Set<HTMLMediaElement>>();
   const box_of = new Map<HTMLMediaElement, Element>();
-  const near_now = new Set<HTMLMediaElement>();
+  const near_boxes = new Set<Element>();
   const near = new IntersectionObserver((entries) => {
     for (const entry of entries) {
-      const media = media_of.get(entry.target);
-      if (!media)
+      const held = media_of.get(entry.target);
+      if (!held)
         continue;
       if (entry.isIntersecting) {
-        near_now.add(media);
-        give_file(media);
+        near_boxes.add(entry.target);
+        for (const media of held)
+          give_file(media);
       } else {
-        near_now.delete(media);
+        near_boxes.delete(entry.target);
       }
     }
   }, { root: scroller, rootMargin: NEAR_MARGIN });
   const far = new IntersectionObserver((entries) => {
     for (const entry of entries) {
-      const media = media_of.get(entry.target);
-      if (!entry.isIntersecting && media && can_let_go(media))
-        take_file(media, true);
+      if (entry.isIntersecting)
+        continue;
+      for (const media of media_of.get(entry.target) ?? [])
+        if (can_let_go(media))
+          take_file(media, true);
     }
   }, { root: scroller, rootMargin: FAR_MARGIN });
 
@@ -102,9 +111,17 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
       // Taken before the engine's load task runs, so a far element never loads.
       take_file(media, false);
     }
-    const box = media.closest('[data-audio-player]') ?? media;
+    const box = media.closest(NEAR_BOX) ?? media.closest('[data-audio-player]') ?? media;
     box_of.set(media, box);
-    media_of.set(box, media);
+    const held = media_of.get(box);
+    if (held) {
+      // The box is watched already; its first report has come or will.
+      held.add(media);
+      if (near_boxes.has(box))
+        give_file(media);
+      return;
+    }
+    media_of.set(box, new Set([media]));
     near.observe(box);
     far.observe(box);
   };
@@ -113,10 +130,14 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
     if (media.isConnected || box === undefined)
       return;
     box_of.delete(media);
-    media_of.delete(box);
-    near_now.delete(media);
-    near.unobserve(box);
-    far.unobserve(box);
+    const held = media_of.get(box);
+    held?.delete(media);
+    if (!held?.size) {
+      media_of.delete(box);
+      near_boxes.delete(box);
+      near.unobserve(box);
+      far.unobserve(box);
+    }
     if (media.paused)
       take_file(media, true);
   };
@@ -139,7 +160,7 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
         const media = record.target;
         if (!is_media(media) || !box_of.has(media) || !media.hasAttribute(HELD_SOURCE))
           continue;
-        if (near_now.has(media))
+        if (near_boxes.has(box_of.get(media)!))
           give_file(media);
         else if (media.hasAttribute('src')) {
           media.removeAttribute('src');
@@ -163,6 +184,6 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
     far.disconnect();
     media_of.clear();
     box_of.clear();
-    near_now.clear();
+    near_boxes.clear();
   };
 }

@@ -14,7 +14,7 @@ export function SceneView(props: { scene: Scene; index: number }) {
   };
   return (
     <section class="scene" classList={{ current: ctx.is_current(props.scene.id), changed: ctx.is_changed(props.scene.id) }}
-      data-scene={props.scene.id}>
+      data-scene={props.scene.id} data-near-box="">
       <header class="scene-head" title="Play from this scene" onClick={() => {
         const found = span();
         if (found)
