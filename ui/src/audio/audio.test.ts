@@ -107,6 +107,28 @@ describe('the window listeners', () => {
     expect(started).toBe(1);
   });
 
+  test.each([false, true])('shared mute %s: a paused player\'s audio is muted, its button shows the shared pair; '
+    + 'playing, it has the pair from its first sample', (muted) => {
+    set_volume(0.8, muted);
+    const { audio, button, player } = fake_player(5);
+    const heard: boolean[] = [];
+    const play = audio.play.bind(audio);
+    audio.play = () => {
+      heard.push(audio.muted);
+      return play();
+    };
+    expect(audio.muted).toBe(true);
+    expect(player.hasAttribute('data-muted')).toBe(muted);
+    button('play').click();
+    expect(heard).toEqual([muted]);
+    expect([audio.muted, audio.volume]).toEqual([muted, 0.8]);
+    button('play').click();
+    expect(audio.muted).toBe(true);
+    expect(player.hasAttribute('data-muted')).toBe(muted);
+    expect(button('mute').getAttribute('aria-label')).toBe(muted ? 'Unmute' : 'Mute');
+    set_volume(1, false);
+  });
+
   test('Space toggles once: its auto-repeat and its release do nothing more', () => {
     const { state, button } = fake_player(5);
     const play = button('play');

@@ -3,7 +3,7 @@
 // that run every player on the page. A player keeps its state in its own
 // elements' attributes; the stylesheet draws from those.
 
-import { apply_volume_to, percent, set_label, set_volume, step_volume, toggle_mute } from './volume';
+import { apply_volume_to, percent, set_label, set_volume, shared_volume, step_volume, toggle_mute } from './volume';
 import './audio.css';
 
 const PLAYER = '[data-audio-player]';
@@ -179,6 +179,8 @@ export function toggle_play(player: Element): void {
   const duration = known_duration(audio);
   if (audio.ended || (duration > 0 && audio.currentTime >= duration))
     audio.currentTime = 0;
+  // Heard from its first sample: a paused player's audio is muted.
+  audio.muted = shared_volume().muted;
   try {
     // A sound that cannot play shows as the browser's empty player.
     void audio.play()?.catch(() => undefined);
@@ -357,7 +359,8 @@ function on_play(event: Event): void {
   run_frames();
 }
 
-function on_loaded(event: Event): void {
+// Loaded or paused: the audio takes the volume again (paused, it is muted).
+function on_loaded_or_paused(event: Event): void {
   const player = media_player(event);
   if (!player)
     return;
@@ -387,9 +390,9 @@ export function install_sound_players(target: Window = window): void {
   target.addEventListener('keydown', on_key_down, capture);
   target.addEventListener('keyup', on_key_up, capture);
   target.addEventListener('play', on_play, capture);
-  target.addEventListener('pause', on_media_change, capture);
+  target.addEventListener('pause', on_loaded_or_paused, capture);
   target.addEventListener('ended', on_media_change, capture);
-  target.addEventListener('loadedmetadata', on_loaded, capture);
+  target.addEventListener('loadedmetadata', on_loaded_or_paused, capture);
   target.addEventListener('durationchange', on_media_change, capture);
   target.addEventListener('seeked', on_media_change, capture);
   target.addEventListener('emptied', on_media_change, capture);

@@ -55,13 +55,23 @@ export function set_label(button: Element | null, label: string): void {
   }
 }
 
+/**
+ * Gives a player's audio the pair. A paused one is muted as well, which no
+ * one hears: WebKitGTK costs every loaded media element that could sound on
+ * every frame while any media plays, and a long page loads a player per
+ * chosen sound (300 scenes scrolled through: frames of 1.2 s at the median
+ * while the timeline played, 50-60 ms with its paused players muted).
+ */
+function give_pair(audio: HTMLMediaElement, pair: Volume = shared_volume()): void {
+  audio.volume = pair.volume;
+  audio.muted = pair.muted || audio.paused;
+}
+
 /** Draws the pair on one player: its audio, its mute button and its volume bar. */
 export function apply_volume_to(player: Element, pair: Volume = shared_volume()): void {
   const audio = player.querySelector('audio');
-  if (audio) {
-    audio.volume = pair.volume;
-    audio.muted = pair.muted;
-  }
+  if (audio)
+    give_pair(audio, pair);
   const quiet = sounds_muted(pair);
   player.toggleAttribute('data-muted', quiet);
   set_label(player.querySelector('[data-ap=mute]'), quiet ? 'Unmute' : 'Mute');
