@@ -70,10 +70,14 @@ const run = (body, ...args) => driver.executeAsyncScript(`const done = arguments
   window.bench.${body}.then(done, (error) => done({ error: String(error && error.stack || error) }));`, ...args);
 const ms = (value) => `${value.toFixed(1)} ms`;
 
-try {
+const open_page = async () => {
   await driver.get(`${server.url}/timeline-bench/index.html?media=${encodeURIComponent(server.media_origin)}&root=${encodeURIComponent(root)}${answer_after_paint ? '&answer=after-paint' : ''}`);
   await driver.wait(async () => driver.executeScript('return !!window.bench'), 20000);
   await run('ready()');
+};
+
+try {
+  await open_page();
 
   if (!choice_only) {
     const first = await run('first_render(300, 7)');
@@ -81,6 +85,10 @@ try {
     console.log(`  first render ${ms(first.components)}, the same markup with innerHTML ${ms(first.inner_html)}: `
       + `${(first.components / first.inner_html).toFixed(2)}x; target at most 2x`);
 
+    // Scrolled and played on a page opened afresh: the first-render runs
+    // draw and drop 14 pages, whose media the engine collects later, in the
+    // middle of whatever runs then (WebKitGTK: single frames of 8-17 s).
+    await open_page();
     await run('keep(300)');
     const scroll = await run('scroll(240)');
     console.log(`  scrolling top to bottom in 240 frames: frame p50 ${ms(scroll.frame_p50)}, p95 ${ms(scroll.frame_p95)}, `
