@@ -48,9 +48,9 @@ describe('the shared volume', () => {
 });
 
 // A sound element whose state the test sets: jsdom plays nothing.
-function fake_player(duration: number) {
+function fake_player(duration: number, held = false) {
   const holder = document.createElement('div');
-  holder.innerHTML = player_markup('x.wav');
+  holder.innerHTML = player_markup('x.wav', held);
   document.body.append(holder);
   const audio = holder.querySelector('audio')!;
   const state = { paused: true, ended: false, time: 0, plays: 0 };
@@ -126,6 +126,21 @@ describe('the window listeners', () => {
     expect(audio.muted).toBe(true);
     expect(player.hasAttribute('data-muted')).toBe(muted);
     expect(button('mute').getAttribute('aria-label')).toBe(muted ? 'Unmute' : 'Mute');
+    set_volume(1, false);
+  });
+
+  test('a held player shows the length read for it; a volume key leaves its file held, play gives it and plays', () => {
+    const { audio, button, player, state } = fake_player(NaN, true);
+    audio.setAttribute('data-length', '20');
+    audio.dispatchEvent(new Event('tarnwick-length-read'));
+    expect(player.querySelector('[data-ap-total]')!.getAttribute('data-t')).toBe('0:20');
+    expect(player.querySelector<HTMLInputElement>('[data-ap=seek]')!.max).toBe('20');
+    button('play').dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', bubbles: true }));
+    expect(audio.hasAttribute('src')).toBe(false);
+    button('play').click();
+    expect(audio.getAttribute('src')).toBe('x.wav');
+    expect(audio.hasAttribute('data-src')).toBe(false);
+    expect(state.plays).toBe(1);
     set_volume(1, false);
   });
 

@@ -4,6 +4,8 @@
 // elements' attributes; the stylesheet draws from those.
 
 import { apply_volume_to, percent, set_label, set_volume, shared_volume, step_volume, toggle_mute } from './volume';
+import { give_held_file } from '../page/near_media';
+import { LENGTH_READ, read_length_of } from './lengths';
 import './audio.css';
 
 const PLAYER = '[data-audio-player]';
@@ -40,7 +42,8 @@ export function volume_markup(): string {
 
 /**
  * A player for the sound at `address`. A player `held` for a page gives its
- * address as `data-src`, which the page moves to `src` near the view.
+ * address as `data-src`: near the view the page has its length read, and
+ * the address moves to `src` once the person acts on the player.
  */
 export function player_markup(address: string, held = false): string {
   return '<span class="audio-player" data-audio-player><span class="ap-inner">'
@@ -69,10 +72,18 @@ function audio_of(player: Element): HTMLMediaElement | undefined {
   return audio instanceof HTMLMediaElement ? audio : undefined;
 }
 
-/** The duration when it is finite and above 0, else 0. */
+/** The duration when it is finite and above 0, else the length read for a held player, else 0. */
 export function known_duration(audio: HTMLMediaElement): number {
   const duration = audio.duration;
-  return Number.isFinite(duration) && duration > 0 ? duration : 0;
+  return Number.isFinite(duration) && duration > 0 ? duration : read_length_of(audio);
+}
+
+/** The player's audio, given its file if it was held back: the person acts on it. */
+function sound_of(player: Element): HTMLMediaElement | undefined {
+  const audio = audio_of(player);
+  if (audio)
+    give_held_file(audio);
+  return audio;
 }
 
 function is_playing(audio: HTMLMediaElement): boolean {
@@ -114,7 +125,7 @@ export function refresh_players(): void {
   for (const player of document.querySelectorAll(PLAYER)) {
     apply_volume_to(player);
     const audio = audio_of(player);
-    if (audio && audio.readyState >= 1)
+    if (audio && (audio.readyState >= 1 || read_length_of(audio) > 0))
       refresh_player(player);
   }
 }
@@ -156,7 +167,7 @@ export function refresh_players_soon(): () => void {
 
 /** Moves the position by a step, kept between 0 and the duration. */
 export function skip(player: Element, seconds: number): void {
-  const audio = audio_of(player);
+  const audio = sound_of(player);
   if (!audio)
     return;
   const from = Number.isNaN(audio.currentTime) ? 0 : audio.currentTime;
@@ -169,7 +180,7 @@ export function skip(player: Element, seconds: number): void {
 }
 
 export function toggle_play(player: Element): void {
-  const audio = audio_of(player);
+  const audio = sound_of(player);
   if (!audio)
     return;
   if (!audio.paused && !audio.ended) {
@@ -250,7 +261,7 @@ function on_input(event: Event): void {
   if (kind === 'volume') {
     set_volume(value, false);
   } else if (kind === 'seek') {
-    const audio = audio_of(player);
+    const audio = sound_of(player);
     if (audio)
       audio.currentTime = value;
     refresh_player(player);
@@ -304,7 +315,7 @@ function on_key_down(event: KeyboardEvent): void {
   if (target.matches('input[data-ap=volume]'))
     return;
   event.preventDefault();
-  const audio = audio_of(player);
+  const sound = event.key === 'Home' || event.key === 'End' ? sound_of(player) : undefined;
   switch (event.key) {
   case 'ArrowLeft':
     skip(player, -KEY_SECONDS);
@@ -319,13 +330,13 @@ function on_key_down(event: KeyboardEvent): void {
     step_volume(-KEY_VOLUME);
     return;
   case 'Home':
-    if (audio)
-      audio.currentTime = 0;
+    if (sound)
+      sound.currentTime = 0;
     refresh_player(player);
     return;
   case 'End':
-    if (audio)
-      audio.currentTime = known_duration(audio);
+    if (sound)
+      sound.currentTime = known_duration(sound);
     refresh_player(player);
     return;
   }
@@ -374,7 +385,7 @@ function on_media_change(event: Event): void {
     refresh_player(player);
 }
 
-/** The fourteen window listeners, all in the capture phase; the root installs them once. */
+/** The fifteen window listeners, all in the capture phase; the root installs them once. */
 const installed = new WeakSet<Window>();
 
 export function install_sound_players(target: Window = window): void {
@@ -396,5 +407,6 @@ export function install_sound_players(target: Window = window): void {
   target.addEventListener('durationchange', on_media_change, capture);
   target.addEventListener('seeked', on_media_change, capture);
   target.addEventListener('emptied', on_media_change, capture);
+  target.addEventListener(LENGTH_READ, on_media_change, capture);
 }
 

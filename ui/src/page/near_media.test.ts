@@ -1,6 +1,18 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { player_markup } from '../audio/player';
-import { FAR_MARGIN, NEAR_MARGIN, load_media_near, media_address } from './near_media';
+import { FAR_MARGIN, NEAR_MARGIN, give_held_file, load_media_near, media_address } from './near_media';
+
+// The length reader, as the test sees it: each request and whether it was taken back.
+const asked = vi.hoisted(() => [] as { media: HTMLMediaElement; address: string; taken_back: boolean }[]);
+vi.mock('../audio/lengths', async (actual) => ({
+  ...await actual<typeof import('../audio/lengths')>(),
+  read_length: (media: HTMLMediaElement, address: string) => {
+    const request = { media, address, taken_back: false };
+    asked.push(request);
+    return () => { request.taken_back = true; };
+  },
+}));
+const asked_for = (media: HTMLMediaElement) => asked.filter((request) => request.media === media && !request.taken_back).map((request) => request.address);
 
 // Intersection observers the test reports to by hand: jsdom lays nothing out.
 class FakeObserver {
@@ -42,6 +54,7 @@ let stop: (() => void) | undefined;
 let loads: ReturnType<typeof vi.spyOn>;
 
 beforeEach(() => {
+  asked.length = 0;
   FakeObserver.made = [];
   vi.stubGlobal('IntersectionObserver', FakeObserver);
   loads = vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {});
@@ -83,15 +96,15 @@ describe('media a page gives their file near the view', () => {
   });
 
   test('what the page already holds is watched at once; near the view it takes its file', () => {
-    page.innerHTML = player_markup(A, true);
+    page.innerHTML = `<video data-src="${V}" preload="metadata"></video>`;
     stop = load_media_near(scroller, page);
-    const audio = page.querySelector('audio')!;
-    expect(watched(audio)).toBe(true);
-    expect(audio.hasAttribute('src')).toBe(false);
-    near(audio);
-    expect(audio.getAttribute('src')).toBe(A);
-    expect(audio.hasAttribute('data-src')).toBe(false);
-    expect(media_address(audio)).toBe(A);
+    const video = page.querySelector('video')!;
+    expect(watched(video)).toBe(true);
+    expect(video.hasAttribute('src')).toBe(false);
+    near(video);
+    expect(video.getAttribute('src')).toBe(V);
+    expect(video.hasAttribute('data-src')).toBe(false);
+    expect(media_address(video)).toBe(V);
   });
 
   test('a new address from a view: taken at once near the view; far, what was loaded goes', async () => {
@@ -142,12 +155,58 @@ describe('letting go far from the view', () => {
     expect(element.getAttribute('src')).toBe(V);
     expect(loads).not.toHaveBeenCalled();
   });
+});
 
-  test('a sound player holding the focus keeps its file', () => {
-    page.innerHTML = player_markup(A, true);
+describe('a sound player', () => {
+  const player_near = (after = '') => {
+    page.innerHTML = player_markup(A, true) + after;
     stop = load_media_near(scroller, page);
     const audio = page.querySelector('audio')!;
     near(audio);
+    return audio;
+  };
+
+  test('near the view has its length read, once, and not its file; leaving before the answer takes the request back', () => {
+    const audio = player_near();
+    near(audio);
+    expect(asked_for(audio)).toEqual([A]);
+    expect(audio.hasAttribute('src')).toBe(false);
+    not_near(audio);
+    expect(asked_for(audio)).toEqual([]);
+    audio.setAttribute('data-length', '20');
+    near(audio);
+    expect(asked_for(audio)).toEqual([]);
+  });
+
+  test('acted on, it takes its file; far from the view, paused at its start, it lets go and keeps its length', () => {
+    const audio = player_near('<button>elsewhere</button>');
+    audio.setAttribute('data-length', '20');
+    give_held_file(audio);
+    expect(audio.getAttribute('src')).toBe(A);
+    media_state(audio, {});
+    not_near(audio);
+    far(audio);
+    expect(audio.hasAttribute('src')).toBe(false);
+    expect(audio.getAttribute('data-length')).toBe('20');
+    near(audio);
+    expect(audio.hasAttribute('src')).toBe(false);
+  });
+
+  test('a new address from a view: the old length and file go; near the view the new length is read', async () => {
+    const audio = player_near();
+    audio.setAttribute('data-length', '20');
+    give_held_file(audio);
+    audio.setAttribute('data-src', 'http://m/b.wav');
+    await mutations_seen();
+    expect(audio.hasAttribute('src')).toBe(false);
+    expect(audio.hasAttribute('data-length')).toBe(false);
+    expect(loads).toHaveBeenCalledTimes(1);
+    expect(asked_for(audio)).toEqual(['http://m/b.wav']);
+  });
+
+  test('acted on and holding the focus, it keeps its file far from the view', () => {
+    const audio = player_near();
+    give_held_file(audio);
     media_state(audio, {});
     page.querySelector<HTMLButtonElement>('[data-ap=play]')!.focus();
     far(audio);
@@ -167,8 +226,9 @@ describe('a box drawn only near the view', () => {
     expect(observer(NEAR_MARGIN).observed).toEqual(new Set([section]));
     expect(observer(FAR_MARGIN).observed).toEqual(new Set([section]));
     observer(NEAR_MARGIN).report(section, true);
-    expect(audio.getAttribute('src')).toBe(A);
+    expect(asked_for(audio)).toEqual([A]);
     expect(video.getAttribute('src')).toBe(V);
+    give_held_file(audio);
     media_state(audio, {});
     media_state(video, { time: 3 });
     observer(NEAR_MARGIN).report(section, false);
@@ -186,7 +246,7 @@ describe('a box drawn only near the view', () => {
     added.innerHTML = player_markup(A, true);
     section.append(added);
     await mutations_seen();
-    expect(added.querySelector('audio')!.getAttribute('src')).toBe(A);
+    expect(asked_for(added.querySelector('audio')!)).toEqual([A]);
     page.querySelector('#first')!.remove();
     await mutations_seen();
     expect(observer(NEAR_MARGIN).observed.has(section)).toBe(true);

@@ -13,7 +13,11 @@
 // than three screens away, paused at its start, moves it back and lets go
 // of what it loaded; one the person has played, moved or focused keeps it.
 // An element that arrives with `src` and the preload "metadata" (a page's
-// own markup) is held the same way.
+// own markup) is held the same way. A sound player is the exception: near
+// the view it only has its length read (audio/lengths.ts tells why), and it
+// takes its file when the person acts on it.
+
+import { KNOWN_LENGTH, read_length, read_length_of } from '../audio/lengths';
 
 /** Within this margin of the scrolling view an element has its file. */
 export const NEAR_MARGIN = '100% 0px';
@@ -44,8 +48,10 @@ function can_let_go(media: HTMLMediaElement): boolean {
   return !(focus && holder.contains(focus));
 }
 
+const in_player = (media: HTMLMediaElement) => media.closest('[data-audio-player]') !== null;
+
 /** Moves the address to `src`, where the engine loads what the preload asks. */
-function give_file(media: HTMLMediaElement): void {
+export function give_held_file(media: HTMLMediaElement): void {
   const address = media.getAttribute(HELD_SOURCE);
   if (address === null)
     return;
@@ -78,6 +84,22 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
   const media_of = new Map<Element, Set<HTMLMediaElement>>();
   const box_of = new Map<HTMLMediaElement, Element>();
   const near_boxes = new Set<Element>();
+  // Sound players whose length is being read, and how to take that back.
+  const readings = new Map<HTMLMediaElement, () => void>();
+  const stop_reading = (media: HTMLMediaElement) => {
+    readings.get(media)?.();
+    readings.delete(media);
+  };
+  const come_near = (media: HTMLMediaElement) => {
+    if (!in_player(media)) {
+      give_held_file(media);
+      return;
+    }
+    const address = media.getAttribute(HELD_SOURCE);
+    if (address === null || readings.has(media) || read_length_of(media) > 0)
+      return;
+    readings.set(media, read_length(media, address));
+  };
   const near = new IntersectionObserver((entries) => {
     for (const entry of entries) {
       const held = media_of.get(entry.target);
@@ -86,9 +108,11 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
       if (entry.isIntersecting) {
         near_boxes.add(entry.target);
         for (const media of held)
-          give_file(media);
+          come_near(media);
       } else {
         near_boxes.delete(entry.target);
+        for (const media of held)
+          stop_reading(media);
       }
     }
   }, { root: scroller, rootMargin: NEAR_MARGIN });
@@ -118,7 +142,7 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
       // The box is watched already; its first report has come or will.
       held.add(media);
       if (near_boxes.has(box))
-        give_file(media);
+        come_near(media);
       return;
     }
     media_of.set(box, new Set([media]));
@@ -130,6 +154,7 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
     if (media.isConnected || box === undefined)
       return;
     box_of.delete(media);
+    stop_reading(media);
     const held = media_of.get(box);
     held?.delete(media);
     if (!held?.size) {
@@ -160,9 +185,20 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
         const media = record.target;
         if (!is_media(media) || !box_of.has(media) || !media.hasAttribute(HELD_SOURCE))
           continue;
-        if (near_boxes.has(box_of.get(media)!))
-          give_file(media);
-        else if (media.hasAttribute('src')) {
+        const is_near = near_boxes.has(box_of.get(media)!);
+        if (in_player(media)) {
+          // Another sound: its length is read again, its file waits for the person.
+          stop_reading(media);
+          media.removeAttribute(KNOWN_LENGTH);
+          if (media.hasAttribute('src')) {
+            media.removeAttribute('src');
+            media.load();
+          }
+          if (is_near)
+            come_near(media);
+        } else if (is_near) {
+          give_held_file(media);
+        } else if (media.hasAttribute('src')) {
           media.removeAttribute('src');
           media.load();
         }
@@ -185,5 +221,8 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
     media_of.clear();
     box_of.clear();
     near_boxes.clear();
+    for (const stop of readings.values())
+      stop();
+    readings.clear();
   };
 }
