@@ -183,6 +183,23 @@ describe.skipIf(missing)('the player', () => {
     expect(paused).toEqual(playing ? [clip] : []);
   });
 
+  test('a clip that loaded gets a fresh element once the playhead leaves it; one that never loaded keeps its own', async () => {
+    const loads = vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {});
+    cleanups.push(() => loads.mockRestore());
+    await open_page(trip);
+    const first = in_page<HTMLAudioElement>('audio[data-clip]')!;
+    expect(first.hasAttribute('src')).toBe(true);
+    fireEvent.click(in_page('[data-scene="scene-3"] .scene-head')!);
+    const fresh = in_page<HTMLAudioElement>('audio[data-clip]')!;
+    expect([fresh === first, first.isConnected, fresh.hasAttribute('src')]).toEqual([false, false, false]);
+    expect(fresh.getAttribute('data-clip')).toBe(first.getAttribute('data-clip'));
+    fireEvent.click(in_page('[data-scene="scene-4"] .scene-head')!);
+    expect(in_page('audio[data-clip]')).toBe(fresh);
+    fireEvent.click(in_page('[data-scene="scene-1"] .scene-head')!);
+    expect(in_page('audio[data-clip]')).toBe(fresh);
+    expect(fresh.hasAttribute('src')).toBe(true);
+  });
+
   test('the toolbar: repeat toggles, undo and redo wait for history, export shows its progress', async () => {
     const { app } = await open_page(trip);
     const repeat = screen.getByTestId('repeat');
