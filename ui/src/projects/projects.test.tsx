@@ -93,6 +93,18 @@ describe('welcome page', () => {
     expect(screen.getByText('None yet. Ask your agent for a video and its project shows up here.')).toBeTruthy();
   });
 
+  test('an agent connection that could not start says so and why, before any linked agent', () => {
+    use_mock_host();
+    draw(() => <WelcomePage />, (a) => {
+      a.agents.set([setup('codex', 'linked')]);
+      a.mcp.set({ listening: false, error: 'Read-only file system (os error 30)' });
+    });
+    const summary = screen.getByTestId('agent-summary');
+    expect(summary.querySelector('.dot.failed')).not.toBeNull();
+    expect(summary.classList.contains('failed')).toBe(true);
+    expect(summary.textContent).toBe('The agent connection could not start: Read-only file system (os error 30)');
+  });
+
   test('a linked agent is named after the dot; Connect opens the dialog', () => {
     use_mock_host();
     const app = draw(() => <WelcomePage />, (a) => a.agents.set([setup('codex', 'linked')]));
@@ -190,14 +202,15 @@ describe('projects sidebar', () => {
   });
 
   test.each([
-    [{ listening: true }, 'Agent connection on', 'dot on'],
-    [{ listening: false }, 'Agent connection starting', 'dot'],
-    [{ listening: false, error: 'port taken' }, 'Agent connection failed', 'dot failed'],
-  ])('the foot with %j', (mcp, text, dot) => {
+    [{ listening: true }, 'Agent connection on', 'dot on', undefined],
+    [{ listening: false }, 'Agent connection starting', 'dot', undefined],
+    [{ listening: false, error: 'port taken' }, 'Agent connection failed', 'dot failed', 'port taken'],
+  ])('the foot with %j', (mcp, text, dot, why) => {
     use_mock_host();
     const app = draw(() => <Sidebar />, (a) => a.mcp.set(mcp));
     const connect = screen.getByTestId('connect');
-    expect(connect.textContent).toBe(text);
+    expect(connect.textContent).toBe(text + (why ?? ''));
+    expect(screen.queryByTestId('connect-why')?.textContent).toBe(why);
     expect(connect.querySelector('span')!.className).toBe(dot);
     connect.click();
     expect(app.dialog()).toEqual({ kind: 'Settings', section: 'agents' });
