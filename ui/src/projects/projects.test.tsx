@@ -8,7 +8,7 @@ import { entry, project, settle, use_mock_host } from '../test/mock_host';
 import { ProjectOverview } from './ProjectOverview';
 import { Sidebar } from './Sidebar';
 import { WelcomePage } from './WelcomePage';
-import { join_names, linked_agents, project_sections, relative_time, section_heading } from './sections';
+import { join_names, linked_agents, open_project_label, project_sections, relative_time, section_heading } from './sections';
 import { ChromeContext, Chrome } from '../chrome/chrome';
 
 const info = (root: string, extra: Partial<ProjectInfo> = {}): ProjectInfo =>
@@ -41,6 +41,16 @@ describe('project sections', () => {
     const rows = project_sections([info('/a', { title: 'A' }), info('/z', { title: 'Z', activity: 0 })], false)[0]!.rows;
     expect(rows.map((row) => row.root)).toEqual(['/z', '/a']);
   });
+});
+
+describe('open project label', () => {
+  test.each([
+    ['none open', undefined, [], ''],
+    ['its own title', info('/Coast', { title: 'Coast trip' }), [], 'Coast trip'],
+    ['its name without a title', info('/Coast'), [], 'Coast'],
+    ['its row\'s title, retitled since it opened', info('/Coast', { title: 'Coast trip' }),
+      [info('/Dunes', { title: 'Dune walk' }), info('/Coast', { title: 'Coast and cliffs' })], 'Coast and cliffs'],
+  ])('%s', (_name, open, listed, label) => expect(open_project_label(open, listed)).toBe(label));
 });
 
 const MINUTE = 60000;
