@@ -8,7 +8,6 @@
 #include "lib/project_marks.h"
 #include "lib/project_summaries.h"
 #include "lib/runtime.h"
-#include "services/project_summary.h"
 
 namespace tarnwick::shell {
 
@@ -17,7 +16,7 @@ CommandTask project_current(CommandCall call)
     auto project = call.host->current_project();
     if (!project)
         co_return null_answer();
-    co_return project_info_json(project_summary(*project));
+    co_return project_info_json(opened_project_info(*project));
 }
 
 CommandTask project_open(CommandCall call)
@@ -28,7 +27,7 @@ CommandTask project_open(CommandCall call)
     auto opened = open_project_folder(*call.host, path.value());
     if (!opened.ok())
         co_return refusal(std::move(opened.error()));
-    co_return project_info_json(project_summary(opened.value()));
+    co_return project_info_json(opened_project_info(opened.value()));
 }
 
 CommandTask project_list(CommandCall call)

@@ -4,13 +4,20 @@
 #include "lib/host.h"
 #include "lib/project_lists.h"
 #include "lib/project_watcher.h"
+#include "project/project_json.h"
 #include "services/project_scan.h"
-#include "services/project_summary.h"
 #include "store/leftovers.h"
 
 #include <mutex>
 
 namespace tarnwick::shell {
+
+ProjectInfo opened_project_info(Project const& project)
+{
+    ProjectInfo info = project_summary(project);
+    info.title = read_project_json(*project.state().store).title;
+    return info;
+}
 
 ShellResult<Project> open_project_folder(Host& host, std::string const& path)
 {
@@ -22,7 +29,7 @@ ShellResult<Project> open_project_folder(Host& host, std::string const& path)
     // ever removes it.
     (void)remove_leftovers(project.root());
     (void)remove_leftovers(host.reviews_folder().string());
-    auto const summary = project_summary(project);
+    auto const summary = opened_project_info(project);
 
     host.window().allow_asset_folder(project.root());
 

@@ -4,6 +4,7 @@
 
 #include "lib/shell_error.h"
 #include "project/project.h"
+#include "services/project_summary.h"
 
 #include <string>
 
@@ -22,5 +23,11 @@ class Host;
 // with "cannot open <path>: <reason>", changing nothing. A watcher that
 // cannot start leaves the project without one, silently.
 [[nodiscard]] ShellResult<Project> open_project_folder(Host& host, std::string const& path);
+
+// The open project as the window names it: its name and root, and the
+// manifest's title when it has one, so that the window's views and the
+// project list call it the same; every other field empty. A manifest that
+// cannot be read gives no title.
+[[nodiscard]] ProjectInfo opened_project_info(Project const& project);
 
 }

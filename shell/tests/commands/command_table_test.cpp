@@ -84,14 +84,22 @@ TEST_F(CommandTable, ProjectCommandsNeedAnOpenProject)
     EXPECT_TRUE(m_window->events().empty());
 }
 
-TEST_F(CommandTable, ProjectCurrentIsTheOpenedFolderWithoutItsManifest)
+TEST_F(CommandTable, ProjectCurrentIsTheOpenedFolderByItsTitle)
 {
     EXPECT_EQ(answer_of("project_current"), "null");
-    std::string const root = make_project("Film", "A Title");
-    auto opened = answer_of("project_open", R"({"path":)" + quoted(root) + "}");
-    std::string const expected = R"({"name":"Film","root":)" + quoted(root) + R"(,"setUp":false,"updated":false,"pinned":false,"done":false})";
-    EXPECT_EQ(opened, expected);
-    EXPECT_EQ(answer_of("project_current"), expected);
+    struct Case {
+        std::string_view name;
+        std::optional<std::string> title;
+        std::string_view title_key;
+    };
+    for (auto const& c : { Case { "Film", "A Title", R"("title":"A Title",)" }, Case { "Untitled", std::nullopt, "" } }) {
+        std::string const root = make_project(std::string(c.name), c.title);
+        auto opened = answer_of("project_open", R"({"path":)" + quoted(root) + "}");
+        std::string const expected = R"({"name":")" + std::string(c.name) + R"(","root":)" + quoted(root) + ","
+            + std::string(c.title_key) + R"("setUp":false,"updated":false,"pinned":false,"done":false})";
+        EXPECT_EQ(opened, expected) << c.name;
+        EXPECT_EQ(answer_of("project_current"), expected) << c.name;
+    }
 }
 
 TEST_F(CommandTable, ACallBeforeHostExistsIsRefused)

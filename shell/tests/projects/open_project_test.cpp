@@ -19,11 +19,11 @@ using OpenProject = ProjectsFixture;
 TEST_F(OpenProject, OpeningMakesTheFolderCurrentAndTellsTheWindow)
 {
     std::string const root = make_project("Film", "Film Title");
-    EXPECT_EQ(answer_of("project_open", R"({"path":)" + quoted(root + "/") + "}"),
-        R"({"name":"Film","root":)" + quoted(root) + R"(,"setUp":false,"updated":false,"pinned":false,"done":false})");
+    std::string const opened = R"({"name":"Film","root":)" + quoted(root)
+        + R"(,"title":"Film Title","setUp":false,"updated":false,"pinned":false,"done":false})";
+    EXPECT_EQ(answer_of("project_open", R"({"path":)" + quoted(root + "/") + "}"), opened);
     EXPECT_EQ(m_window->allowed(), std::vector<std::string> { root });
-    EXPECT_EQ(m_window->payloads("project-opened"),
-        std::vector<std::string> { R"({"name":"Film","root":)" + quoted(root) + R"(,"setUp":false,"updated":false,"pinned":false,"done":false})" });
+    EXPECT_EQ(m_window->payloads("project-opened"), std::vector<std::string> { opened });
     EXPECT_EQ(m_window->raised(), 0);
     EXPECT_EQ(read_path_list(config_folder(), "projects.json").value(), std::vector<std::string> { root });
 }

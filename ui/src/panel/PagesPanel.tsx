@@ -29,7 +29,7 @@ function PageRow(props: { page: Page }) {
 /** The open project's pages, in the project's order (its window strip is the layout's). */
 export function PagesPanel() {
   const app = use_app();
-  const title = () => open_project_label(app.project());
+  const title = () => open_project_label(app.project(), app.projects());
   const show_list = () => app.pages()?.setUp !== false;
   return (
     <>

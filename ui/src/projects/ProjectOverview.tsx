@@ -23,7 +23,7 @@ export function StepsList() {
 /** The main column while a project is open and nothing in it is selected. */
 export function ProjectOverview() {
   const app = use_app();
-  const title = () => open_project_label(app.project());
+  const title = () => open_project_label(app.project(), app.projects());
   const not_set_up = () => app.pages()?.setUp === false;
   return (
     <div class="overview" data-testid="overview">

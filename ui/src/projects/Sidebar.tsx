@@ -1,3 +1,4 @@
+import { Show } from 'solid-js';
 import { Icon } from '../components/Icon';
 import { SettingsButton } from '../settings/SettingsButton';
 import { use_app } from '../state/context';
@@ -30,7 +31,12 @@ export function Sidebar() {
           onClick={() => app.dialog.set({ kind: 'Settings', section: 'agents' })}>
           <span class="dot" classList={{ on: app.mcp().listening, failed: app.mcp().error !== undefined }} />
           <Icon name="plug" />
-          <span>{connection_text(app.mcp().listening, app.mcp().error)}</span>
+          <span class="connect-text">
+            {connection_text(app.mcp().listening, app.mcp().error)}
+            <Show when={app.mcp().error !== undefined}>
+              <span class="connect-why" data-testid="connect-why">{app.mcp().error}</span>
+            </Show>
+          </span>
         </button>
         <SettingsButton />
       </div>

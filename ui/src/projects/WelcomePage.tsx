@@ -1,21 +1,29 @@
-import { Show } from 'solid-js';
+import { Match, Show, Switch } from 'solid-js';
 import { WindowStrip } from '../chrome/WindowStrip';
 import { Icon } from '../components/Icon';
+import { status_line } from '../connect/snippets';
 import { SettingsButton } from '../settings/SettingsButton';
 import { use_app } from '../state/context';
 import { ProjectList } from './ProjectList';
 import { join_names, linked_agents } from './sections';
 
-/** Which agents can reach the app, or how to connect one. */
+/** Which agents can reach the app, or how to connect one; first of all, an agent connection that could not start. */
 export function AgentSummary() {
   const app = use_app();
   const names = () => linked_agents(app.agents());
+  const failed = () => app.mcp().error !== undefined;
   return (
-    <p class="muted small agent-summary" data-testid="agent-summary">
-      <Show when={names().length > 0} fallback="Claude Code, Claude Desktop or Codex, set up in one click.">
-        <span class="dot on" />
-        {`${join_names(names())} can use this app. Ask it for a video and the project shows up here.`}
-      </Show>
+    <p class="muted small agent-summary" classList={{ failed: failed() }} data-testid="agent-summary">
+      <Switch fallback="Claude Code, Claude Desktop or Codex, set up in one click.">
+        <Match when={failed()}>
+          <span class="dot failed" />
+          {status_line(app.mcp())}
+        </Match>
+        <Match when={names().length > 0}>
+          <span class="dot on" />
+          {`${join_names(names())} can use this app. Ask it for a video and the project shows up here.`}
+        </Match>
+      </Switch>
     </p>
   );
 }

@@ -8,7 +8,7 @@ import { entry, project, settle, use_mock_host } from '../test/mock_host';
 import { ProjectOverview } from './ProjectOverview';
 import { Sidebar } from './Sidebar';
 import { WelcomePage } from './WelcomePage';
-import { join_names, linked_agents, project_sections, relative_time, section_heading } from './sections';
+import { join_names, linked_agents, open_project_label, project_sections, relative_time, section_heading } from './sections';
 import { ChromeContext, Chrome } from '../chrome/chrome';
 
 const info = (root: string, extra: Partial<ProjectInfo> = {}): ProjectInfo =>
@@ -41,6 +41,16 @@ describe('project sections', () => {
     const rows = project_sections([info('/a', { title: 'A' }), info('/z', { title: 'Z', activity: 0 })], false)[0]!.rows;
     expect(rows.map((row) => row.root)).toEqual(['/z', '/a']);
   });
+});
+
+describe('open project label', () => {
+  test.each([
+    ['none open', undefined, [], ''],
+    ['its own title', info('/Coast', { title: 'Coast trip' }), [], 'Coast trip'],
+    ['its name without a title', info('/Coast'), [], 'Coast'],
+    ['its row\'s title, retitled since it opened', info('/Coast', { title: 'Coast trip' }),
+      [info('/Dunes', { title: 'Dune walk' }), info('/Coast', { title: 'Coast and cliffs' })], 'Coast and cliffs'],
+  ])('%s', (_name, open, listed, label) => expect(open_project_label(open, listed)).toBe(label));
 });
 
 const MINUTE = 60000;
@@ -91,6 +101,18 @@ describe('welcome page', () => {
     expect(summary.textContent).toBe('Claude Code, Claude Desktop or Codex, set up in one click.');
     expect(summary.querySelector('.dot')).toBeNull();
     expect(screen.getByText('None yet. Ask your agent for a video and its project shows up here.')).toBeTruthy();
+  });
+
+  test('an agent connection that could not start says so and why, before any linked agent', () => {
+    use_mock_host();
+    draw(() => <WelcomePage />, (a) => {
+      a.agents.set([setup('codex', 'linked')]);
+      a.mcp.set({ listening: false, error: 'Read-only file system (os error 30)' });
+    });
+    const summary = screen.getByTestId('agent-summary');
+    expect(summary.querySelector('.dot.failed')).not.toBeNull();
+    expect(summary.classList.contains('failed')).toBe(true);
+    expect(summary.textContent).toBe('The agent connection could not start: Read-only file system (os error 30)');
   });
 
   test('a linked agent is named after the dot; Connect opens the dialog', () => {
@@ -190,14 +212,15 @@ describe('projects sidebar', () => {
   });
 
   test.each([
-    [{ listening: true }, 'Agent connection on', 'dot on'],
-    [{ listening: false }, 'Agent connection starting', 'dot'],
-    [{ listening: false, error: 'port taken' }, 'Agent connection failed', 'dot failed'],
-  ])('the foot with %j', (mcp, text, dot) => {
+    [{ listening: true }, 'Agent connection on', 'dot on', undefined],
+    [{ listening: false }, 'Agent connection starting', 'dot', undefined],
+    [{ listening: false, error: 'port taken' }, 'Agent connection failed', 'dot failed', 'port taken'],
+  ])('the foot with %j', (mcp, text, dot, why) => {
     use_mock_host();
     const app = draw(() => <Sidebar />, (a) => a.mcp.set(mcp));
     const connect = screen.getByTestId('connect');
-    expect(connect.textContent).toBe(text);
+    expect(connect.textContent).toBe(text + (why ?? ''));
+    expect(screen.queryByTestId('connect-why')?.textContent).toBe(why);
     expect(connect.querySelector('span')!.className).toBe(dot);
     connect.click();
     expect(app.dialog()).toEqual({ kind: 'Settings', section: 'agents' });

@@ -20,9 +20,16 @@ export function project_label(project: ProjectInfo): string {
   return project.title ?? project.name;
 }
 
-/** The open project's label; empty while none is open. */
-export function open_project_label(project: ProjectInfo | undefined): string {
-  return project ? project_label(project) : '';
+/**
+ * The open project's label, as its row in `projects` gives it, so that
+ * every view names it the same, also after the agent retitles it; the open
+ * project's own summary while the list has no row for it; empty while none
+ * is open.
+ */
+export function open_project_label(project: ProjectInfo | undefined, projects: readonly ProjectInfo[]): string {
+  if (!project)
+    return '';
+  return project_label(projects.find((listed) => listed.root === project.root) ?? project);
 }
 
 function compare_projects(a: ProjectInfo, b: ProjectInfo): number {

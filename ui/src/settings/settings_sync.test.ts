@@ -125,6 +125,20 @@ describe('revisions and timing', () => {
     expect(app.show_archive()).toBe(true);
   });
 
+  test.each([
+    ['an event', {}, saved(1, { group_projects: true, show_hidden_files: true })],
+    ['the first load', { group_projects: true, show_hidden_files: true }, undefined],
+  ])('two settings that %s brings are taken whole and not sent back', async (_name, stored, event) => {
+    const host = use_mock_host().reply('settings', stored);
+    const { app, sync } = sync_for(host);
+    await sync.load();
+    if (event)
+      sync.on_event(event);
+    await settle();
+    expect(host.commands()).toEqual(['settings']);
+    expect([app.projects_by_group(), app.show_hidden(), app.show_archive()]).toEqual([true, true, false]);
+  });
+
   test('a change before the first load answered waits for it', async () => {
     let answer!: (value: unknown) => void;
     const host = use_mock_host().reply('settings', () => new Promise((resolve) => { answer = resolve; }))

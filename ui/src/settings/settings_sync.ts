@@ -3,7 +3,7 @@
 // shell's answers and "settings" events confirm or correct them, the
 // greater revision winning, so a slow answer never undoes a newer state.
 
-import { createEffect, on, untrack } from 'solid-js';
+import { batch, createEffect, on, untrack } from 'solid-js';
 import { commands } from '../host/mod';
 import { decode } from '../host/decode';
 import { type SavedSettings, type SettingKey, type Settings, decode_saved_settings } from '../host/types';
@@ -46,10 +46,15 @@ export function create_settings_sync(app: App) {
     for (const [key, value] of pending)
       next[key] = value;
     shown = next;
-    for (const key of SETTING_KEYS) {
-      if (untrack(fields[key]) !== next[key])
-        fields[key].set(next[key]);
-    }
+    // Set together, so the watcher sees the settings whole: a field still
+    // waiting its turn would look like the person's own change and go back
+    // to the shell.
+    batch(() => {
+      for (const key of SETTING_KEYS) {
+        if (untrack(fields[key]) !== next[key])
+          fields[key].set(next[key]);
+      }
+    });
   }
 
   function flush(forced: boolean): void {
