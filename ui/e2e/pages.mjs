@@ -131,6 +131,39 @@ await run_suite('pages', async ({ driver, h, server, session }) => {
       await h.screenshot('minimap');
     },
 
+    async 'page items: a task item shows its box without a bullet, a missing picture keeps 16:9, the upload link is in the accent'() {
+      const text = '# Items\n\n- [ ] Pick a title\n- [x] Record the voice\n- A plain item\n\n'
+        + '```tarnwick\ngallery: Thumbnails\n- missing-thumbnail.png | Gone\n```\n\n'
+        + '```tarnwick\nupload: Not uploaded\n  link: https://example.com/watch\n```\n';
+      await open_page(scenario({ pages: [page('tarnwick/Items.md')], texts: { 'tarnwick/Items.md': text },
+        reviews: { 'tarnwick/Items.md': null }, seen: { 'tarnwick/Items.md': { first: true } } }));
+      await driver.wait(until.elementLocated(By.css('.page-scroll [data-testid=upload] .c-upload-link')), 10000);
+      await frames();
+      const looks = await driver.executeScript(() => {
+        const scroller = document.querySelector('.page-scroll');
+        const bullet = (li) => getComputedStyle(li).display === 'list-item' && getComputedStyle(li).listStyleType !== 'none';
+        const items = [...scroller.querySelectorAll('.markdown li')];
+        const picture = scroller.querySelector('.c-figure img').getBoundingClientRect();
+        const probe = document.createElement('span');
+        probe.style.color = 'var(--accent)';
+        document.body.append(probe);
+        const accent = getComputedStyle(probe).color;
+        probe.remove();
+        return {
+          bullets: items.map(bullet),
+          ratio: picture.height > 0 ? picture.width / picture.height : 0,
+          link: getComputedStyle(scroller.querySelector('.c-upload-link')).color, accent,
+        };
+      });
+      const wrong = [
+        JSON.stringify(looks.bullets) !== '[false,false,true]' && `bullets of the items: ${JSON.stringify(looks.bullets)}`,
+        Math.abs(looks.ratio - 16 / 9) >= 0.02 && `the missing picture's box is ${looks.ratio.toFixed(3)} wide for 1 high`,
+        looks.link !== looks.accent && `the upload link is ${looks.link}, the accent ${looks.accent}`,
+      ].filter(Boolean);
+      await h.screenshot('page-items');
+      assert(wrong.length === 0, wrong.join('; '));
+    },
+
     async 'a reviewed text file shows folded rows; Keep settles the review'() {
       const old_text = Array.from({ length: 30 }, (_, i) => `line ${i + 1} of the script\n`).join('');
       const now = old_text.replace('line 10 of the script', 'line 10 of the new script');

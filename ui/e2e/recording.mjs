@@ -12,6 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { By, Key, until } from 'selenium-webdriver';
 import { ENGINE, engine_missing, start_browser } from './browser.mjs';
 import { build_fixture_page, exit_when_missing, served_under } from './fixture_page.mjs';
+import { helpers } from './helpers.mjs';
 import { page_policy_missing, serve } from './serve.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -40,6 +41,7 @@ const browser = await start_browser({
   webkit: ['--enable-mock-capture-devices=true', '--enable-media-stream=true'],
 });
 const driver = browser.driver;
+const { view_size } = helpers(driver, { server, artefacts });
 
 function assert(condition, message) {
   if (!condition)
@@ -71,11 +73,15 @@ const wav_facts = (index) => driver.executeScript((at) => {
     rate: view.getUint32(24, true), bits: view.getUint16(34, true), data: view.getUint32(40, true), size: wav.length };
 }, index);
 
-async function open_view() {
+async function open_view(lines) {
   await driver.get(`${server.url}/blank.html`);
-  await driver.executeScript((text) => {
+  await driver.executeScript((text, given) => {
     localStorage.clear();
     sessionStorage.setItem('mock-scenario', text);
+    if (given)
+      sessionStorage.setItem('recording-lines', given);
+    else
+      sessionStorage.removeItem('recording-lines');
   }, JSON.stringify({
     replies: {
       mcp_status: { listening: false }, project_list: [], agent_setups: [], settings: null,
@@ -83,7 +89,7 @@ async function open_view() {
       settings_change: { settings: { group_projects: false, show_hidden_files: false, show_archive: false }, revision: 1 },
     },
     requests: { pages: { setUp: true, pages: [] }, list: [] },
-  }));
+  }), lines && JSON.stringify(lines));
   await driver.get(`${server.url}/recording/index.html`);
   // The first page a fresh browser opens compiles the core and the page's
   // script cold; on a loaded machine that alone has taken over ten seconds.
@@ -128,6 +134,44 @@ const tests = {
     assert(sent[0].text.startsWith('Welcome to the *harbour*'), 'the words the take was read from');
   },
 
+  async 'take rows at 1180 px wide: the play icon is drawn, the waveform keeps clear of the notes, the badges show whole'() {
+    const take = (number, kept, text) => ({ id: `take-${number}`, path: `takes/line-1/take-${number}.wav`, duration: 2.5 + number,
+      recordedAt: `2026-03-04T14:0${number}:00.000Z`, text, kept, peaks: Array.from({ length: 48 }, (_, i) => (i * 37) % 100) });
+    const words = 'Welcome to the harbour at dawn.';
+    await open_view([{ id: 'line-1', title: 'Intro', text: words,
+      takes: [take(1, true, words), take(2, false, words), take(3, true, 'Welcome to the old harbour.')] }]);
+    await view_size(1180, 800);
+    await wait_for("return document.querySelectorAll('.take').length === 3");
+    const rows = await driver.executeScript(() => [...document.querySelectorAll('.take')].map((row) => {
+      const icon = getComputedStyle(row.querySelector('.take-play .icon path'));
+      const wave = row.querySelector('.take-wave');
+      const notes = row.querySelector('.take-notes').getBoundingClientRect();
+      const bars = [...wave.children].map((bar) => bar.getBoundingClientRect());
+      return {
+        take: row.getAttribute('data-take'),
+        icon_painted: icon.fill !== 'none' || icon.stroke !== 'none',
+        bars_past_wave: Math.max(...bars.map((bar) => bar.right)) - wave.getBoundingClientRect().right,
+        bars_under_notes: Math.max(...bars.map((bar) => bar.right)) - notes.left,
+        badges: [...row.querySelectorAll('.take-notes > span')].map((badge) => {
+          const box = badge.getBoundingClientRect();
+          return { text: badge.textContent, whole: box.left >= notes.left - 0.5 && box.right <= notes.right + 0.5
+            && badge.scrollWidth <= badge.clientWidth };
+        }),
+      };
+    }));
+    await shot('recording-takes-1180');
+    await view_size(1440, 900);
+    const wrong = rows.flatMap((row) => [
+      !row.icon_painted && `${row.take}: the play icon has neither fill nor stroke`,
+      row.bars_past_wave > 0.5 && `${row.take}: the bars run ${row.bars_past_wave.toFixed(1)}px past the waveform`,
+      row.bars_under_notes > 0.5 && `${row.take}: the bars run ${row.bars_under_notes.toFixed(1)}px under the notes`,
+      ...row.badges.filter((badge) => !badge.whole).map((badge) => `${row.take}: the badge "${badge.text}" is cut`),
+    ]).filter(Boolean);
+    assert(JSON.stringify(rows[0].badges.map((badge) => badge.text)) === '["Part 2 of 2","Earlier script"]',
+      `the newest take's notes: ${JSON.stringify(rows[0].badges)}`);
+    assert(wrong.length === 0, wrong.join('; '));
+  },
+
   async 'plays a take and keeps it; a failed save is saved again with the same take'() {
     await open_view();
     await wait_for("return !document.querySelector('[data-testid=record]').disabled");
@@ -137,6 +181,7 @@ const tests = {
     await wait_for("return document.querySelectorAll('[data-testid=take-play]').length === 1");
     await driver.executeScript("document.querySelector('[data-testid=take-play]').click()");
     await wait_for("return document.querySelector('[data-testid=take-play]').title === 'Pause'");
+    await shot('recording-take-playing');
     await driver.executeScript("document.querySelector('[data-testid=keep]').click()");
     await wait_for("return document.querySelector('[data-testid=keep]').textContent === 'Kept'");
     assert((await text_of('[data-testid=kept-count]')) === '1 of 3 lines kept', 'one line kept');

@@ -56,7 +56,8 @@ const TIMELINE = {
       notes: 'Keep it slow; no cut before the gulls.',
       parts: [
         { id: 'part-1', name: 'Picture', selectedOptionId: 'option-1', continues: false, options: [
-          option(1, 'harbour.mp4', { label: 'Harbour, moving', model: 'veo-3', prompt: 'A harbour at dawn, boats returning, soft light' }),
+          option(1, 'harbour.mp4', { label: 'Harbour, moving', model: 'veo-3', prompt: 'A harbour at dawn, boats returning, soft light '
+            + 'over the water, gulls wheeling above the masts, the town still asleep behind the quay and the mist lifting off the sea' }),
           option(2, 'harbour.png', { label: 'Harbour, still', model: 'imagen-4' })] },
         { id: 'part-2', name: 'Music', selectedOptionId: 'option-3', continues: false, options: [
           option(3, 'music.wav', { label: 'Calm strings' }), option(4, 'piano.wav', { label: 'Piano' })] },
@@ -200,6 +201,24 @@ const tests = {
     const changed = await driver.executeScript((given) => [...document.querySelectorAll(given)].map((element) =>
       element.getAttribute('data-scene') ?? element.getAttribute('data-part') ?? element.getAttribute('data-option')), in_page('.changed'));
     assert(same_json(changed, ['scene-3', 'part-5', 'option-9']), `changed since last seen: ${changed}`);
+    // A prompt cut after two lines shows nothing of the third: the box
+    // that clips it ends where the third line begins.
+    const prompt = await driver.executeScript((given) => {
+      const element = document.querySelector(given);
+      const style = getComputedStyle(element);
+      const range = document.createRange();
+      range.selectNodeContents(element);
+      const tops = [...new Set([...range.getClientRects()].map((line) => Math.round(line.top)))].sort((a, b) => a - b);
+      const box = element.getBoundingClientRect();
+      return { tops, clip_bottom: box.bottom - parseFloat(style.borderBottomWidth) };
+    }, in_page('[data-part="part-1"] .chosen-prompt'));
+    assert(prompt.tops.length >= 3, `the prompt runs to ${prompt.tops.length} lines`);
+    assert(prompt.clip_bottom <= prompt.tops[2] + 0.5,
+      `the prompt shows ${(prompt.clip_bottom - prompt.tops[2]).toFixed(1)}px of its third line`);
+    await driver.executeScript((given) => document.querySelector(given).scrollIntoView({ block: 'center' }),
+      in_page('[data-part="part-1"] .chosen-prompt'));
+    await shot('chosen-prompt');
+    await driver.executeScript(() => { document.querySelector('.page-scroll').scrollTop = 0; });
     for (const [width, height] of [[1440, 900], [900, 560]]) {
       await view_size(width, height);
       await shot(`timeline-${width}x${height}`);
@@ -244,7 +263,19 @@ const tests = {
     const count = await driver.wait(until.elementLocated(By.css('[data-testid=full-screen-count]')), 5000);
     // The count is drawn a frame after the view opens.
     await wait_for(`count 1 / 3, not ${await count.getText()}`, async () => (await count.getText()) === '1 / 3');
-    await driver.findElement(By.css('[data-testid=full-screen-chosen]'));
+    // The Chosen mark is a line of accent text centred under the picture,
+    // not a card of the scenes list.
+    const mark = await driver.executeScript(() => {
+      const element = document.querySelector('[data-testid=full-screen-chosen]');
+      const style = getComputedStyle(element);
+      const box = element.getBoundingClientRect();
+      const row = element.parentElement.getBoundingClientRect();
+      return { width: box.width, content: element.scrollWidth, background: style.backgroundColor, border: style.borderTopWidth,
+        off_centre: Math.abs(box.left + box.width / 2 - (row.left + row.width / 2)) };
+    });
+    assert(mark.background === 'rgba(0, 0, 0, 0)' && mark.border === '0px' && mark.width <= mark.content + 1 && mark.off_centre < 2,
+      `the Chosen mark: ${JSON.stringify(mark)}`);
+    await shot('chooser-chosen');
     await press(Key.ARROW_RIGHT, Key.ARROW_RIGHT, Key.ARROW_RIGHT);
     assert(await count.getText() === '3 / 3', 'ArrowRight stops at the last');
     await driver.findElement(By.css('[data-testid=full-screen-choose]'));

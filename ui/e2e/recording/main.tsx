@@ -20,6 +20,10 @@ const recording = {
     { id: 'line-3', text: 'One more line to read.', takes: [] },
   ] as Line[],
 };
+// A test can start from lines of its own, takes included.
+const given_lines = sessionStorage.getItem('recording-lines');
+if (given_lines)
+  recording.lines = JSON.parse(given_lines) as Line[];
 const files = new Map<string, string>();
 const stand_in = window as unknown as { __recording: { fail_next?: string; wavs: Uint8Array[]; sent: unknown[] } };
 stand_in.__recording = { wavs: [], sent: [] };

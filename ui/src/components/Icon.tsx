@@ -111,6 +111,8 @@ const DRAWINGS = {
   expand: () => <path d="M4 9V4h5M20 9V4h-5M4 15v5h5M20 15v5h-5" />,
   play: () => <path d="M7 4.5v15l12-7.5z" />,
   pause: () => <path d="M8 5v14M16 5v14" />,
+  // The pause mark as two bars with an inside, for a button that fills its icon.
+  'pause-bars': () => <path d="M6.5 5h3.5v14H6.5zM14 5h3.5v14H14z" />,
   repeat: () => <path d="M17 2.5l3 3-3 3M4 11.5v-1a5 5 0 0 1 5-5h11M7 21.5l-3-3 3-3M20 12.5v1a5 5 0 0 1-5 5H4" />,
   export: () => <path d="M12 15V3.5M7.5 8L12 3.5 16.5 8M5 13.5v5A1.5 1.5 0 0 0 6.5 20h11a1.5 1.5 0 0 0 1.5-1.5v-5" />,
   shrink: () => <path d="M9 4v5H4M15 4v5h5M9 20v-5H4M15 20v-5h5" />,

@@ -5,6 +5,14 @@ import { Icon } from '../components/Icon';
 import { mic_paint, mic_status_text, mic_stop_painting } from './mic';
 import type { RecordingCtx } from './session';
 
+// The chosen option carries the selected attribute as well as the property:
+// the property alone leaves the markup silent on which device is chosen.
+declare module 'solid-js' {
+  namespace JSX {
+    interface ExplicitBoolAttributes { selected: boolean }
+  }
+}
+
 export function MicPicker(props: { ctx: RecordingCtx }) {
   const mic = () => props.ctx.mic;
   let meter: HTMLSpanElement | undefined;
@@ -22,9 +30,10 @@ export function MicPicker(props: { ctx: RecordingCtx }) {
       <span class="mic-icon" classList={{ off: mic().state().kind !== 'Open' }}><Icon name="mic" /></span>
       <select class="mic-select" data-testid="mic-select" disabled={props.ctx.session().kind !== 'Idle'}
         onChange={(event) => mic().choose_microphone(event.currentTarget.value)}>
-        <option value="" selected={mic().chosen() === ''}>Default microphone</option>
+        <option value="" selected={mic().chosen() === ''} bool:selected={mic().chosen() === ''}>Default microphone</option>
         <For each={mic().microphones()}>
-          {(device) => <option value={device.id} selected={mic().chosen() === device.id}>{device.label}</option>}
+          {(device) => <option value={device.id} selected={mic().chosen() === device.id}
+            bool:selected={mic().chosen() === device.id}>{device.label}</option>}
         </For>
       </select>
       <span class="meter" data-testid="meter" ref={meter}><i /></span>

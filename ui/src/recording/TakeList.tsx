@@ -27,7 +27,7 @@ function Take(props: { ctx: RecordingCtx; row: TakeRow }) {
     <div class="take" classList={{ playing: is_playing(), kept: take().kept }} data-take={take().id}>
       <button class="tool take-play" data-testid="take-play" title={sounding() ? 'Pause' : 'Play'}
         onClick={() => props.ctx.play_take(take(), false, 0)}>
-        <Show when={sounding()} fallback={<Icon name="play" />}><Icon name="pause" /></Show>
+        <Show when={sounding()} fallback={<Icon name="play" />}><Icon name="pause-bars" /></Show>
       </button>
       <div class="take-name">
         <span>{`Take ${props.row.number}`}</span>

@@ -116,6 +116,18 @@ describe('opening', () => {
     expect(localStorage.getItem(MICROPHONE_KEY)).toBe('unplugged');
   });
 
+  test.each([
+    ['the default', '', 'Default microphone'],
+    ['a listed device', 'usb', 'USB mic'],
+    ['a device that is gone', 'unplugged', undefined],
+  ])('the chosen microphone (%s) is the one option that carries the selected attribute', async (_name, stored, marked) => {
+    localStorage.setItem(MICROPHONE_KEY, stored);
+    await open_view(recording([line('a')]));
+    const options = [...screen.getByTestId('mic-select').querySelectorAll('option')];
+    expect(options.filter((option) => option.hasAttribute('selected')).map((option) => option.textContent))
+      .toEqual(marked === undefined ? [] : [marked]);
+  });
+
   test('a refused microphone shows its sentence with Try again', async () => {
     capture.refuse.set('', Object.assign(new Error('no'), { name: 'NotAllowedError' }));
     await open_view(recording([line('a')]));
