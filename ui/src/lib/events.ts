@@ -28,6 +28,7 @@ export function event_handlers(app: App, sync: SettingsSync): Record<string, (pa
     }
     return app.refresh_project();
   });
+  let shows = 0;
   return {
     'settings': (payload) => sync.on_event(payload),
 
@@ -71,8 +72,18 @@ export function event_handlers(app: App, sync: SettingsSync): Record<string, (pa
       }
       if (untrack(app.dialog)?.kind === 'FullScreen')
         app.dialog.set(undefined);
-      void app.reveal_path(path);
-      app.reveal_scene.set(scene === undefined ? undefined : { path, scene });
+      const turn = ++shows;
+      app.reveal_scene.set(undefined);
+      void app.reveal_path(path).then(() => {
+        // A later show has the last word.
+        if (turn !== shows)
+          return;
+        // The scene waits until the path is the one selected: a page on
+        // screen that embeds the same timeline would otherwise take it,
+        // and then give way to the timeline's own view, which starts at 0.
+        if (scene !== undefined)
+          app.reveal_scene.set({ path, scene });
+      });
     },
 
     'mcp-status': (payload) => {

@@ -1,0 +1,104 @@
+// What the agent's show_in_app brings up in the real window, and where the
+// timeline keys land on a page of two timelines: the agent is the official
+// MCP SDK client on the program's endpoint, the person the window's driver.
+// One program for the whole file, on a project the agent makes.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { Key } from 'selenium-webdriver';
+import { missingPeer, skipOrFail } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { program, program_windows } from './program.mjs';
+
+const root = join(dirname(fileURLToPath(import.meta.url)), '../../..');
+const missing = missingPeer()
+  ?? (program && existsSync(program) ? null : 'the program (TARNWICK_APP; ctest sets it)')
+  ?? (existsSync(join(root, 'mcp/tests/sdk_peer/node_modules')) ? null : 'mcp/tests/sdk_peer/node_modules (scripts/setup.sh)')
+  ?? (existsSync(join(dirname(dirname(program ?? '')), 'wasm-core', 'tarnwick_core.wasm')) ? null : 'a build with the WebAssembly core');
+
+const windows = program_windows();
+const { driver, h, start_app, stop_app } = windows;
+
+const VIDEO = 'media/Video';
+const OTHER = 'media/Other';
+
+describe('show_in_app and the timeline keys in the real window', () => {
+  let why = missing;
+  let base;
+  let project;
+  let client;
+
+  /** The tool's structured answer, or its error text as { error }. */
+  async function tool(name, args) {
+    const answer = await client.callTool({ name, arguments: args });
+    const text = answer.content?.map((part) => part.text ?? '').join('') ?? '';
+    return answer.isError ? { error: text } : answer.structuredContent ?? JSON.parse(text);
+  }
+  async function must(name, args) {
+    const answer = await tool(name, args);
+    assert.equal(answer.error, undefined, `${name}: ${answer.error}`);
+    return answer;
+  }
+  const scene_titles = (timeline) =>
+    JSON.parse(readFileSync(join(project, timeline, 'metadata.json'), 'utf8')).scenes.map((scene) => scene.title);
+  const press_undo = () => driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+
+  before(async () => {
+    if (why)
+      return;
+    base = mkdtempSync(join(tmpdir(), 'tarnwick-reveal-'));
+    project = join(base, 'Trip');
+    mkdirSync(join(base, 'outside'));
+    writeFileSync(join(base, 'outside', 'secret.txt'), 'outside');
+    const { app } = await start_app();
+    const status = await h.until_here(async () => {
+      const answer = await app.call('mcp_status', {});
+      return answer.ok && answer.value.listening && answer.value.url ? answer.value : undefined;
+    }, 'the MCP endpoint listening', 10000);
+    const peer = await import(pathToFileURL(join(root, 'mcp/tests/sdk_peer/peer.mjs')).href);
+    client = peer.newClient('reveal-e2e');
+    await client.connect(peer.httpTransport(status.url, status.token));
+    await must('create_project', { path: project, title: 'Trip' });
+    await must('open_project', { path: project });
+    // The first page is the Video page, which embeds the project's timeline.
+    await h.until_page(() => !!document.querySelector('.page-scroll [data-testid=video-block]'), 'the Video page', 10000);
+  });
+
+  after(async () => {
+    await client?.close().catch(() => undefined);
+    await stop_app();
+    if (base)
+      rmSync(base, { recursive: true, force: true });
+  });
+
+  test('a scene shown from the Video page ends at the top of the timeline, the playhead at its start', async (t) => {
+    if (why)
+      return skipOrFail(t, `needs ${why}`);
+    const durations = [4, 6, 5, 5, 5, 5, 5, 5];
+    await must('add_scenes', { timeline: VIDEO, scenes: durations.map((duration, i) => ({ title: `Scene ${i + 1}`, duration })) });
+    const third = (await must('get_timeline', { timeline: VIDEO })).scenes[2].id;
+    await h.until_page(() => document.querySelectorAll('.page-scroll .scene').length === 8, 'the scenes on the Video page', 10000);
+    assert.deepEqual(await must('show_in_app', { path: VIDEO, scene_id: third }), { sceneId: third, show: VIDEO, start: 10 });
+    // What the person sees: which view, the clock, and how far the scene's top is from the top of the view.
+    const seen = (scene) => {
+      const scroller = document.querySelector('.page-scroll');
+      const section = scroller?.querySelector(`.scene[data-scene="${scene}"]`);
+      return {
+        view: document.querySelector('.page-view .pane-head .muted')?.textContent ?? null,
+        clock: scroller?.querySelector('[data-testid=clock]')?.textContent.split(' ')[0] ?? null,
+        // Scrolled to the start is where the page's scroll padding ends.
+        top: section ? Math.round(section.getBoundingClientRect().top - scroller.getBoundingClientRect().top
+          - parseFloat(getComputedStyle(scroller).scrollPaddingTop || '0')) : null,
+      };
+    };
+    const wanted = { view: VIDEO, clock: '0:10.0', top: 0 };
+    const settled = `const now = (${seen})(arguments[0]);
+      return now.view === ${JSON.stringify(wanted.view)} && now.clock === ${JSON.stringify(wanted.clock)} && Math.abs(now.top) <= 2;`;
+    await h.until_page(settled, 'the scene at the top', 8000, third).catch(() => undefined);
+    const now = await driver.executeScript(`return (${seen})(arguments[0])`, third);
+    assert.deepEqual({ ...now, top: Math.abs(now.top ?? 99) <= 2 ? 0 : now.top }, wanted);
+    await h.screenshot('reveal-scene');
+  });
+});
