@@ -101,4 +101,44 @@ describe('show_in_app and the timeline keys in the real window', () => {
     assert.deepEqual({ ...now, top: Math.abs(now.top ?? 99) <= 2 ? 0 : now.top }, wanted);
     await h.screenshot('reveal-scene');
   });
+
+  test('a folder or the root shown by the agent opens the files panel there; a link out is refused', async (t) => {
+    if (why)
+      return skipOrFail(t, `needs ${why}`);
+    // Enough folders before it that the one shown starts below the panel's fold.
+    for (let i = 0; i < 40; i += 1)
+      await must('create_folder', { path: `a${String(i).padStart(2, '0')}` });
+    await must('create_folder', { path: 'zz/inner' });
+    symlinkSync(join(base, 'outside'), join(project, 'out'));
+    symlinkSync(join(base, 'outside', 'secret.txt'), join(project, 'out-file'));
+    assert.equal(await h.text_of('[data-testid=files-panel]'), null, 'the files panel starts closed');
+
+    assert.deepEqual(await must('show_in_app', { path: 'zz' }), { show: 'zz' });
+    // What the files panel shows of zz: open, highlighted, expanded, and within the tree's view.
+    const panel_on = (path) => {
+      const tree = document.querySelector('[data-testid=files-panel] [data-testid=tree]');
+      const row = tree?.querySelector(`.row[data-path="${path}"]`);
+      const view = tree?.getBoundingClientRect();
+      const at = row?.getBoundingClientRect();
+      return {
+        panel: !!tree,
+        highlighted: !!row?.classList.contains('focused'),
+        expanded: !!row?.querySelector('.chevron.open') && !!tree.querySelector(`.row[data-path="${path}/inner"]`),
+        in_view: !!at && at.top >= view.top && at.bottom <= view.bottom,
+      };
+    };
+    const all_on = { panel: true, highlighted: true, expanded: true, in_view: true };
+    await h.until_page(`return Object.values((${panel_on})(arguments[0])).every(Boolean)`, 'the files panel on zz', 8000, 'zz')
+      .catch(() => undefined);
+    assert.deepEqual(await driver.executeScript(`return (${panel_on})(arguments[0])`, 'zz'), all_on);
+    await h.screenshot('reveal-folder');
+
+    await (await h.find('[data-testid=files-close]')).click();
+    await h.until_page(() => !document.querySelector('[data-testid=files-panel]'), 'the files panel closed');
+    assert.deepEqual(await must('show_in_app', { path: '' }), { show: '' });
+    await h.until_page(() => !!document.querySelector('[data-testid=files-panel] [data-testid=tree] .row'), 'the files panel open on the project', 8000);
+
+    for (const link of ['out', 'out-file'])
+      assert.deepEqual(await tool('show_in_app', { path: link }), { error: `"${link}" is a link to a folder or to something outside the project folder` });
+  });
 });

@@ -9,6 +9,7 @@ import type { App } from '../state/app';
 import type { SettingsSync } from '../settings/settings_sync';
 import { change_batch } from '../state/change_batch';
 import { folder_at_point } from '../tree/drag';
+import { show_in_files_panel } from '../tree/show';
 import { last_segment } from './paths';
 import { load_core } from './core';
 
@@ -74,7 +75,7 @@ export function event_handlers(app: App, sync: SettingsSync): Record<string, (pa
         app.dialog.set(undefined);
       const turn = ++shows;
       app.reveal_scene.set(undefined);
-      void app.reveal_path(path).then(() => {
+      void app.reveal_path(path).then((entry) => {
         // A later show has the last word.
         if (turn !== shows)
           return;
@@ -83,6 +84,8 @@ export function event_handlers(app: App, sync: SettingsSync): Record<string, (pa
         // and then give way to the timeline's own view, which starts at 0.
         if (scene !== undefined)
           app.reveal_scene.set({ path, scene });
+        else if (path === '' || entry?.kind === 'folder')
+          void show_in_files_panel(app, path);
       });
     },
 

@@ -159,6 +159,19 @@ describe('events', () => {
     expect(app.reveal_scene()).toBeUndefined();
   });
 
+  test.each([
+    ['a folder opens the files panel on it, expanded', 'media', true, ['media']],
+    ['the project opens the files panel', '', true, []],
+    ['a file opens it in the main view only', 'notes.md', false, []],
+  ])('"show-path" of %s', async (_name, path, open, expanded) => {
+    const { app, handlers } = with_handlers(shell().request('list', [entry('media', 'folder'), entry('notes.md', 'file')]));
+    app.file_query.set('clip');
+    handlers['show-path']!({ path });
+    await settle();
+    expect([app.files_open(), [...app.expanded()], app.selected_path()]).toEqual([open, expanded, path]);
+    expect(app.file_query()).toBe(open ? '' : 'clip');
+  });
+
   test('"mcp-status" replaces the status', () => {
     const { app, handlers } = with_handlers(shell());
     handlers['mcp-status']!({ listening: true, url: 'http://127.0.0.1:47130/mcp' });
