@@ -141,4 +141,48 @@ describe('show_in_app and the timeline keys in the real window', () => {
     for (const link of ['out', 'out-file'])
       assert.deepEqual(await tool('show_in_app', { path: link }), { error: `"${link}" is a link to a folder or to something outside the project folder` });
   });
+
+  test('Ctrl+Z on a page of two timelines undoes only the one last worked in', async (t) => {
+    if (why)
+      return skipOrFail(t, `needs ${why}`);
+    await must('create_timeline', { folder: 'media', name: 'Other' });
+    await must('add_scenes', { timeline: OTHER, scenes: [{ title: 'Other 1' }] });
+    const video_scene = (await must('get_timeline', { timeline: VIDEO })).scenes[0].id;
+    const other_scene = (await must('get_timeline', { timeline: OTHER })).scenes[0].id;
+    await must('write_text_file', { path: 'tarnwick/Both.md',
+      content: '# Both\n\n```tarnwick\nscenes: ../media/Video\n```\n\n```tarnwick\nscenes: ../media/Other\n```\n' });
+    await must('update_scene', { timeline: VIDEO, scene_id: video_scene, title: 'Video, changed' });
+    await must('update_scene', { timeline: OTHER, scene_id: other_scene, title: 'Other, changed' });
+    const both = '[data-testid=page-row][data-path="tarnwick/Both.md"]';
+    await h.until_page((row) => !!document.querySelector(row), 'the page of both timelines listed', 10000, both);
+    await (await h.find(both)).click();
+    await h.until_page(() => document.querySelectorAll('.page-scroll .scenes-block .scene').length === 9
+      && document.querySelectorAll('.page-scroll .scenes-block .scene-title')[8]?.textContent === 'Other, changed', 'the page of both timelines', 10000);
+
+    // Each row: the block the person clicks in, then what both timelines' first scenes are called after Ctrl+Z.
+    const cases = [
+      { block: 1, after: ['Video, changed', 'Other 1'] },
+      { block: 0, after: ['Scene 1', 'Other 1'] },
+    ];
+    for (const { block, after: expected } of cases) {
+      const parts = await driver.executeScript((at) => {
+        const found = document.querySelectorAll('.page-scroll .scenes-block')[at].querySelector('.parts');
+        found.scrollIntoView({ block: 'center' });
+        return found;
+      }, block);
+      // Scenes off screen are laid out only as they come into view.
+      await h.frames();
+      await parts.click();
+      await press_undo();
+      const titles = () => [scene_titles(VIDEO)[0], scene_titles(OTHER)[0]];
+      await h.until_here(() => JSON.stringify(titles()) === JSON.stringify(expected), 'the undo', 8000).catch(() => undefined);
+      // A round trip through the shell after the undo: the other timeline's
+      // undo, had it gone out with the same key, has been answered by now.
+      await must('get_timeline', { timeline: OTHER });
+      assert.deepEqual(titles(), expected, `after clicking in block ${block}`);
+      const toast = await h.text_of('[data-testid=toast]');
+      assert.ok(toast === null || !toast.includes('nothing to undo'), `one answer for one key: ${toast}`);
+    }
+    await h.screenshot('reveal-two-timelines');
+  });
 });
