@@ -10,6 +10,7 @@
 #include "project/project.h"
 #include "recording/apply_recording_op.h"
 #include "recording/recording_store.h"
+#include "store/link_guard.h"
 #include "timeline/timeline_layout.h"
 #include "tools/arguments.h"
 #include "tools/schema.h"
@@ -76,6 +77,14 @@ ToolOutcome show_in_app(ToolCall const& call)
     auto const kind = call.state().store->kind(path);
     if (kind == PathKind::Missing)
         return tool_error(CoreError::missing(path));
+    // The store counts a final link it will not follow as a file, but the
+    // window neither lists nor opens one: what cannot be shown is refused
+    // as the file tools refuse reading it.
+    if (kind == PathKind::File) {
+        auto guarded = resolve_in_root(call.gated_project().root(), path, FollowLink::Yes);
+        if (!guarded.ok())
+            return tool_error(io_error_to_core(guarded.error()));
+    }
 
     // Whether a key is there at all decides the refusals; only a text
     // value chooses what to show.

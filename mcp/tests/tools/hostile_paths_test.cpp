@@ -102,7 +102,8 @@ struct PathArgument {
 };
 
 // A link is an entry of the project: moving, renaming or archiving it moves
-// the link, never what it leads to, and showing it shows the link. Only the
+// the link, never what it leads to; showing one that leads out is refused,
+// as the window can neither list nor open it. Only the
 // last part of an imported file's name counts, so its folders are dropped.
 // A file outside the project named by its absolute path is imported by
 // copying it in: that is what the tool is for.
@@ -132,7 +133,7 @@ PathArgument const arguments[] = {
         { Leaves, Leaves, Absolute, Missing, answer(R"({"archivedAt":".archive/out"})"), answer(R"({"archivedAt":".archive/out-file"})"), Leaves,
             Leaves, Missing, Leaves } },
     { "show_in_app", "path", "{}",
-        { Leaves, Leaves, Absolute, Missing, answer(R"({"show":"out"})"), answer(R"({"show":"out-file"})"), Leaves, Leaves, Missing, Leaves } },
+        { Leaves, Leaves, Absolute, Missing, FinalLink, FinalLink, Leaves, Leaves, Missing, Leaves } },
     { "create_recording", "folder", R"({"name":"N"})",
         { Leaves, Leaves, Absolute, ThroughLink, NotFolder, NotFolder, Leaves, Leaves, TooLong, Leaves } },
     { "create_recording", "name", "{}",

@@ -21,9 +21,9 @@ function ElementView(props: { app: App; core: SharedCore; folder: string; elemen
     case 'Html':
       return <article class="markdown" innerHTML={element.html} onClick={follow_markdown_link(props.app, props.core, props.folder)} />;
     case 'Video':
-      return <div class="video-block" data-testid="video-block">{props.blocks?.video?.(element.path, element.repeat)}</div>;
+      return <div class="video-block" data-testid="video-block" data-timeline-path={element.path}>{props.blocks?.video?.(element.path, element.repeat)}</div>;
     case 'Scenes':
-      return <div class="scenes-block" data-testid="timeline">{props.blocks?.scenes?.(element.path)}</div>;
+      return <div class="scenes-block" data-testid="timeline" data-timeline-path={element.path}>{props.blocks?.scenes?.(element.path)}</div>;
     case 'Component':
       return <ComponentView app={props.app} core={props.core} folder={props.folder} component={element.component} />;
   }

@@ -9,6 +9,7 @@ import type { App } from '../state/app';
 import type { SettingsSync } from '../settings/settings_sync';
 import { change_batch } from '../state/change_batch';
 import { folder_at_point } from '../tree/drag';
+import { show_in_files_panel } from '../tree/show';
 import { last_segment } from './paths';
 import { load_core } from './core';
 
@@ -28,6 +29,7 @@ export function event_handlers(app: App, sync: SettingsSync): Record<string, (pa
     }
     return app.refresh_project();
   });
+  let shows = 0;
   return {
     'settings': (payload) => sync.on_event(payload),
 
@@ -71,8 +73,20 @@ export function event_handlers(app: App, sync: SettingsSync): Record<string, (pa
       }
       if (untrack(app.dialog)?.kind === 'FullScreen')
         app.dialog.set(undefined);
-      void app.reveal_path(path);
-      app.reveal_scene.set(scene === undefined ? undefined : { path, scene });
+      const turn = ++shows;
+      app.reveal_scene.set(undefined);
+      void app.reveal_path(path).then((entry) => {
+        // A later show has the last word.
+        if (turn !== shows)
+          return;
+        // The scene waits until the path is the one selected: a page on
+        // screen that embeds the same timeline would otherwise take it,
+        // and then give way to the timeline's own view, which starts at 0.
+        if (scene !== undefined)
+          app.reveal_scene.set({ path, scene });
+        else if (path === '' || entry?.kind === 'folder')
+          void show_in_files_panel(app, path);
+      });
     },
 
     'mcp-status': (payload) => {

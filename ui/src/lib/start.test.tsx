@@ -147,14 +147,29 @@ describe('events', () => {
       expect(app.dialog()).toMatchObject({ items: [{ name: 'shot.PNG', video: false }] });
   });
 
-  test('"show-path" sets the scene to reveal, or clears it', async () => {
+  test('"show-path" sets the scene to reveal once its path is selected; a later show without one clears it', async () => {
     const { app, handlers } = with_handlers(shell().request('list', [entry('Cut', 'timeline')]));
     handlers['show-path']!({ path: 'Cut', scene: 'scene-2' });
-    expect(app.reveal_scene()).toEqual({ path: 'Cut', scene: 'scene-2' });
-    handlers['show-path']!({ path: 'Cut' });
     expect(app.reveal_scene()).toBeUndefined();
     await settle();
-    expect(app.selected()?.path).toBe('Cut');
+    expect([app.selected()?.path, app.reveal_scene()]).toEqual(['Cut', { path: 'Cut', scene: 'scene-2' }]);
+    handlers['show-path']!({ path: 'Cut', scene: 'scene-3' });
+    handlers['show-path']!({ path: 'Cut' });
+    await settle();
+    expect(app.reveal_scene()).toBeUndefined();
+  });
+
+  test.each([
+    ['a folder opens the files panel on it, expanded', 'media', true, ['media']],
+    ['the project opens the files panel', '', true, []],
+    ['a file opens it in the main view only', 'notes.md', false, []],
+  ])('"show-path" of %s', async (_name, path, open, expanded) => {
+    const { app, handlers } = with_handlers(shell().request('list', [entry('media', 'folder'), entry('notes.md', 'file')]));
+    app.file_query.set('clip');
+    handlers['show-path']!({ path });
+    await settle();
+    expect([app.files_open(), [...app.expanded()], app.selected_path()]).toEqual([open, expanded, path]);
+    expect(app.file_query()).toBe(open ? '' : 'clip');
   });
 
   test('"mcp-status" replaces the status', () => {

@@ -226,17 +226,19 @@ export function create_app() {
       await expand_folder(folder);
   }
 
-  async function reveal_path(path: string): Promise<void> {
+  /** Answers the path's entry as its folder lists it: undefined for the root, or when it is not listed. */
+  async function reveal_path(path: string): Promise<Entry | undefined> {
     await expand_to_path(path);
     if (in_archive(path))
       show_archive.set(true);
     selected_path.set(path);
     const answer = await request({ request: 'list', path: parent_folder(path) });
     if (!answer.ok)
-      return;
+      return undefined;
     const entry = answer.value.find((listed) => listed.path === path);
     if (entry && entry.kind !== 'folder')
       selected.set(entry);
+    return entry;
   }
 
   function path_moved(old_path: string, new_path: string): void {

@@ -14,7 +14,12 @@ export function handle_timeline_key(ctx: TimelineCtx, event: KeyboardEvent): voi
     return;
   const history = undo_key(event);
   if (history) {
-    if (!untrack(app.undo_to_view))
+    // One press, one answer: the timeline the person last worked in takes
+    // it, or with none such the first of the page's timelines to see it.
+    if (!untrack(app.undo_to_view) || event.defaultPrevented)
+      return;
+    const worked = untrack(ctx.worked_in);
+    if (worked !== undefined && worked !== ctx.timeline_path)
       return;
     event.preventDefault();
     void (history === 'redo' ? ctx.redo() : ctx.undo());

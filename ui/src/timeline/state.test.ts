@@ -3,6 +3,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { Timeline } from '../host/types';
 import { core } from '../lib/core';
 import { type App, create_app } from '../state/app';
+import { cell } from '../state/cell';
 import { type MockHost, Rejection, project, settle, use_mock_host } from '../test/mock_host';
 import { timeline_of } from '../test/timelines';
 import { type TimelineCtx, apply_locally, create_timeline_state, layout_input } from './state';
@@ -303,6 +304,42 @@ describe.skipIf(missing)('the timeline keys', () => {
     await settle();
     expect(requests().map((request) => request['request']).filter((kind) => /Timeline$/.test(String(kind)) && kind !== 'loadTimeline'))
       .toEqual(['undoTimeline', 'redoTimeline']);
+  });
+
+  test.each([
+    ['with nothing pressed yet the first timeline answers', undefined, 'Trip/A'],
+    ['a press in the second timeline gives it the key', 'Trip/B', 'Trip/B'],
+    ['a press in the first timeline gives it the key', 'Trip/A', 'Trip/A'],
+  ])('two timelines on one page, one undo for one key: %s', async (_name, pressed, answered) => {
+    const host = use_mock_host();
+    host.request('loadTimeline', three).request('timelineHistory', { undo: 1, redo: 0 }).request('undoTimeline', three);
+    const blocks = ['Trip/A', 'Trip/B'].map((path) => {
+      const block = document.createElement('div');
+      block.setAttribute('data-timeline-path', path);
+      block.append(document.createElement('p'));
+      document.body.append(block);
+      return block;
+    });
+    createRoot((d) => {
+      dispose = () => {
+        d();
+        blocks.forEach((block) => block.remove());
+      };
+      const app = create_app();
+      app.project.set(project('/p') as never);
+      const worked_in = cell<string | undefined>(undefined);
+      for (const path of ['Trip/A', 'Trip/B'])
+        create_timeline_state(app, loaded!, path, () => undefined, worked_in).attach();
+    });
+    await settle();
+    if (pressed)
+      blocks.find((block) => block.getAttribute('data-timeline-path') === pressed)!.firstElementChild!
+        .dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true, bubbles: true, cancelable: true }));
+    await settle();
+    const undone = host.calls.filter((call) => call.command === 'project_request')
+      .map((call) => call.args['request'] as Record<string, unknown>).filter((request) => request['request'] === 'undoTimeline');
+    expect(undone.map((request) => request['path'])).toEqual([answered]);
   });
 
   test('a sound player starting elsewhere stops the timeline', async () => {

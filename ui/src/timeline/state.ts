@@ -62,6 +62,8 @@ export interface TimelineCtx {
   media_kind(path: string): MediaKind;
   /** The element that holds the scenes, for scrolling. */
   scenes_element: Cell<HTMLElement | undefined>;
+  /** The page's timeline that the person last worked in, or undefined. */
+  worked_in: Cell<string | undefined>;
 
   load(): Promise<void>;
   edit(op: TimelineOp): Promise<void>;
@@ -83,7 +85,7 @@ export function timeline_state(page: PageContextValue, path: string): TimelineCt
   if (!shared)
     throw new Error('the timeline views are drawn only once the shared core has loaded');
   const made = runWithOwner(page.owner, () =>
-    create_timeline_state(page.app, shared, path, () => page.seen()?.timelines?.[path]))!;
+    create_timeline_state(page.app, shared, path, () => page.seen()?.timelines?.[path], page.worked_in))!;
   page.timeline_states.set(path, made);
   return made;
 }
@@ -131,7 +133,13 @@ function now_ms(): number {
   return typeof performance === 'object' ? performance.now() : Date.now();
 }
 
-export function create_timeline_state(app: App, shared: SharedCore, path: string, seen_timeline: Accessor<Timeline | undefined>): TimelineCtx {
+/**
+ * `worked_in` is shared by the timelines of one page: the path of the one
+ * the person last pressed or focused something in, which alone answers the
+ * undo keys.
+ */
+export function create_timeline_state(app: App, shared: SharedCore, path: string, seen_timeline: Accessor<Timeline | undefined>,
+  worked_in: Cell<string | undefined> = cell(undefined)): TimelineCtx {
   const timeline = cell<Timeline | undefined>(undefined);
   const layout = cell<TimelineLayout>(NO_LAYOUT);
   const [doc, set_doc] = createStore<{ scenes: Scene[] }>({ scenes: [] });
@@ -383,7 +391,7 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
     app, core: shared, timeline_path: path, timeline, doc, spans, load_error, focused_part, time, playing, repeat,
     play_run, expanded, history, layout, current_index, current_scene, seen_timeline, continued_from: carried,
     is_changed,
-    is_focused, is_current, media_kind, scenes_element,
+    is_focused, is_current, media_kind, scenes_element, worked_in,
     load, edit,
     undo: () => step_history('undoTimeline'),
     redo: () => step_history('redoTimeline'),
@@ -397,11 +405,24 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
           if (untrack(playing))
             playing.set(false);
         };
+        // Each block of a timeline carries its path; a press or focus in one
+        // makes that timeline the one the undo keys act on.
+        const on_work = (event: Event) => {
+          const block = event.target instanceof Element ? event.target.closest('[data-timeline-path]') : null;
+          if (block?.getAttribute('data-timeline-path') === path && untrack(worked_in) !== path)
+            worked_in.set(path);
+        };
         window.addEventListener('keydown', on_key);
         window.addEventListener(AUDIO_STARTED, on_audio);
+        window.addEventListener('pointerdown', on_work, true);
+        window.addEventListener('focusin', on_work, true);
         release_window = () => {
           window.removeEventListener('keydown', on_key);
           window.removeEventListener(AUDIO_STARTED, on_audio);
+          window.removeEventListener('pointerdown', on_work, true);
+          window.removeEventListener('focusin', on_work, true);
+          if (untrack(worked_in) === path)
+            worked_in.set(undefined);
         };
       }
       let released = false;
