@@ -21,6 +21,11 @@ void GtkWindowLayer::show_main_window()
     m_window->show();
 }
 
+void GtkWindowLayer::show_for_start(std::string startup_id)
+{
+    m_window->show_for_start(std::move(startup_id));
+}
+
 void GtkWindowLayer::allow_asset_folder(std::string const& folder)
 {
     m_window->allow_asset_folder(folder);

@@ -23,6 +23,10 @@ public:
     std::string reveal_path(std::string const& path) override;
     bool request_exit(int code) override;
 
+    // As show_main_window, for a later start of the program that asked
+    // this one to come forward.
+    void show_for_start(std::string startup_id);
+
     // Main thread: runs the window's event loop until the window closes or
     // an exit is asked for; answers the exit code.
     int run();
