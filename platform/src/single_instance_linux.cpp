@@ -49,7 +49,9 @@ bool same_user(int fd)
 OsResult<std::unique_ptr<InstanceClaim>> InstanceClaim::try_claim(std::string const& folder)
 {
     std::string const lock_path = folder + "/" + lock_name;
-    UniqueFd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    // Open for reading only: flock needs no more, and a file held open for
+    // writing keeps its file system from being remounted read-only.
+    UniqueFd lock(::open(lock_path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock.valid())
         return last_os_error();
     while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {

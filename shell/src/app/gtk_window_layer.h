@@ -4,6 +4,7 @@
 
 #include "lib/window_layer.h"
 
+#include <atomic>
 #include <memory>
 
 namespace tarnwick::webview {
@@ -24,8 +25,9 @@ public:
     bool request_exit(int code) override;
 
     // As show_main_window, for a later start of the program that asked
-    // this one to come forward.
-    void show_for_start(std::string startup_id);
+    // this one to come forward. False once an exit has been asked for: the
+    // window is about to close, and that start is to run in its place.
+    bool show_for_start(std::string startup_id);
 
     // Main thread: runs the window's event loop until the window closes or
     // an exit is asked for; answers the exit code.
@@ -33,6 +35,7 @@ public:
 
 private:
     std::shared_ptr<webview::WebWindow> m_window;
+    std::atomic<bool> m_exiting { false };
 };
 
 }

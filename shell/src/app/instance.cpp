@@ -64,7 +64,7 @@ InstanceStart claim_instance(std::filesystem::path const& config_folder)
 
 struct RaiseRequests::Listener {
     platform::InstanceClaim* claim;
-    std::function<void(std::string)> raise;
+    std::function<bool(std::string)> raise;
     guint source { 0 };
 };
 
@@ -99,7 +99,8 @@ gboolean on_caller(gint fd, GIOCondition, gpointer data)
         return G_SOURCE_REMOVE;
     if (!id.empty())
         id.remove_prefix(1);
-    caller.listener->raise(std::string(id));
+    if (!caller.listener->raise(std::string(id)))
+        return G_SOURCE_REMOVE;
     std::string const answer = std::string(platform::instance_answer) + "\n";
     (void)::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL); // a few bytes fit the empty buffer; a caller gone hears nothing
     return G_SOURCE_REMOVE;
@@ -121,7 +122,7 @@ gboolean on_listener(gint, GIOCondition, gpointer data)
 
 }
 
-RaiseRequests::RaiseRequests(platform::InstanceClaim& claim, std::function<void(std::string)> raise)
+RaiseRequests::RaiseRequests(platform::InstanceClaim& claim, std::function<bool(std::string)> raise)
     : m_claim(claim)
     , m_listener(std::make_shared<Listener>(Listener { &claim, std::move(raise) }))
 {

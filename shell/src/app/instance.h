@@ -34,11 +34,12 @@ struct InstanceStart {
 [[nodiscard]] InstanceStart claim_instance(std::filesystem::path const& config_folder);
 
 // Main thread: hears the requests of later starts on the main loop and
-// hands each one's startup notification id (maybe empty) to `raise`.
-// Stops hearing them when the answer is dropped.
+// hands each one's startup notification id (maybe empty) to `raise`, which
+// answers whether the window comes forward; a start that hears no answer
+// waits for this program to end. Stops hearing them when dropped.
 class RaiseRequests {
 public:
-    RaiseRequests(platform::InstanceClaim& claim, std::function<void(std::string)> raise);
+    RaiseRequests(platform::InstanceClaim& claim, std::function<bool(std::string)> raise);
     RaiseRequests(RaiseRequests const&) = delete;
     RaiseRequests& operator=(RaiseRequests const&) = delete;
     ~RaiseRequests();

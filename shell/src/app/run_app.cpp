@@ -128,8 +128,8 @@ int run_app(std::span<char* const> args)
     std::unique_ptr<RaiseRequests> raises;
     if (instance.claim) {
         raises = std::make_unique<RaiseRequests>(*instance.claim, [weak = std::weak_ptr<GtkWindowLayer>(layer)](std::string startup_id) {
-            if (auto layer = weak.lock())
-                layer->show_for_start(std::move(startup_id));
+            auto layer = weak.lock();
+            return layer && layer->show_for_start(std::move(startup_id));
         });
     }
 
