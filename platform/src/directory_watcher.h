@@ -16,6 +16,18 @@
 
 namespace tarnwick::platform {
 
+// What became of the watched root folder in one read.
+enum class RootChange {
+    None,
+    // Deleted, or moved away: nothing is watched until a folder is at the
+    // root's path again.
+    Gone,
+    // A folder is at the root's path again (made anew, moved back, a fresh
+    // clone) and watched afresh; the change is an incomplete one, as
+    // anything may differ from before.
+    Back,
+};
+
 // What one read of the kernel's queue reported.
 struct TreeChange {
     // Absolute paths of the items created, removed, written, changed in
@@ -28,6 +40,9 @@ struct TreeChange {
     // or a folder could not be watched (the per-user watch limit is
     // spent). The receiver should look at everything again.
     bool incomplete { false };
+    // The root's fate when it went or came back in this read (its last
+    // state when it did both).
+    RootChange root { RootChange::None };
 };
 
 struct WatchOptions {
@@ -45,7 +60,9 @@ public:
     // Watches `root` (an existing folder; links inside the tree are not
     // followed) and every folder below it, including folders that appear
     // later, which are scanned at once so nothing made in them before
-    // their watch existed goes unreported. Fails with the system's error
+    // their watch existed goes unreported. When the root goes, the nearest
+    // folder above it that exists is watched until a folder is at the
+    // root's path again, and that is watched in its place. Fails with the system's error
     // when the kernel's watcher cannot be made or the root cannot be
     // watched. A tree only partly watchable (the watch limit) starts, and
     // its first report is an incomplete one.

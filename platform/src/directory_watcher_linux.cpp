@@ -25,6 +25,10 @@ constexpr std::uint32_t folder_mask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATT
 constexpr std::uint32_t reported_mask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO
     | IN_DELETE_SELF | IN_MOVE_SELF;
 
+// Above a root that is gone: only what could bring a folder back to its
+// path, or take the watched folder itself away.
+constexpr std::uint32_t above_mask = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
 constexpr auto gather_pause = std::chrono::milliseconds(2);
 
 std::string child_path(std::string const& folder, std::string_view name)
@@ -70,6 +74,13 @@ struct DirectoryWatcher::State {
     std::unordered_map<int, std::string> folders;
     std::atomic<std::size_t> watched { 0 };
     bool incomplete_at_start { false };
+    int root_watch { -1 };
+    // While the root is gone: the nearest folder above it that exists,
+    // watched for a folder coming back at the root's path.
+    bool root_gone { false };
+    int above_watch { -1 };
+    std::string above;
+    bool above_changed { false };
     std::thread thread;
 
     ~State()
@@ -152,15 +163,107 @@ struct DirectoryWatcher::State {
         watched.store(folders.size(), std::memory_order_relaxed);
     }
 
+    bool root_is_folder() const
+    {
+        struct stat info {};
+        return ::stat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+
+    void forget_above()
+    {
+        if (above_watch >= 0)
+            ::inotify_rm_watch(inotify_fd, above_watch);
+        above_watch = -1;
+        above.clear();
+    }
+
+    // Watches the folder at the root's path again; false when none is
+    // there (it went again).
+    bool take_root_back(TreeChange& change)
+    {
+        int wd = ::inotify_add_watch(inotify_fd, root.c_str(), folder_mask & ~IN_DONT_FOLLOW);
+        if (wd < 0)
+            return false;
+        forget_above();
+        root_gone = false;
+        root_watch = wd;
+        folders[wd] = root;
+        watched.store(folders.size(), std::memory_order_relaxed);
+        (void)watch_tree(root, nullptr, TopWatch::Exists);
+        change.root = RootChange::Back;
+        change.incomplete = true;
+        return true;
+    }
+
+    // The nearest folder above the root that exists, watched in place of
+    // the watch on it (the same folder keeps its watch).
+    void watch_above()
+    {
+        std::string folder = root;
+        while (folder.size() > 1) {
+            auto const slash = folder.find_last_of('/');
+            if (slash == std::string::npos)
+                break;
+            folder.resize(slash == 0 ? 1 : slash);
+            if (folder == above && above_watch >= 0)
+                return;
+            int wd = ::inotify_add_watch(inotify_fd, folder.c_str(), above_mask);
+            if (wd < 0)
+                continue;
+            if (above_watch >= 0 && above_watch != wd)
+                ::inotify_rm_watch(inotify_fd, above_watch);
+            above_watch = wd;
+            above = folder;
+            return;
+        }
+        forget_above();
+    }
+
+    // A folder made at the root's path before the watch above existed
+    // has no event of its own: it is looked for after watching.
+    void follow_gone_root(TreeChange& change)
+    {
+        if (root_is_folder() && take_root_back(change))
+            return;
+        watch_above();
+        if (root_is_folder())
+            (void)take_root_back(change);
+    }
+
+    void lose_root(TreeChange& change)
+    {
+        for (auto const& [wd, folder] : folders)
+            ::inotify_rm_watch(inotify_fd, wd);
+        folders.clear();
+        watched.store(0, std::memory_order_relaxed);
+        root_watch = -1;
+        root_gone = true;
+        change.root = RootChange::Gone;
+        follow_gone_root(change);
+    }
+
     void handle(inotify_event const& event, TreeChange& change)
     {
         if (event.mask & IN_Q_OVERFLOW) {
             change.incomplete = true;
             return;
         }
+        if (event.wd == above_watch && above_watch >= 0) {
+            if (event.mask & IN_IGNORED) {
+                above_watch = -1;
+                above.clear();
+            }
+            above_changed = true;
+            return;
+        }
         auto found = folders.find(event.wd);
         if (found == folders.end())
             return;
+        if (event.wd == root_watch && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))) {
+            change.paths.push_back(root);
+            lose_root(change);
+            return;
+        }
         if (event.mask & IN_IGNORED) {
             folders.erase(found);
             watched.store(folders.size(), std::memory_order_relaxed);
@@ -194,12 +297,15 @@ struct DirectoryWatcher::State {
             if (got == 0)
                 return false;
             TreeChange change;
+            above_changed = false;
             for (ssize_t offset = 0; offset < got;) {
                 auto const* event = reinterpret_cast<inotify_event const*>(buffer + offset);
                 handle(*event, change);
                 offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
-            if (!change.paths.empty() || change.incomplete)
+            if (root_gone && above_changed)
+                follow_gone_root(change);
+            if (!change.paths.empty() || change.incomplete || change.root != RootChange::None)
                 handler(std::move(change));
         }
     }
@@ -248,6 +354,7 @@ OsResult<std::unique_ptr<DirectoryWatcher>> DirectoryWatcher::start(std::string 
     if (root_watch < 0)
         return last_os_error();
     state->folders[root_watch] = state->root;
+    state->root_watch = root_watch;
     state->watched.store(1, std::memory_order_relaxed);
     state->incomplete_at_start = !state->watch_tree(state->root, nullptr, TopWatch::Exists);
 

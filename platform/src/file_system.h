@@ -74,6 +74,9 @@ struct ListedEntry {
 // read are left out.
 [[nodiscard]] OsResult<std::vector<ListedEntry>> list_directory_without_links(std::string const& path);
 
+// Whether `path` itself (not followed when a link) is a Unix-domain socket.
+[[nodiscard]] bool is_socket(std::string const& path);
+
 // Creates exactly this folder; fails with EEXIST when anything is there.
 [[nodiscard]] OsResult<void> create_directory(std::string const& path);
 // Creates the folder and every missing parent; an existing folder is fine.

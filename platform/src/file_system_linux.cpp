@@ -217,6 +217,12 @@ OsResult<void> create_directory(std::string const& path)
     return {};
 }
 
+bool is_socket(std::string const& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
 OsResult<void> create_directories(std::string const& path)
 {
     if (path.empty())

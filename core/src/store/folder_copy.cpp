@@ -86,6 +86,11 @@ IoResult<void> merge_folder(std::string const& source, std::string const& target
                 return copied;
             continue;
         }
+        // A socket (the running program listens on one in its
+        // configuration folder) has nothing to copy; its listener makes it
+        // again.
+        if (entry.type == FileType::Other && platform::is_socket(from))
+            continue;
         auto copied = platform::copy_file(from, to);
         if (!copied.ok())
             return io_error_from(copied.error(), to);

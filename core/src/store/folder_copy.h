@@ -13,7 +13,8 @@ namespace tarnwick {
 [[nodiscard]] IoResult<void> copy_tree_in_store(std::string const& source, std::string const& target);
 
 // A plain folder copy with no link guard, merging into an existing target:
-// files of the same name are replaced; links are copied as what they lead to.
+// files of the same name are replaced; links are copied as what they lead to;
+// sockets are passed over.
 [[nodiscard]] IoResult<void> copy_folder_recursive(std::string const& source, std::string const& target);
 
 }

@@ -21,6 +21,14 @@ void GtkWindowLayer::show_main_window()
     m_window->show();
 }
 
+bool GtkWindowLayer::show_for_start(std::string startup_id)
+{
+    if (m_exiting.load())
+        return false;
+    m_window->show_for_start(std::move(startup_id));
+    return true;
+}
+
 void GtkWindowLayer::allow_asset_folder(std::string const& folder)
 {
     m_window->allow_asset_folder(folder);
@@ -40,6 +48,7 @@ std::string GtkWindowLayer::reveal_path(std::string const& path)
 
 bool GtkWindowLayer::request_exit(int code)
 {
+    m_exiting.store(true);
     return m_window->request_exit(code);
 }
 

@@ -1,6 +1,7 @@
 #include "app/run_app.h"
 
 #include "app/gtk_window_layer.h"
+#include "app/instance.h"
 #include "assets/asset_table.h"
 #include "commands/command_table.h"
 #include "config/config_files.h"
@@ -104,6 +105,10 @@ int run_app(std::span<char* const> args)
     // The window's class, which the desktop entry's StartupWMClass names.
     g_set_prgname("tarnwick-ossel");
     g_set_application_name("Tarnwick Ossel");
+    // Before the window: a later start only brings the running one forward.
+    auto instance = claim_instance(find_config_folder());
+    if (instance.exit_code)
+        return *instance.exit_code;
     int argc = 0;
     if (!gtk_init_check(&argc, nullptr))
         return fail_to_start("no display to open it on (DISPLAY or WAYLAND_DISPLAY is not set or cannot be reached)");
@@ -120,8 +125,18 @@ int run_app(std::span<char* const> args)
     auto started = app_setup(layer, runtime, setup_hooks());
     registered->host = started.host;
     end_on_signals(layer);
+    std::unique_ptr<RaiseRequests> raises;
+    if (instance.claim) {
+        raises = std::make_unique<RaiseRequests>(*instance.claim, [weak = std::weak_ptr<GtkWindowLayer>(layer)](std::string startup_id) {
+            auto layer = weak.lock();
+            return layer && layer->show_for_start(std::move(startup_id));
+        });
+    }
 
     int const code = layer->run();
+    // A start from now on waits for this one to end and then runs in its
+    // place, rather than asking a closing window to come forward.
+    raises.reset();
     run_exit_work(*started.host);
     // Ends at once, as the event loop's end ends the process: an export or
     // a tool call still running is not waited for, and nothing written

@@ -5,6 +5,8 @@
 
 #include "file_io.h"
 
+#include <cerrno>
+
 namespace tarnwick::shell {
 
 namespace {
@@ -16,21 +18,27 @@ std::filesystem::path activity_path(std::filesystem::path const& config_folder)
 
 }
 
-Marks read_activity(std::filesystem::path const& config_folder)
+ActivityRead read_activity_file(std::filesystem::path const& config_folder)
 {
+    ActivityRead const unreadable { {}, true };
     auto text = platform::read_file(activity_path(config_folder).string());
     if (!text.ok())
-        return {};
+        return text.error().code == ENOENT ? ActivityRead {} : unreadable;
     auto parsed = json::parse(text.value());
     if (!parsed.ok() || !parsed.value().is_object())
-        return {};
+        return unreadable;
     auto const* projects = parsed.value().find("projects");
     if (!projects)
         return {};
     auto marks = read_marks(*projects);
     if (!marks.ok())
-        return {};
-    return std::move(marks.value());
+        return unreadable;
+    return { std::move(marks.value()), false };
+}
+
+Marks read_activity(std::filesystem::path const& config_folder)
+{
+    return read_activity_file(config_folder).marks;
 }
 
 std::string activity_text(Marks const& marks)

@@ -14,8 +14,15 @@ namespace tarnwick::shell {
 
 using Marks = std::map<std::string, Mark>;
 
+struct ActivityRead {
+    Marks marks;
+    // The file is there but could not be read as activity marks.
+    bool unreadable { false };
+};
+
 // The marks under "projects" (other keys ignored; no "projects" is none).
 // Anything unreadable, a mark lacking a field included, reads as no marks.
+[[nodiscard]] ActivityRead read_activity_file(std::filesystem::path const& config_folder);
 [[nodiscard]] Marks read_activity(std::filesystem::path const& config_folder);
 
 // {"projects": {root: {"fingerprint", "at"}, …}} pretty with a two-space

@@ -18,6 +18,8 @@ struct ChangeMessage {
     std::vector<std::string> paths;
     // Changes may have been missed.
     bool incomplete { false };
+    // The root went (true) or came back (false) with these changes.
+    std::optional<bool> root_missing;
 };
 
 class ChangeChannel {

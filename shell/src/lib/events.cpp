@@ -1,6 +1,7 @@
 #include "lib/events.h"
 
 #include "json/json.h"
+#include "util/utf8.h"
 
 namespace tarnwick::shell {
 
@@ -44,6 +45,14 @@ void emit_fs_changed(WindowLayer& window, std::vector<std::string> const& paths)
     json::Value object = json::Value::object();
     object.push("paths", std::move(list));
     window.emit("fs-changed", json::write(object));
+}
+
+void emit_project_folder(WindowLayer& window, std::string_view root, bool missing)
+{
+    json::Value object = json::Value::object();
+    object.push("root", utf8::lossy(root));
+    object.push("missing", missing);
+    window.emit("project-folder", json::write(object));
 }
 
 void emit_project_opened(WindowLayer& window, ProjectInfo const& info)

@@ -44,6 +44,9 @@ struct SavedSettings {
 // "fs-changed" with {"paths":[…]} in the order given; an empty list asks
 // the window to reload everything.
 void emit_fs_changed(WindowLayer& window, std::vector<std::string> const& paths);
+// "project-folder" with {"root":…,"missing":…}: the open project's folder
+// (its root as ProjectInfo gives it) went, or came back.
+void emit_project_folder(WindowLayer& window, std::string_view root, bool missing);
 // "project-opened" with the project's ProjectInfo.
 void emit_project_opened(WindowLayer& window, ProjectInfo const& info);
 // "projects-changed" with null.

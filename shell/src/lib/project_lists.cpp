@@ -3,6 +3,7 @@
 #include "config/config_files.h"
 #include "json/json.h"
 #include "lib/host.h"
+#include "lib/unreadable_file.h"
 #include "services/project_scan.h"
 
 #include "file_io.h"
@@ -28,6 +29,7 @@ std::vector<std::string> load_locked(Host& host, ListsHeld const& held)
 {
     if (auto listed = read_path_list(host.config_folder(), "projects.json"))
         return std::move(*listed);
+    keep_unreadable_file(host.config_folder(), "projects.json");
     auto seeded = read_path_list(host.config_folder(), "recent.json").value_or(std::vector<std::string> {});
     auto const reviews = host.reviews_folder().string();
     for (auto const& root : seeded) {

@@ -4,6 +4,7 @@
 #include "lib/host.h"
 #include "lib/project_lists.h"
 #include "lib/project_status.h"
+#include "lib/unreadable_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,8 +23,8 @@ std::uint64_t now_milliseconds()
 std::vector<ProjectInfo> scan_all(Host& host, ProjectStatusCache& cache)
 {
     auto current = host.current_project();
-    auto marks = read_activity(host.config_folder());
-    auto const marks_read = marks;
+    auto const read = read_activity_file(host.config_folder());
+    auto marks = read.marks;
     auto const now = now_milliseconds();
     auto const roots = load_project_lists(host);
     auto const reviews = host.reviews_folder().string();
@@ -33,8 +34,11 @@ std::vector<ProjectInfo> scan_all(Host& host, ProjectStatusCache& cache)
         if (auto row = scan_project_status(root, current, reviews, marks, now, cache))
             rows.push_back(std::move(*row));
     }
-    if (marks != marks_read)
+    if (marks != read.marks) {
+        if (read.unreadable)
+            keep_unreadable_file(host.config_folder(), "activity.json");
         write_activity(host.config_folder(), marks);
+    }
     std::stable_sort(rows.begin(), rows.end(), project_list_order);
     return rows;
 }

@@ -32,18 +32,30 @@ std::vector<std::string_view> path_parts(std::string_view path)
 void forward_file_changes(std::shared_ptr<ChangeChannel> const& channel, std::shared_ptr<WindowLayer> const& window,
     std::string const& root)
 {
+    bool missing = false;
     while (auto first = channel->receive()) {
         std::vector<std::string> changed = std::move(first->paths);
         bool incomplete = first->incomplete;
+        auto root_missing = first->root_missing;
         while (auto next = channel->receive_for(quiet_period)) {
             changed.insert(changed.end(), std::make_move_iterator(next->paths.begin()),
                 std::make_move_iterator(next->paths.end()));
             incomplete = incomplete || next->incomplete;
+            if (next->root_missing)
+                root_missing = next->root_missing;
         }
         if (channel->closed())
             return;
         auto paths = batch_paths(root, changed, incomplete);
-        channel->emit_while_open([&] { emit_fs_changed(*window, paths); });
+        bool const folder_news = root_missing && *root_missing != missing;
+        if (folder_news)
+            missing = *root_missing;
+        channel->emit_while_open([&] {
+            // The window learns the folder is back before it reloads.
+            if (folder_news)
+                emit_project_folder(*window, root, missing);
+            emit_fs_changed(*window, paths);
+        });
     }
 }
 
@@ -85,7 +97,10 @@ std::unique_ptr<ProjectWatcher> ProjectWatcher::start(std::string const& root, s
 {
     auto channel = std::make_shared<ChangeChannel>();
     auto watcher = platform::DirectoryWatcher::start(root, [channel](platform::TreeChange change) {
-        channel->send({ std::move(change.paths), change.incomplete });
+        std::optional<bool> root_missing;
+        if (change.root != platform::RootChange::None)
+            root_missing = change.root == platform::RootChange::Gone;
+        channel->send({ std::move(change.paths), change.incomplete, root_missing });
     });
     if (!watcher.ok())
         return nullptr;

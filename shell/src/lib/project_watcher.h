@@ -4,7 +4,10 @@
 // window as "fs-changed", gathered until changes pause for the quiet
 // period, as project paths sorted by bytes without repeats, or as the
 // empty list ("reload everything") when more than 200 remain or some
-// changes may have been missed.
+// changes may have been missed. When the root folder goes (deleted, moved
+// away) the window is told with "project-folder" {missing: true}; when a
+// folder is at its path again it is watched in its place, and the window
+// hears "project-folder" {missing: false}, then a reload of everything.
 
 #include "lib/window_layer.h"
 

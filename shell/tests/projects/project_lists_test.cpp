@@ -62,6 +62,35 @@ TEST_F(ProjectLists, AnUnreadableListIsSeededFromTheOlderOneWithPagesSeen)
     EXPECT_EQ(field(listed().front(), "updated"), "false");
 }
 
+TEST_F(ProjectLists, AnUnreadableListOrActivityFileIsKeptBesideItBeforeItIsReplaced)
+{
+    struct Case {
+        char const* name;
+        char const* file;
+        char const* broken;
+    };
+    Case const cases[] = {
+        { "a list with a trailing comma", "projects.json", "[\n  \"/work/film\",\n]" },
+        { "a list that is not UTF-8", "projects.json", "[\"\xff\"]" },
+        { "activity that is not JSON", "activity.json", "{\"projects\": {" },
+        { "activity with a mark lacking its time", "activity.json", "{\"projects\": {\"/a\": {\"fingerprint\": \"00\"}}}" },
+    };
+    std::string const root = make_project("kept");
+    for (auto const& c : cases) {
+        open(root);
+        write_whole(config_file(c.file), c.broken);
+        (void)listed();
+        EXPECT_EQ(read_whole(config_file(std::string(c.file) + ".unreadable")), c.broken) << c.name;
+        EXPECT_NE(read_whole(config_file(c.file)), c.broken) << c.name;
+    }
+    // A readable file is not copied anywhere.
+    std::filesystem::remove(config_file("projects.json.unreadable"));
+    std::filesystem::remove(config_file("activity.json.unreadable"));
+    (void)listed();
+    EXPECT_FALSE(exists(config_file("projects.json.unreadable")));
+    EXPECT_FALSE(exists(config_file("activity.json.unreadable")));
+}
+
 TEST_F(ProjectLists, OpeningPutsTheRootFirstAndKeepsFiveHundred)
 {
     std::vector<std::string> others;

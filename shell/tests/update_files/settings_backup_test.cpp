@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <string>
@@ -78,6 +83,23 @@ TEST_F(SettingsBackup, CopiesTheWholeFolderBesideIt)
     // Only the owner may look inside; the token keeps its own mode.
     EXPECT_EQ(mode_of(backup), 0700u);
     EXPECT_EQ(mode_of(backup + "/mcp-token"), 0600u);
+}
+
+TEST_F(SettingsBackup, TheRunningProgramsSocketIsLeftOut)
+{
+    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::string const socket_path = config() + "/instance.sock";
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr const*>(&address), sizeof address), 0);
+
+    auto made = backup_settings(config(), now);
+    ::close(listener);
+    ASSERT_TRUE(made.ok()) << made.error().message;
+    EXPECT_EQ(names_in(made.value()), (std::vector<std::string> { "linked.json", "mcp-token", "reviews", "settings.json" }));
 }
 
 TEST_F(SettingsBackup, TrailingSeparatorsNeverPutTheBackupInside)

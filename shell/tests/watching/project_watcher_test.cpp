@@ -163,6 +163,43 @@ TEST_F(Watched, AChangeOfTheRootItselfIsTheEmptyPath)
     EXPECT_EQ(batches(), std::vector<std::string> { R"({"paths":[""]})" });
 }
 
+// A fresh clone or a restore deletes the project's folder and makes it
+// again: the window is told while it is gone, and watching goes on in the
+// folder made anew.
+TEST_F(Watched, AFolderThatGoesAndComesBackIsWatchedAgain)
+{
+    struct Case {
+        char const* name;
+        std::string take_away;
+        std::string bring_back;
+    };
+    std::string const root = "'" + m_root + "'";
+    std::string const parent = "'" + projects() + "'";
+    Case const cases[] = {
+        { "deleted and made again", "rm -rf " + root, "mkdir " + root + " && echo 1 > " + root + "/back.txt" },
+        { "moved away and a copy moved in", "mv " + root + " " + root + ".old",
+            "mkdir " + root + ".new && echo 1 > " + root + ".new/back.txt && mv " + root + ".new " + root + " && rm -rf " + root + ".old" },
+        { "its parent deleted and made again", "rm -rf " + parent, "mkdir -p " + root },
+    };
+    std::string const gone = R"({"root":")" + m_root + R"(","missing":true})";
+    std::string const back = R"({"root":")" + m_root + R"(","missing":false})";
+    for (auto const& c : cases) {
+        m_window->clear();
+        ASSERT_EQ(run("/bin/sh", { "-c", c.take_away }), 0) << c.name;
+        ASSERT_TRUE(m_window->wait_for("project-folder", 1)) << c.name;
+        EXPECT_EQ(m_window->payloads("project-folder"), std::vector<std::string> { gone }) << c.name;
+        ASSERT_EQ(run("/bin/sh", { "-c", c.bring_back }), 0) << c.name;
+        ASSERT_TRUE(m_window->wait_for("project-folder", 2)) << c.name;
+        EXPECT_EQ(m_window->payloads("project-folder").back(), back) << c.name;
+        EXPECT_EQ(batches(2).back(), R"({"paths":[]})") << c.name;
+
+        m_window->clear();
+        write_whole(m_root + "/after.txt", c.name);
+        EXPECT_EQ(batches(), std::vector<std::string> { R"({"paths":["after.txt"]})" }) << c.name;
+        EXPECT_EQ(m_window->payloads("project-folder"), std::vector<std::string> {}) << c.name;
+    }
+}
+
 TEST_F(Watched, AfterAnotherFolderOpensTheFirstIsNoLongerWatched)
 {
     std::string const second = make_project("second");

@@ -192,6 +192,7 @@ export type RecordingEdit = Of<typeof decode_recording_edit>;
 
 // Event payloads.
 export const decode_fs_changed = record({ paths: required(list(text)) });
+export const decode_project_folder = record({ root: required(text), missing: required(bool) });
 export const decode_export_progress = record({ path: required(text), fraction: required(number) });
 export const decode_show_path = record({
   path: required(text),

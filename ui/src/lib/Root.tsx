@@ -1,6 +1,7 @@
 import { type JSX, Show } from 'solid-js';
 import { CHROME_CLASS, type Chrome, ChromeContext } from '../chrome/chrome';
 import { DialogLayer } from '../overlay/DialogLayer';
+import { FolderGoneView } from '../overlay/FolderGoneView';
 import { MenuLayer } from '../overlay/MenuLayer';
 import { ToastView } from '../overlay/ToastView';
 import { WelcomePage } from '../projects/WelcomePage';
@@ -38,6 +39,7 @@ export function Root(props: { app: App; chrome: Chrome; settings: SettingsContro
             {props.views?.drag_ghost?.()}
             <MenuLayer />
             <DialogLayer connect_panel={props.views?.connect_panel} />
+            <FolderGoneView />
             <ToastView />
           </div>
         </SettingsContext.Provider>

@@ -3,7 +3,9 @@
 
 import { untrack } from 'solid-js';
 import { decode } from '../host/decode';
-import { decode_export_progress, decode_file_drop, decode_fs_changed, decode_mcp_status, decode_project_info, decode_show_path } from '../host/types';
+import {
+  decode_export_progress, decode_file_drop, decode_fs_changed, decode_mcp_status, decode_project_folder, decode_project_info, decode_show_path,
+} from '../host/types';
 import { open_full_screen } from '../full_screen/open';
 import type { App } from '../state/app';
 import type { SettingsSync } from '../settings/settings_sync';
@@ -42,6 +44,14 @@ export function event_handlers(app: App, sync: SettingsSync): Record<string, (pa
       const info = decode(decode_project_info, payload);
       if (info.ok)
         void app.project_opened(info.value);
+    },
+
+    // The open project's folder went (deleted, moved away) or came back;
+    // its return comes with a reload of everything.
+    'project-folder': (payload) => {
+      const folder = decode(decode_project_folder, payload);
+      if (folder.ok && untrack(app.project)?.root === folder.value.root)
+        app.project_missing.set(folder.value.missing);
     },
 
     'fs-changed': (payload) => {

@@ -39,7 +39,7 @@ describe('start', () => {
     expect(host.commands().filter((name) => !name.startsWith('window:')).sort()).toEqual(['agent_setups', 'mcp_status', 'project_current', 'project_list', 'settings']);
     expect(mount.querySelector('[data-testid=welcome]')).not.toBeNull();
     expect(mount.querySelector('.app')?.className).toBe('app chrome-drawn');
-    for (const name of ['settings', 'projects-changed', 'fs-changed', 'project-opened', 'show-path', 'mcp-status', 'export-progress', 'file-drop'])
+    for (const name of ['settings', 'projects-changed', 'fs-changed', 'project-folder', 'project-opened', 'show-path', 'mcp-status', 'export-progress', 'file-drop'])
       expect(host.listeners.has(name), name).toBe(true);
   });
 
@@ -61,6 +61,14 @@ describe('start', () => {
     await settle();
     expect(mount.querySelector('[data-testid=welcome]')).toBeNull();
     expect(mount.querySelector('.workspace')).not.toBeNull();
+    // While the project's folder is gone the window says so; a reopening ends that.
+    expect(mount.querySelector('[data-testid=folder-gone]')).toBeNull();
+    host.emit('project-folder', { root: '/p', missing: true });
+    await settle();
+    expect(mount.querySelector('[data-testid=folder-gone]')?.textContent).toContain('/p');
+    host.emit('project-opened', project('/p'));
+    await settle();
+    expect(mount.querySelector('[data-testid=folder-gone]')).toBeNull();
   });
 
   test('a click anywhere closes the context menu', () => {
@@ -97,6 +105,19 @@ describe('events', () => {
     handlers['projects-changed']!(null);
     await settle();
     expect(host.commands()).toEqual(['project_list']);
+  });
+
+  test.each([
+    ['the open project\'s folder goes', '/p', true, true],
+    ['another folder\'s news is ignored', '/elsewhere', true, false],
+    ['an unreadable payload is ignored', undefined, 'yes', false],
+  ])('"project-folder": %s', async (_name, root, missing, shown) => {
+    const { app, handlers } = with_handlers(shell());
+    app.project.set(project('/p') as never);
+    handlers['project-folder']!({ root, missing });
+    expect(app.project_missing()).toBe(shown);
+    handlers['project-folder']!({ root: '/p', missing: false });
+    expect(app.project_missing()).toBe(false);
   });
 
   test('"fs-changed" raises the count, keeps the paths and refreshes; unreadable payloads are ignored', async () => {

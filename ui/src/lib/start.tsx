@@ -60,7 +60,7 @@ export function start(options: { mount?: HTMLElement; port?: HostPort; views?: R
     });
     listen_event('projects-changed', handlers['projects-changed']!);
     void app.act(commands.project_current(), (info) => (info ? app.project_opened(info) : undefined));
-    for (const name of ['fs-changed', 'project-opened', 'show-path', 'mcp-status', 'export-progress'])
+    for (const name of ['fs-changed', 'project-folder', 'project-opened', 'show-path', 'mcp-status', 'export-progress'])
       listen_event(name, handlers[name]!);
     window.addEventListener('pointermove', (event) => drag_pointer_move(app, event));
     window.addEventListener('pointerup', () => drag_pointer_up(app));

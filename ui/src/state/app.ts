@@ -42,6 +42,8 @@ function items(count: number): string {
 
 export function create_app() {
   const project = cell<ProjectInfo | undefined>(undefined);
+  // The open project's folder is gone; it is watched for coming back.
+  const project_missing = cell(false);
   const projects = cell<ProjectInfo[]>([]);
   const projects_by_group = persisted_flag('projects-by-group');
   const now = cell(Date.now());
@@ -210,6 +212,7 @@ export function create_app() {
       pick_first_page.set(true);
     }
     project.set(info);
+    project_missing.set(false);
     await Promise.all([refresh_project(), load_projects()]);
   }
 
@@ -259,7 +262,7 @@ export function create_app() {
   }
 
   const app = {
-    project, projects, projects_by_group, now, pages, pick_first_page, files_open, timeline_views, listings, expanded,
+    project, project_missing, projects, projects_by_group, now, pages, pick_first_page, files_open, timeline_views, listings, expanded,
     selected_path, selected, show_hidden, show_archive, mcp, agents, toast, file_changes, menu, dialog, renaming,
     drag, drop_target, drag_ended, undo_steps, redo_steps, undo_to_view, file_query, exports, reveal_scene,
     is_selected_path, is_drop_target, is_dragged,

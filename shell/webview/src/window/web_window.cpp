@@ -701,6 +701,19 @@ void WebWindow::show()
     });
 }
 
+void WebWindow::show_for_start(std::string startup_id)
+{
+    m_state->queue.post([weak = std::weak_ptr<State>(m_state), startup_id = std::move(startup_id)] {
+        auto const state = weak.lock();
+        if (!state || !state->window)
+            return;
+        // On a mapped window this presents it with the id's time.
+        if (!startup_id.empty())
+            gtk_window_set_startup_id(GTK_WINDOW(state->window), startup_id.c_str());
+        gtk_window_present(GTK_WINDOW(state->window));
+    });
+}
+
 void WebWindow::allow_asset_folder(std::string const& folder)
 {
     m_state->scope->allow(folder);

@@ -47,6 +47,11 @@ public:
     void emit(std::string_view name, std::string payload_json);
     // Any thread: unminimises and focuses the window.
     void show();
+    // Any thread: as show, for another start of the program that handed
+    // this one its startup notification id (empty when it had none): the
+    // desktop then ends that start's busy cursor and lets the window take
+    // the focus that start was given.
+    void show_for_start(std::string startup_id);
     // Any thread: lets the page load media from `folder` and below.
     void allow_asset_folder(std::string const& folder);
     // Any thread: ends the main loop with `code`. False when no loop runs.
