@@ -127,12 +127,10 @@ protected:
             std::vector<std::string> { R"({"settings":{"group_projects":false,"show_hidden_files":false,"show_archive":true},"revision":1})" });
         auto changed = m_window->payloads("fs-changed");
         EXPECT_NE(std::find(changed.begin(), changed.end(), R"({"paths":[]})"), changed.end());
-        // The watcher reports the pages create_project wrote.
-        ASSERT_TRUE(m_window->wait_for("fs-changed", 2));
-        changed = m_window->payloads("fs-changed");
-        EXPECT_TRUE(std::any_of(changed.begin(), changed.end(),
-            [](std::string const& payload) { return payload.find("\"tarnwick/project.json\"") != std::string::npos; }))
-            << changed.size();
+        // The watcher reports the pages create_project wrote, after the
+        // tools' own events, however late a loaded machine makes it.
+        EXPECT_TRUE(m_window->wait_for_payload("fs-changed", "\"tarnwick/project.json\""))
+            << m_window->payloads("fs-changed").size();
 
         auto const& written = steps.at("write_text_file");
         if (pending(written)) {

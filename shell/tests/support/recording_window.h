@@ -9,6 +9,7 @@
 #include "desktop_open.h"
 #include "file_manager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -113,6 +114,16 @@ public:
             for (auto const& event : m_events)
                 seen += event.name == name ? 1 : 0;
             return seen >= count;
+        });
+    }
+    // Waits (a generous while, never as a measurement) until an event
+    // called `name` whose payload holds `text` has arrived.
+    bool wait_for_payload(std::string_view name, std::string_view text, std::chrono::seconds limit = std::chrono::seconds(20))
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [&] {
+            return std::any_of(m_events.begin(), m_events.end(),
+                [&](auto const& event) { return event.name == name && event.payload.find(text) != std::string::npos; });
         });
     }
     int raised() const
