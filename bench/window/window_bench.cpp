@@ -234,8 +234,10 @@ int main(int argc, char** argv)
             ->UseManualTime()->Iterations(rounds)->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
-    // The first WebKit start after the display came up fills caches (fonts,
-    // the GStreamer registry) for every later one; neither side pays it.
+    // The first WebKit start after the display came up fills the shared
+    // caches (fonts) for every later one; neither side pays it. What a run
+    // keeps in its own cache folder (GStreamer's registry, once anything
+    // sets GStreamer up) is built again by every run, as on a first start.
     start_once({ bench + "/bench_window_bare", TARNWICK_FIXTURE_SITE });
     std::printf("reference: the bare WebKitGTK window on the same page (ours: the stand-in page; program: the front end);"
                 " target: ours and the program at most %.1fx its time and its PSS\n", target_ratio);
