@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -151,21 +152,68 @@ Run start_once(std::vector<std::string> const& argv)
     return run;
 }
 
-void measure(benchmark::State& state, std::vector<std::string> argv)
+// Every run's figures of one side.
+struct Side {
+    std::string name;
+    std::vector<std::string> argv;
+    std::vector<double> seconds;
+    std::vector<double> pss;
+    bool failed { false };
+};
+
+constexpr int rounds = 7;
+
+// The sides start in turn, round after round, so that a neighbour's build
+// loads each side alike and the ratios stay fair on a shared machine.
+void start_in_rounds(std::vector<Side>& sides)
 {
-    double pss = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        Run const run = start_once(argv);
-        if (!run.ok) {
-            state.SkipWithError("the window reported no first paint (is there a display?)");
-            return;
+    for (int round = 0; round < rounds; ++round) {
+        for (Side& side : sides) {
+            Run const run = start_once(side.argv);
+            side.failed = side.failed || !run.ok;
+            side.seconds.push_back(run.seconds);
+            side.pss.push_back(run.pss);
         }
-        state.SetIterationTime(run.seconds);
-        pss += run.pss;
-        ++runs;
     }
-    state.counters["pss_MiB"] = runs ? pss / runs : 0;
+}
+
+// The median: one start that a neighbour slowed moves it little.
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    std::size_t const middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Shows a side's runs, measured beforehand, as the benchmark's iterations.
+void report(benchmark::State& state, Side const& side)
+{
+    if (side.failed) {
+        for (auto _ : state)
+            state.SetIterationTime(0);
+        state.SkipWithError("the window reported no first paint (is there a display?)");
+        return;
+    }
+    std::size_t run = 0;
+    for (auto _ : state)
+        state.SetIterationTime(side.seconds[run++]);
+    double pss = 0;
+    for (double each : side.pss)
+        pss += each;
+    state.counters["pss_MiB"] = pss / static_cast<double>(side.pss.size());
+}
+
+constexpr double target_ratio = 1.1;
+
+void print_ratio(Side const& a, Side const& b)
+{
+    double const time_ratio = median(a.seconds) / median(b.seconds);
+    double const pss_ratio = median(a.pss) / median(b.pss);
+    std::printf("%s against %s (medians): first paint %.0f ms / %.0f ms = %.2fx, PSS %.0f MiB / %.0f MiB = %.2fx; target at most %.1fx each%s\n",
+        a.name.c_str(), b.name.c_str(), median(a.seconds) * 1000, median(b.seconds) * 1000, time_ratio, median(a.pss), median(b.pss), pss_ratio,
+        target_ratio, time_ratio <= target_ratio && pss_ratio <= target_ratio ? "" : " (missed)");
 }
 
 }
@@ -173,23 +221,30 @@ void measure(benchmark::State& state, std::vector<std::string> argv)
 int main(int argc, char** argv)
 {
     std::string const bench = TARNWICK_BENCH_DIR;
-    benchmark::RegisterBenchmark("first_paint/ours", measure, std::vector<std::string> { bench + "/bench_window_app" })
-        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("first_paint/bare_webkitgtk", measure, std::vector<std::string> { bench + "/bench_window_bare", TARNWICK_FIXTURE_SITE })
-        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-    // The program as a person starts it: the shell's start, the endpoint and
-    // the real front end, against the bare window loading that front end.
-    benchmark::RegisterBenchmark("first_paint/program", measure, std::vector<std::string> { bench + "/bench_window_program" })
-        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("first_paint/bare_webkitgtk_app_page", measure, std::vector<std::string> { bench + "/bench_window_bare", TARNWICK_APP_SITE })
-        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    // The program as a person starts it (the shell's start, the endpoint and
+    // the real front end) against the bare window loading that front end.
+    std::vector<Side> sides {
+        { .name = "ours", .argv = { bench + "/bench_window_app" } },
+        { .name = "bare_webkitgtk", .argv = { bench + "/bench_window_bare", TARNWICK_FIXTURE_SITE } },
+        { .name = "program", .argv = { bench + "/bench_window_program" } },
+        { .name = "bare_webkitgtk_app_page", .argv = { bench + "/bench_window_bare", TARNWICK_APP_SITE } },
+    };
+    for (Side const& side : sides) {
+        benchmark::RegisterBenchmark(("first_paint/" + side.name).c_str(), [&side](benchmark::State& state) { report(state, side); })
+            ->UseManualTime()->Iterations(rounds)->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
-    // The first WebKit start after the display came up fills caches (fonts,
-    // the GStreamer registry) for every later one; neither side pays it.
+    // The first WebKit start after the display came up fills the shared
+    // caches (fonts) for every later one; neither side pays it. What a run
+    // keeps in its own cache folder (GStreamer's registry, once anything
+    // sets GStreamer up) is built again by every run, as on a first start.
     start_once({ bench + "/bench_window_bare", TARNWICK_FIXTURE_SITE });
     std::printf("reference: the bare WebKitGTK window on the same page (ours: the stand-in page; program: the front end);"
-                " target: ours and the program at most 1.2x its time and its PSS\n");
+                " target: ours and the program at most %.1fx its time and its PSS\n", target_ratio);
+    start_in_rounds(sides);
     benchmark::RunSpecifiedBenchmarks();
+    print_ratio(sides[0], sides[1]);
+    print_ratio(sides[2], sides[3]);
     benchmark::Shutdown();
     return 0;
 }

@@ -48,8 +48,13 @@ std::string device_id(GstDevice* device)
 }
 
 // Every audio source, as (GstDevice, id, label), in the providers' order.
+// Both the list and an open start here, so GStreamer is set up here, on
+// their own thread: with a registry to build it costs the window's start a
+// third of a second, and a person may never record. A second call returns
+// at once, and gst_init serialises callers that race.
 std::vector<std::pair<GstDevice*, Device>> audio_sources()
 {
+    gst_init(nullptr, nullptr);
     std::vector<std::pair<GstDevice*, Device>> out;
     GstDeviceMonitor* monitor = gst_device_monitor_new();
     gst_device_monitor_add_filter(monitor, "Audio/Source", nullptr);
@@ -344,7 +349,6 @@ struct NativeCapture::State {
 NativeCapture::NativeCapture(Emit emit)
     : m_state(std::make_shared<State>())
 {
-    gst_init(nullptr, nullptr);
     m_state->emit = std::move(emit);
 }
 

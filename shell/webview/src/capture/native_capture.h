@@ -20,7 +20,7 @@ public:
     // `emit` sends an event to the page; called from GStreamer's threads.
     using Emit = std::function<void(std::string_view name, std::string payload_json)>;
 
-    // Needs GStreamer initialised (gtk/WebKit does it; gst_init is safe again).
+    // Leaves GStreamer untouched until the first list or open needs it.
     explicit NativeCapture(Emit emit);
     NativeCapture(NativeCapture const&) = delete;
     NativeCapture& operator=(NativeCapture const&) = delete;
