@@ -202,7 +202,9 @@ IoResult<std::string> DiskStore::read(std::string_view path) const
 
 IoResult<void> DiskStore::write(std::string_view path, std::string_view bytes) const
 {
-    auto resolved = resolve_in_root(m_root, path, FollowLink::Yes);
+    // A final link leads to a file of the project: that file takes the
+    // bytes, as reading the link gave its bytes, and the link stays a link.
+    auto resolved = resolve_in_root(m_root, path, FollowLink::ToTarget);
     if (!resolved.ok())
         return resolved.error();
     auto const& target = resolved.value();

@@ -198,14 +198,38 @@ TEST_F(LinkGuard, ListingShowsOnlyLinksToInnerFilesAndBrokenLinks)
     EXPECT_EQ(by_name, expected);
 }
 
+TEST_F(LinkGuard, WritingThroughAFinalInnerLinkWritesTheFileItLeadsTo)
+{
+    m_temp.make_link("project/chain.txt", "lnk.txt");
+    struct Case {
+        std::string_view name;
+        std::string link;
+        std::string target;
+    };
+    Case const cases[] = {
+        { "a link by absolute path", "lnk.txt", "real/f.txt" },
+        { "a link relative to its folder", "real/up.txt", "plain.txt" },
+        { "a link to a link", "chain.txt", "real/f.txt" },
+    };
+    for (auto const& c : cases) {
+        std::string const text = "written through " + c.link;
+        ASSERT_EQ(outcome(m_store->write(c.link, text)), "ok") << c.name;
+        EXPECT_TRUE(m_temp.is_link("project/" + c.link)) << c.name;
+        EXPECT_EQ(m_temp.content("project/" + c.target), text) << c.name;
+        auto read = m_store->read(c.link);
+        ASSERT_TRUE(read.ok()) << c.name;
+        EXPECT_EQ(read.value(), text) << c.name;
+    }
+    // Only the files themselves were replaced: no temporary file is left
+    // beside either target, and nothing outside the project changed.
+    EXPECT_EQ(m_temp.content("outside/secret.txt"), "secret");
+    auto listed = m_store->list("real");
+    ASSERT_TRUE(listed.ok());
+    EXPECT_EQ(listed.value().size(), 2u);
+}
+
 TEST_F(LinkGuard, EffectsOnTheDisk)
 {
-    // Writing through a final inner link replaces the link, not its target.
-    ASSERT_TRUE(m_store->write("lnk.txt", "new").ok());
-    EXPECT_FALSE(m_temp.is_link("project/lnk.txt"));
-    EXPECT_EQ(m_temp.content("project/lnk.txt"), "new");
-    EXPECT_EQ(m_temp.content("project/real/f.txt"), "inner");
-
     // Removing a link removes only the link.
     ASSERT_TRUE(m_store->remove("out.txt").ok());
     ASSERT_TRUE(m_store->remove("lnkfolder").ok());

@@ -160,6 +160,19 @@ TEST_F(FileTools, EntriesCarryKindMediaSizeAndReview)
         R"({"hidden":false,"kind":"file","media":"text","name":"notes.md","path":"notes.md","review":true,"size":8}]})");
 }
 
+// A link to a file of the project is written as it is read: the file it
+// leads to takes the text, the link stays, and the review is the link's.
+TEST_F(FileTools, WritingThroughALinkToAFileOfTheProjectWritesThatFile)
+{
+    write_file("pages/notes.md", "old");
+    m_folder.make_link("notes link.md", "pages/notes.md");
+    EXPECT_EQ(answer_of(call("write_text_file", R"({"path":"notes link.md","content":"new"})")),
+        R"({"inReview":true,"path":"notes link.md"})");
+    EXPECT_TRUE(m_folder.is_link("notes link.md"));
+    EXPECT_EQ(read_file("pages/notes.md"), "new");
+    EXPECT_EQ(answer_of(call("read_text_file", R"({"path":"notes link.md"})")), R"({"content":"new","inReview":true,"path":"notes link.md"})");
+}
+
 // File names on this system are bytes; an answer naming one that is not
 // UTF-8 carries U+FFFD in its place and is still an answer.
 TEST_F(FileTools, NamesThatAreNotUtf8AreAnsweredWithReplacements)
