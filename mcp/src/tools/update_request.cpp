@@ -15,7 +15,6 @@ namespace {
 constexpr std::string_view release_has_neither = "branch, run_id and build are for source ci; a release has neither";
 constexpr std::string_view run_or_branch = "give either a run_id or a branch to build, not both";
 constexpr std::string_view build_not_check = "build starts a build, so it cannot also be check_only";
-constexpr std::string_view release_build = "a build of release publishes it and redeploys tarnwick.dev, so update_app never starts one; it builds trial builds of other branches only";
 
 // The members as given, before the rules between them are applied.
 using Decoded = UpdateRequest;
@@ -161,7 +160,7 @@ Expected<UpdateRequest, ToolError> decode_update_request(json::Value const& argu
     if (given.build && given.check_only)
         return refuse(build_not_check);
     if (given.build && is_release_branch(*given.branch))
-        return refuse(release_build);
+        return refuse(release_build_refusal);
     request.branch = std::move(given.branch);
     request.build = given.build;
     return request;

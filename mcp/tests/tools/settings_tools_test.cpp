@@ -1,5 +1,6 @@
 #include "tools/update_request.h"
 
+#include "tools/release_site.h"
 #include "tools_fixture.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST_F(SettingsTools, UpdateAppArgumentRules)
         { "build of the default branch", R"({"build":true})", R"({"branch":null,"build":true,"check_only":false,"force":false,"run_id":null,"source":"ci"})" },
         { "blank branch is no branch", R"({"branch":"   ","build":true})", R"({"branch":null,"build":true,"check_only":false,"force":false,"run_id":null,"source":"ci"})" },
         { "build of the release branch", R"({"branch":" Release ","build":true})",
-            "a build of release publishes it and redeploys tarnwick.dev, so update_app never starts one; it builds trial builds of other branches only" },
+            "a build of release publishes it and redeploys " TARNWICK_RELEASE_SITE_HOST_TEXT ", so update_app never starts one; it builds trial builds of other branches only" },
         { "the release branch without build goes out untrimmed", R"({"branch":" Release "})", R"({"branch":" Release ","build":false,"check_only":false,"force":false,"run_id":null,"source":"ci"})" },
         { "branch build with check", R"({"branch":"dev","build":true,"check_only":true})", "build starts a build, so it cannot also be check_only" },
         { "a branch build", R"({"branch":"dev","build":true})", R"({"branch":"dev","build":true,"check_only":false,"force":false,"run_id":null,"source":"ci"})" },
