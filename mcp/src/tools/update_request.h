@@ -18,8 +18,9 @@ inline constexpr std::string_view release_build_refusal = "a build of release pu
                                                           ", so update_app never starts one; it builds trial builds of other branches only";
 
 // The request for update_app's arguments, or the tool's refusal: the
-// decoding message after "update_app: " (an unknown key, an unknown
-// source, a value of the wrong type), then the rules between the members.
+// decoding message after "update_app: " for an unknown key or an unknown
+// source, a sentence naming the argument for a value of the wrong type,
+// then the rules between the members.
 [[nodiscard]] Expected<UpdateRequest, ToolError> decode_update_request(json::Value const& arguments);
 
 }
