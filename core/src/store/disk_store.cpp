@@ -53,12 +53,39 @@ bool is_same_entry(std::string const& source_path, platform::FileInfo const& sou
     return source_path == target_path || source.type == FileType::Folder || source.link_count <= 1;
 }
 
-IoResult<void> create_parent_of(std::string const& path)
+// The system answers "File exists" or "Not a directory" when a file stands
+// where a folder of the path is to be made; the store names that file, as
+// a project path, as the memory store does.
+IoError folder_making_error(std::string const& root, std::string const& folder, platform::OsError error)
+{
+    if (error.code != EEXIST && error.code != ENOTDIR)
+        return io_error_from(error);
+    if (folder.size() <= root.size() || folder.compare(0, root.size(), root) != 0)
+        return io_error_from(error);
+    for (auto end = folder.find('/', root.size() + 1);; end = folder.find('/', end + 1)) {
+        auto prefix = folder.substr(0, end);
+        auto info = platform::own_metadata(prefix);
+        if (info.ok() && info.value().type != FileType::Folder)
+            return IoError::is_a_file(prefix.substr(root.size() + (root.back() == '/' ? 0 : 1)));
+        if (end == std::string::npos)
+            return io_error_from(error);
+    }
+}
+
+IoResult<void> create_folders(std::string const& root, std::string const& folder)
+{
+    auto made = platform::create_directories(folder);
+    if (!made.ok())
+        return folder_making_error(root, folder, made.error());
+    return {};
+}
+
+IoResult<void> create_parent_of(std::string const& root, std::string const& path)
 {
     auto parent = platform::parent_path(path);
     if (parent.empty())
         return {};
-    return io_result_from(platform::create_directories(parent));
+    return create_folders(root, parent);
 }
 
 // The path under the root for an open that refuses every link itself; none
@@ -211,9 +238,9 @@ IoResult<void> DiskStore::write(std::string_view path, std::string_view bytes) c
     // The root is a folder, and its temporary sibling would lie outside it.
     if (target == m_root)
         return io_error_from(platform::OsError { EISDIR });
-    auto made = platform::create_directories(platform::parent_path(target));
+    auto made = create_folders(m_root, platform::parent_path(target));
     if (!made.ok())
-        return io_error_from(made.error());
+        return made;
     return io_result_from(platform::write_file_atomically(target, bytes, store_write_options(platform::base_name(target))));
 }
 
@@ -222,7 +249,7 @@ IoResult<void> DiskStore::create_dir_all(std::string_view path) const
     auto resolved = resolve_in_root(m_root, path, FollowLink::Yes);
     if (!resolved.ok())
         return resolved.error();
-    return io_result_from(platform::create_directories(resolved.value()));
+    return create_folders(m_root, resolved.value());
 }
 
 IoResult<void> DiskStore::rename(std::string_view from, std::string_view to) const
@@ -244,7 +271,7 @@ IoResult<void> DiskStore::rename(std::string_view from, std::string_view to) con
         return io_result_from(platform::rename_replacing(source.value(), target.value()));
     }
 
-    auto made = create_parent_of(target.value());
+    auto made = create_parent_of(m_root, target.value());
     if (!made.ok())
         return made;
     auto renamed = platform::rename_no_replace(source.value(), target.value());
@@ -265,7 +292,7 @@ IoResult<void> DiskStore::copy(std::string_view from, std::string_view to) const
         return target.error();
     if (platform::own_metadata(target.value()).ok())
         return IoError::already_exists(target.value());
-    auto made = create_parent_of(target.value());
+    auto made = create_parent_of(m_root, target.value());
     if (!made.ok())
         return made;
     // The guard let a final link through only because it leads to a file

@@ -131,7 +131,7 @@ TEST(LinkGuardMatrix, EveryOperationOnEveryKindOfLink)
         { "lnk.txt", "kind", "File" },
         { "lnk.txt", "read", "ok:inner" },
         { "lnk.txt", "write", "ok" },
-        { "lnk.txt", "create_dir_all", "File exists (os error 17)" },
+        { "lnk.txt", "create_dir_all", "lnk.txt is a file" },
         { "lnk.txt", "rename_from", "ok" },
         { "lnk.txt", "rename_to", "{root}/lnk.txt already exists" },
         { "lnk.txt", "copy_from", "ok" },

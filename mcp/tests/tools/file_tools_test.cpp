@@ -52,6 +52,8 @@ TEST_F(FileTools, RefusalsReportNothing)
         { "write content null", "write_text_file", R"({"path":"a.md","content":null})", R"("content" is required and must be a string)" },
         { "write the root", "write_text_file", R"({"path":"","content":"x"})", "the project folder itself cannot be changed that way" },
         { "write a folder", "write_text_file", R"({"path":"media","content":"x"})", R"("media" already exists)" },
+        { "write below a file", "write_text_file", R"({"path":"notes.txt/x.md","content":"x"})", "notes.txt is a file" },
+        { "make a folder below a file", "create_folder", R"({"path":"notes.txt/sub"})", "notes.txt is a file" },
         { "write a timeline's file", "write_text_file", R"({"path":"media/Video/metadata.json","content":"{}"})",
             R"("media/Video/metadata.json" is a timeline's own file; change the timeline with its tools instead)" },
         { "write the archive", "write_text_file", R"({"path":".archive","content":"x"})", "the archive folder itself cannot be renamed, moved or archived" },
