@@ -373,4 +373,18 @@ IoResult<FolderRemoved> DiskStore::remove_empty_folder(std::string_view path) co
     return io_error_from(removed.error());
 }
 
+std::optional<std::string> DiskStore::linked_file(std::string_view path) const
+{
+    auto own = resolve_in_root(m_root, path, FollowLink::No);
+    if (!own.ok())
+        return std::nullopt;
+    auto info = platform::own_metadata(own.value());
+    if (!info.ok() || info.value().type != FileType::Link)
+        return std::nullopt;
+    auto target = inner_file_of_link(m_root, own.value());
+    if (!target)
+        return std::nullopt;
+    return target->substr(m_root.size() + (m_root.back() == '/' ? 0 : 1));
+}
+
 }

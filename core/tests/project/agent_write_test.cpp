@@ -61,8 +61,9 @@ TEST_F(AgentWriteTest, NewFilesAndUnchangedTextsRecordNothing)
 }
 
 // A link to a page of the project is that page for the agent, as for the
-// window: the page takes the text, its previous text becomes the review
-// that reading the link finds, and reverting puts it back; the link stays.
+// window: the page takes the text and its previous text becomes the page's
+// review, which reading either name finds; reverting puts it back. The
+// link stays.
 TEST_F(AgentWriteTest, AWriteThroughALinkToAFileOfTheProjectChangesThatFile)
 {
     put("pages/Script.md", "A");
@@ -72,10 +73,15 @@ TEST_F(AgentWriteTest, AWriteThroughALinkToAFileOfTheProjectChangesThatFile)
     EXPECT_EQ(write("Script link.md", "B"), (AgentWrite { "Script link.md", true }));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(get("pages/Script.md"), "B");
-    EXPECT_EQ(baselines_on_disk(), (Baselines { { "Script link.md", "A" } }));
-    auto review = read_review_baseline(state(), "Script link.md");
-    ASSERT_TRUE(review.ok());
-    EXPECT_EQ(review.value(), std::optional<std::string>("A"));
+    EXPECT_EQ(baselines_on_disk(), (Baselines { { "pages/Script.md", "A" } }));
+    for (auto const* name : { "Script link.md", "pages/Script.md" }) {
+        auto review = read_review_baseline(state(), name);
+        ASSERT_TRUE(review.ok()) << name;
+        EXPECT_EQ(review.value(), std::optional<std::string>("A")) << name;
+    }
+    // A second change through the page's own name is the same review.
+    EXPECT_EQ(write("pages/Script.md", "C"), (AgentWrite { "pages/Script.md", true }));
+    EXPECT_EQ(baselines_on_disk(), (Baselines { { "pages/Script.md", "A" } }));
 
     ASSERT_TRUE(revert_changes(state(), "Script link.md").ok());
     EXPECT_TRUE(std::filesystem::is_symlink(link));

@@ -228,6 +228,27 @@ TEST_F(LinkGuard, WritingThroughAFinalInnerLinkWritesTheFileItLeadsTo)
     EXPECT_EQ(listed.value().size(), 2u);
 }
 
+// The file a change of a final link reaches, by its project path: what
+// its review is kept under.
+TEST_F(LinkGuard, LinkedFileNamesTheFileOfTheProjectALinkLeadsTo)
+{
+    m_temp.make_link("project/chain.txt", "lnk.txt");
+    std::pair<std::string_view, std::optional<std::string>> const cases[] = {
+        { "lnk.txt", "real/f.txt" },
+        { "real/up.txt", "plain.txt" },
+        { "chain.txt", "real/f.txt" },
+        { "plain.txt", std::nullopt },
+        { "out.txt", std::nullopt },
+        { "sib.txt", std::nullopt },
+        { "lnkfolder", std::nullopt },
+        { "broken", std::nullopt },
+        { "linkdir/f.txt", std::nullopt },
+        { "missing.txt", std::nullopt },
+    };
+    for (auto const& [path, file] : cases)
+        EXPECT_EQ(m_store->linked_file(path), file) << path;
+}
+
 TEST_F(LinkGuard, EffectsOnTheDisk)
 {
     // Removing a link removes only the link.

@@ -163,7 +163,7 @@ TEST_F(FileTools, EntriesCarryKindMediaSizeAndReview)
 }
 
 // A link to a file of the project is written as it is read: the file it
-// leads to takes the text, the link stays, and the review is the link's.
+// leads to takes the text and the review, and the link stays.
 TEST_F(FileTools, WritingThroughALinkToAFileOfTheProjectWritesThatFile)
 {
     write_file("pages/notes.md", "old");
@@ -173,6 +173,7 @@ TEST_F(FileTools, WritingThroughALinkToAFileOfTheProjectWritesThatFile)
     EXPECT_TRUE(m_folder.is_link("notes link.md"));
     EXPECT_EQ(read_file("pages/notes.md"), "new");
     EXPECT_EQ(answer_of(call("read_text_file", R"({"path":"notes link.md"})")), R"({"content":"new","inReview":true,"path":"notes link.md"})");
+    EXPECT_EQ(answer_of(call("read_text_file", R"({"path":"pages/notes.md"})")), R"({"content":"new","inReview":true,"path":"pages/notes.md"})");
 }
 
 // File names on this system are bytes; an answer naming one that is not
