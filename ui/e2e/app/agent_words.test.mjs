@@ -28,7 +28,8 @@ test('what the program says to an agent and a person where its parts meet', asyn
   // The program finds no ffmpeg: its search path holds only the driver that starts it.
   const bin = join(base, 'bin');
   mkdirSync(bin);
-  symlinkSync('/usr/bin/WebKitWebDriver', join(bin, 'WebKitWebDriver'));
+  const driver_program = (process.env.PATH ?? '').split(':').map((folder) => join(folder, 'WebKitWebDriver')).find((path) => existsSync(path));
+  symlinkSync(driver_program, join(bin, 'WebKitWebDriver'));
   const windows = program_windows();
   const { h } = windows;
   const env = { PATH: bin, TARNWICK_OSSEL_FFMPEG: '' };
