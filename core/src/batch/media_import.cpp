@@ -6,6 +6,7 @@
 #include "http_client.h"
 #include "paths/paths.h"
 #include "store/link_guard.h"
+#include "util/percent_decode.h"
 #include "util/utf8.h"
 #include "util/white_space.h"
 #include "wire/strict_base64.h"
@@ -84,16 +85,29 @@ Result<ImportedSource> import_web(Project const& project, WebSource const& sourc
     return ImportedSource { std::move(placed).value(), true };
 }
 
-Result<ImportedSource> import_data(Project const& project, DataSource const& source, std::string_view folder,
-    std::optional<std::string_view> file_name)
+Result<std::string> data_bytes(DataSource const& source)
 {
+    if (source.encoding == DataEncoding::Percent) {
+        auto decoded = percent_decode(source.payload);
+        if (!decoded)
+            return CoreError::io("the data URL is not valid percent-encoded data: each \"%\" must be followed by two hexadecimal digits");
+        return std::move(*decoded);
+    }
     auto decoded = decode_base64(trim_white_space(source.payload));
     if (!decoded.ok())
         return CoreError::io("the data URL is not valid base64: " + decoded.error());
     auto const& bytes = decoded.value();
+    return std::string(reinterpret_cast<char const*>(bytes.data()), bytes.size());
+}
+
+Result<ImportedSource> import_data(Project const& project, DataSource const& source, std::string_view folder,
+    std::optional<std::string_view> file_name)
+{
+    auto bytes = data_bytes(source);
+    if (!bytes.ok())
+        return bytes.error();
     auto name = new_file_name(file_name, DefaultName { "media", mime_extension(source.media_type) });
-    auto placed = write_new_file(project, folder,
-        name, std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()));
+    auto placed = write_new_file(project, folder, name, bytes.value());
     if (!placed.ok())
         return placed.error();
     return ImportedSource { std::move(placed).value(), true };

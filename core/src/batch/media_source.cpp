@@ -31,9 +31,10 @@ std::optional<DataSource> data_source_of(std::string_view text)
     if (comma == std::string_view::npos)
         return std::nullopt;
     auto meta = text.substr(scheme.size(), comma - scheme.size());
-    if (meta.size() < base64_mark.size() || !meta.ends_with(base64_mark))
-        return std::nullopt;
-    return DataSource { std::string(meta.substr(0, meta.size() - base64_mark.size())), std::string(text.substr(comma + 1)) };
+    auto payload = std::string(text.substr(comma + 1));
+    if (!meta.ends_with(base64_mark))
+        return DataSource { std::string(meta), std::move(payload), DataEncoding::Percent };
+    return DataSource { std::string(meta.substr(0, meta.size() - base64_mark.size())), std::move(payload), DataEncoding::Base64 };
 }
 
 }

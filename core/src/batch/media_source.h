@@ -14,10 +14,18 @@ struct WebSource {
     friend bool operator==(WebSource const&, WebSource const&) = default;
 };
 
+// How a data address writes its bytes (RFC 2397): ";base64" before the
+// comma, or else percent-encoded.
+enum class DataEncoding {
+    Base64,
+    Percent,
+};
+
 struct DataSource {
     // May be empty.
     std::string media_type;
     std::string payload;
+    DataEncoding encoding { DataEncoding::Base64 };
     friend bool operator==(DataSource const&, DataSource const&) = default;
 };
 
@@ -31,7 +39,8 @@ using MediaSource = std::variant<WebSource, DataSource, PathSource>;
 
 // Trims Unicode white space, then tells the kinds apart in this order: a web
 // address ("http://" or "https://" in any ASCII case), a data address
-// ("data:" exactly, a media type then ";base64" before the first ","), a
+// ("data:" exactly, then before the first "," a media type, which may be
+// empty, and ";base64" when the data is base64), a
 // file address ("file://" exactly), else a path. Never fails.
 [[nodiscard]] MediaSource classify_media_source(std::string_view source);
 

@@ -11,8 +11,9 @@ namespace {
 struct MessageOf {
     std::string operator()(ExportError::FfmpegMissing const&) const
     {
-        return "exporting needs ffmpeg, which was not found. Install it (`brew install ffmpeg` on a Mac, "
-               "`winget install ffmpeg` on Windows) and export again";
+        // This build runs on Linux, where ffmpeg comes from the distribution.
+        return "exporting needs ffmpeg, which was not found. Install it with your distribution's package manager "
+               "(`sudo apt install ffmpeg` on Debian and Ubuntu, `sudo pacman -S ffmpeg` on Arch) and export again";
     }
     std::string operator()(ExportError::EmptyTimeline const&) const
     {

@@ -76,6 +76,13 @@ Result<std::string> write_project_file(ProjectState& state, std::string_view pat
     return target;
 }
 
+std::string review_path(Store const& store, std::string const& path)
+{
+    if (auto file = store.linked_file(path))
+        return std::move(*file);
+    return path;
+}
+
 Result<std::string> write_without_review(ProjectState& state, std::string_view path, std::string_view bytes)
 {
     auto written = write_project_file(state, path, bytes);
@@ -83,11 +90,12 @@ Result<std::string> write_without_review(ProjectState& state, std::string_view p
         return written;
     // Claimed, so that it cannot fall between an agent write's baseline
     // and that write's own text.
-    auto guard = lock_saved_for(*state.reviews, written.value());
+    auto const key = review_path(*state.store, written.value());
+    auto guard = lock_saved_for(*state.reviews, key);
     auto const& baselines = guard.baselines();
-    auto it = baselines.find(written.value());
+    auto it = baselines.find(key);
     if (it != baselines.end() && it->second == bytes)
-        remove_baseline(guard, written.value());
+        remove_baseline(guard, key);
     return written;
 }
 
@@ -97,13 +105,14 @@ Result<AgentWrite> agent_write_text(ProjectState& state, std::string_view path, 
     if (!normalized.ok())
         return CoreError(normalized.error());
     auto const& target = normalized.value();
+    auto const key = review_path(*state.store, target);
 
     // The path stays claimed to the end, so no other write, keep or revert
     // of it comes between the lookup, the write and the baseline change;
     // the lock itself is let go for the file's own reading and writing.
-    auto guard = lock_reviews_for(state, target);
+    auto guard = lock_reviews_for(state, key);
     std::optional<std::string> baseline;
-    if (auto it = guard.baselines().find(target); it != guard.baselines().end())
+    if (auto it = guard.baselines().find(key); it != guard.baselines().end())
         baseline = it->second;
 
     std::optional<std::string> previous;
@@ -127,18 +136,18 @@ Result<AgentWrite> agent_write_text(ProjectState& state, std::string_view path, 
     // to get back; a write that fails takes the baseline away.
     bool const new_baseline = !baseline && previous && *previous != text;
     if (new_baseline)
-        set_baseline(guard, target, *previous);
+        set_baseline(guard, key, *previous);
 
     auto written = guard.unlocked([&] { return write_project_file(state, target, text); });
     if (!written.ok()) {
         if (new_baseline)
-            remove_baseline(guard, target);
+            remove_baseline(guard, key);
         return written.error();
     }
 
     if (baseline) {
         if (*baseline == text) {
-            remove_baseline(guard, target);
+            remove_baseline(guard, key);
             return AgentWrite { target, false };
         }
         return AgentWrite { target, true };

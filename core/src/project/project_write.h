@@ -13,6 +13,7 @@
 namespace tarnwick {
 
 class ProjectState;
+class Store;
 
 // The most of a previous file an agent write reads as text.
 inline constexpr std::uint64_t text_read_limit = 2'097'152;
@@ -23,6 +24,11 @@ inline constexpr std::uint64_t text_read_limit = 2'097'152;
 // RecordingOwnFile, Exists (a folder is there) or the store's Io failure.
 // Takes no lock.
 [[nodiscard]] Result<std::string> write_project_file(ProjectState& state, std::string_view path, std::string_view bytes);
+
+// The path whose review baseline a change of the normalised `path` is: for
+// a link to a file of the project that file, which the change reaches, so
+// that one file has one review whichever name changed it; else `path`.
+[[nodiscard]] std::string review_path(Store const& store, std::string const& path);
 
 // The application's own write: never records a baseline, only drops one
 // whose text equals what was just written.

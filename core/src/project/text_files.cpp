@@ -57,8 +57,9 @@ Result<std::optional<std::string>> read_review_baseline(ProjectState& state, std
     auto normalized = normalize_rel_path(path);
     if (!normalized.ok())
         return CoreError(normalized.error());
+    auto const key = review_path(*state.store, normalized.value());
     auto guard = lock_reviews(state);
-    auto found = guard.baselines().find(normalized.value());
+    auto found = guard.baselines().find(key);
     if (found == guard.baselines().end())
         return std::optional<std::string> {};
     return std::optional<std::string> { found->second };
@@ -70,13 +71,14 @@ Result<void> keep_changes(ProjectState& state, std::string_view path)
     if (!normalized.ok())
         return CoreError(normalized.error());
     auto const& target = normalized.value();
+    auto const key = review_path(*state.store, target);
     // The plain lock: keeping the change of a file deleted meanwhile still
     // forgets its baseline instead of refusing. The path is claimed, so an
     // agent write of it in progress finishes first.
-    auto guard = lock_saved_for(*state.reviews, target);
-    if (!guard.baselines().contains(target))
+    auto guard = lock_saved_for(*state.reviews, key);
+    if (!guard.baselines().contains(key))
         return CoreError::no_review(target);
-    remove_baseline(guard, target);
+    remove_baseline(guard, key);
     return {};
 }
 
@@ -86,17 +88,18 @@ Result<void> revert_changes(ProjectState& state, std::string_view path)
     if (!normalized.ok())
         return CoreError(normalized.error());
     auto const& target = normalized.value();
+    auto const key = review_path(*state.store, target);
     // The path is claimed across the write so no agent write of the same
     // file can land between the restored text and the forgotten baseline.
-    auto guard = lock_reviews_for(state, target);
-    auto found = guard.baselines().find(target);
+    auto guard = lock_reviews_for(state, key);
+    auto found = guard.baselines().find(key);
     if (found == guard.baselines().end())
         return CoreError::no_review(target);
     std::string baseline = found->second;
     auto written = guard.unlocked([&] { return write_project_file(state, target, baseline); });
     if (!written.ok())
         return written.error();
-    remove_baseline(guard, target);
+    remove_baseline(guard, key);
     return {};
 }
 

@@ -53,12 +53,39 @@ bool is_same_entry(std::string const& source_path, platform::FileInfo const& sou
     return source_path == target_path || source.type == FileType::Folder || source.link_count <= 1;
 }
 
-IoResult<void> create_parent_of(std::string const& path)
+// The system answers "File exists" or "Not a directory" when a file stands
+// where a folder of the path is to be made; the store names that file, as
+// a project path, as the memory store does.
+IoError folder_making_error(std::string const& root, std::string const& folder, platform::OsError error)
+{
+    if (error.code != EEXIST && error.code != ENOTDIR)
+        return io_error_from(error);
+    if (folder.size() <= root.size() || folder.compare(0, root.size(), root) != 0)
+        return io_error_from(error);
+    for (auto end = folder.find('/', root.size() + 1);; end = folder.find('/', end + 1)) {
+        auto prefix = folder.substr(0, end);
+        auto info = platform::own_metadata(prefix);
+        if (info.ok() && info.value().type != FileType::Folder)
+            return IoError::is_a_file(prefix.substr(root.size() + (root.back() == '/' ? 0 : 1)));
+        if (end == std::string::npos)
+            return io_error_from(error);
+    }
+}
+
+IoResult<void> create_folders(std::string const& root, std::string const& folder)
+{
+    auto made = platform::create_directories(folder);
+    if (!made.ok())
+        return folder_making_error(root, folder, made.error());
+    return {};
+}
+
+IoResult<void> create_parent_of(std::string const& root, std::string const& path)
 {
     auto parent = platform::parent_path(path);
     if (parent.empty())
         return {};
-    return io_result_from(platform::create_directories(parent));
+    return create_folders(root, parent);
 }
 
 // The path under the root for an open that refuses every link itself; none
@@ -202,16 +229,18 @@ IoResult<std::string> DiskStore::read(std::string_view path) const
 
 IoResult<void> DiskStore::write(std::string_view path, std::string_view bytes) const
 {
-    auto resolved = resolve_in_root(m_root, path, FollowLink::Yes);
+    // A final link leads to a file of the project: that file takes the
+    // bytes, as reading the link gave its bytes, and the link stays a link.
+    auto resolved = resolve_in_root(m_root, path, FollowLink::ToTarget);
     if (!resolved.ok())
         return resolved.error();
     auto const& target = resolved.value();
     // The root is a folder, and its temporary sibling would lie outside it.
     if (target == m_root)
         return io_error_from(platform::OsError { EISDIR });
-    auto made = platform::create_directories(platform::parent_path(target));
+    auto made = create_folders(m_root, platform::parent_path(target));
     if (!made.ok())
-        return io_error_from(made.error());
+        return made;
     return io_result_from(platform::write_file_atomically(target, bytes, store_write_options(platform::base_name(target))));
 }
 
@@ -220,7 +249,7 @@ IoResult<void> DiskStore::create_dir_all(std::string_view path) const
     auto resolved = resolve_in_root(m_root, path, FollowLink::Yes);
     if (!resolved.ok())
         return resolved.error();
-    return io_result_from(platform::create_directories(resolved.value()));
+    return create_folders(m_root, resolved.value());
 }
 
 IoResult<void> DiskStore::rename(std::string_view from, std::string_view to) const
@@ -242,7 +271,7 @@ IoResult<void> DiskStore::rename(std::string_view from, std::string_view to) con
         return io_result_from(platform::rename_replacing(source.value(), target.value()));
     }
 
-    auto made = create_parent_of(target.value());
+    auto made = create_parent_of(m_root, target.value());
     if (!made.ok())
         return made;
     auto renamed = platform::rename_no_replace(source.value(), target.value());
@@ -263,7 +292,7 @@ IoResult<void> DiskStore::copy(std::string_view from, std::string_view to) const
         return target.error();
     if (platform::own_metadata(target.value()).ok())
         return IoError::already_exists(target.value());
-    auto made = create_parent_of(target.value());
+    auto made = create_parent_of(m_root, target.value());
     if (!made.ok())
         return made;
     // The guard let a final link through only because it leads to a file
@@ -342,6 +371,20 @@ IoResult<FolderRemoved> DiskStore::remove_empty_folder(std::string_view path) co
     if (removed.error().code == ENOTEMPTY || removed.error().code == EEXIST)
         return FolderRemoved::NotEmpty;
     return io_error_from(removed.error());
+}
+
+std::optional<std::string> DiskStore::linked_file(std::string_view path) const
+{
+    auto own = resolve_in_root(m_root, path, FollowLink::No);
+    if (!own.ok())
+        return std::nullopt;
+    auto info = platform::own_metadata(own.value());
+    if (!info.ok() || info.value().type != FileType::Link)
+        return std::nullopt;
+    auto target = inner_file_of_link(m_root, own.value());
+    if (!target)
+        return std::nullopt;
+    return target->substr(m_root.size() + (m_root.back() == '/' ? 0 : 1));
 }
 
 }

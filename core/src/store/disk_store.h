@@ -40,6 +40,7 @@ public:
     // rmdir(2) on the guarded path, so only a folder with no entry at all goes.
     IoResult<FolderRemoved> remove_empty_folder(std::string_view path) const override;
     std::optional<FolderStamp> settled_stamp(std::string_view folder) const override;
+    std::optional<std::string> linked_file(std::string_view path) const override;
 
 private:
     friend IoResult<std::shared_ptr<DiskStore>> open_folder_store(std::string_view path);

@@ -61,21 +61,31 @@ IoResult<std::string> resolve_in_root(std::string_view root, std::string_view pa
             return IoError::permission_denied(path, through_link);
         if (follow == FollowLink::No)
             continue;
-        if (!link_target_is_inner_file(root, resolved))
+        auto target = inner_file_of_link(root, resolved);
+        if (!target)
             return IoError::permission_denied(path, final_link);
+        if (follow == FollowLink::ToTarget)
+            return std::move(*target);
     }
     return resolved;
 }
 
-bool link_target_is_inner_file(std::string_view root, std::string_view link_path)
+std::optional<std::string> inner_file_of_link(std::string_view root, std::string_view link_path)
 {
     auto target = platform::final_path(std::string(link_path));
     if (!target.ok())
-        return false;
+        return std::nullopt;
     if (!is_inside(root, target.value()))
-        return false;
+        return std::nullopt;
     auto info = platform::followed_metadata(target.value());
-    return info.ok() && info.value().type == platform::FileType::File;
+    if (!info.ok() || info.value().type != platform::FileType::File)
+        return std::nullopt;
+    return std::move(target).value();
+}
+
+bool link_target_is_inner_file(std::string_view root, std::string_view link_path)
+{
+    return inner_file_of_link(root, link_path).has_value();
 }
 
 }

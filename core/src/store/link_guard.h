@@ -7,6 +7,7 @@
 
 #include "error/io_error.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,15 +16,22 @@ namespace tarnwick {
 enum class FollowLink {
     No,
     Yes,
+    // As Yes, answering for a final link the path of the file it leads to.
+    ToTarget,
 };
 
 // The file-system path of a (normalised) project path under `root`. Refuses
-// (permission denied) a ".." part, a link before the last part, and with FollowLink::Yes
-// a final link that does not lead to a plain file inside the root. A part
+// (permission denied) a ".." part, a link before the last part, and unless
+// FollowLink::No a final link that does not lead to a plain file inside the root. A part
 // that cannot be looked at ends the checks; the caller's operation then
 // meets that failure.
 [[nodiscard]] IoResult<std::string> resolve_in_root(std::string_view root, std::string_view path,
     FollowLink follow);
+
+// The canonical path of what the link at `link_path` leads to, through
+// every link, when that is a plain file inside `root` (compared part by
+// part); none otherwise.
+[[nodiscard]] std::optional<std::string> inner_file_of_link(std::string_view root, std::string_view link_path);
 
 // True when the link at `link_path` leads, through every link, to a plain
 // file inside `root` (compared part by part).

@@ -22,4 +22,9 @@ std::optional<FolderStamp> Store::settled_stamp(std::string_view) const
     return std::nullopt;
 }
 
+std::optional<std::string> Store::linked_file(std::string_view) const
+{
+    return std::nullopt;
+}
+
 }

@@ -96,6 +96,12 @@ public:
     // nothing otherwise, and in a store that keeps no such times (this
     // default), so the caller looks at the entries themselves.
     [[nodiscard]] virtual std::optional<FolderStamp> settled_stamp(std::string_view folder) const;
+
+    // The project path of the file that a final link at `path` leads to,
+    // when reads and writes of `path` are reads and writes of that file;
+    // nothing for every other path, and in a store without links (this
+    // default).
+    [[nodiscard]] virtual std::optional<std::string> linked_file(std::string_view path) const;
 };
 
 using StorePtr = std::shared_ptr<Store const>;

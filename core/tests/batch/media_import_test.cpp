@@ -39,6 +39,10 @@ TEST_F(MediaImportTest, DataAddresses)
         { "typed again gets a number", png_data_url, "media/in/media 2.png", "PNG" },
         { "untyped", hello_data_url, "media/in/media.bin", "hello" },
         { "payload white space trimmed", "data:audio/x-wav;base64, aGVsbG8=\n", "media/in/media.wav", "hello" },
+        // Without ";base64" the data is percent-encoded, as RFC 2397 writes it.
+        { "percent-encoded", "data:image/svg+xml,%3Csvg%20xmlns='http://www.w3.org/2000/svg'/%3E", "media/in/media.svg",
+            "<svg xmlns='http://www.w3.org/2000/svg'/>" },
+        { "percent-encoded bytes that are not text", "data:,%00%FFa+b", "media/in/media 2.bin", std::string("\0\xff" "a+b", 5) },
     };
     for (auto const& c : cases) {
         auto got = import(project(), c.source);
@@ -59,6 +63,8 @@ TEST_F(MediaImportTest, RefusedSources)
     std::vector<Case> const cases {
         { "line break in payload", "data:image/png;base64,UE5H\nUE5H", "the data URL is not valid base64: " },
         { "short padding", "data:image/png;base64,aGVsbG8", "the data URL is not valid base64: " },
+        { "a lone percent sign", "data:text/plain,100%",
+            "the data URL is not valid percent-encoded data: each \"%\" must be followed by two hexadecimal digits" },
         { "data in capitals is a path", "DATA:image/png;base64,UE5H", "" },
         { "three slashes before a drive", "file:///C:/clip.mp4", "" },
         { "white space only", "  \t ", " does not exist" },

@@ -21,8 +21,11 @@ TEST(MediaSource, TellsTheKindsApart)
         { "data with type", "data:image/png;base64,AAAA", DataSource { "image/png", "AAAA" } },
         { "data without type", "data:;base64,AA==", DataSource { "", "AA==" } },
         { "data in capitals is a path", "DATA:image/png;base64,AAAA", PathSource { "DATA:image/png;base64,AAAA" } },
-        { "data without base64 is a path", "data:image/png,AAAA", PathSource { "data:image/png,AAAA" } },
-        { "base64 after the comma is a path", "data:x,;base64", PathSource { "data:x,;base64" } },
+        { "data without base64 is percent-encoded", "data:image/png,AAAA", DataSource { "image/png", "AAAA", DataEncoding::Percent } },
+        { "percent-encoded with parameters", "data:text/plain;charset=utf-8,a%2Cb", DataSource { "text/plain;charset=utf-8", "a%2Cb", DataEncoding::Percent } },
+        { "percent-encoded without type", "data:,hello", DataSource { "", "hello", DataEncoding::Percent } },
+        { "base64 after the comma is data", "data:x,;base64", DataSource { "x", ";base64", DataEncoding::Percent } },
+        { "data without a comma is a path", "data:image/png;base64", PathSource { "data:image/png;base64" } },
         { "file address kept as written", "file:///tmp/a%20b.png", PathSource { "/tmp/a%20b.png" } },
         { "path", " media\\a.png ", PathSource { "media\\a.png" } },
     };

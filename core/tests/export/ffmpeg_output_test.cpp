@@ -124,8 +124,8 @@ TEST(ExportError, messages)
     };
     std::vector<Case> cases {
         { "ffmpeg missing", ExportError::ffmpeg_missing(),
-            "exporting needs ffmpeg, which was not found. Install it (`brew install ffmpeg` on a Mac, "
-            "`winget install ffmpeg` on Windows) and export again" },
+            "exporting needs ffmpeg, which was not found. Install it with your distribution's package manager "
+            "(`sudo apt install ffmpeg` on Debian and Ubuntu, `sudo pacman -S ffmpeg` on Arch) and export again" },
         { "empty timeline", ExportError::empty_timeline(), "the timeline is empty, so there is nothing to export" },
         { "core error keeps its own text", ExportError::core(CoreError::io("disk on fire")), "disk on fire" },
         { "ffmpeg failed", ExportError::ffmpeg_failed("exit code: 1"),

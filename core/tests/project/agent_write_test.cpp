@@ -2,6 +2,7 @@
 
 #include "project/saved_file.h"
 #include "project/saved_json.h"
+#include "project/text_files.h"
 #include "project_fixture.h"
 #include "test_support/forwarding_store.h"
 
@@ -56,6 +57,35 @@ TEST_F(AgentWriteTest, NewFilesAndUnchangedTextsRecordNothing)
     EXPECT_EQ(get("deep/new/Notes.md"), "hello");
     put("same.md", "same");
     EXPECT_EQ(write("same.md", "same"), (AgentWrite { "same.md", false }));
+    EXPECT_EQ(baselines_on_disk(), std::nullopt);
+}
+
+// A link to a page of the project is that page for the agent, as for the
+// window: the page takes the text and its previous text becomes the page's
+// review, which reading either name finds; reverting puts it back. The
+// link stays.
+TEST_F(AgentWriteTest, AWriteThroughALinkToAFileOfTheProjectChangesThatFile)
+{
+    put("pages/Script.md", "A");
+    std::filesystem::create_symlink("pages/Script.md", project_dir() / "Script link.md");
+    auto const link = project_dir() / "Script link.md";
+
+    EXPECT_EQ(write("Script link.md", "B"), (AgentWrite { "Script link.md", true }));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(get("pages/Script.md"), "B");
+    EXPECT_EQ(baselines_on_disk(), (Baselines { { "pages/Script.md", "A" } }));
+    for (auto const* name : { "Script link.md", "pages/Script.md" }) {
+        auto review = read_review_baseline(state(), name);
+        ASSERT_TRUE(review.ok()) << name;
+        EXPECT_EQ(review.value(), std::optional<std::string>("A")) << name;
+    }
+    // A second change through the page's own name is the same review.
+    EXPECT_EQ(write("pages/Script.md", "C"), (AgentWrite { "pages/Script.md", true }));
+    EXPECT_EQ(baselines_on_disk(), (Baselines { { "pages/Script.md", "A" } }));
+
+    ASSERT_TRUE(revert_changes(state(), "Script link.md").ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(get("pages/Script.md"), "A");
     EXPECT_EQ(baselines_on_disk(), std::nullopt);
 }
 

@@ -114,8 +114,16 @@ TEST_F(DiskStoreTest, CreateDirAll)
     EXPECT_EQ(outcome(m_store->create_dir_all("x/y")), "ok");
     EXPECT_EQ(outcome(m_store->create_dir_all("")), "ok");
     ASSERT_TRUE(m_store->write("f", "1").ok());
-    EXPECT_EQ(outcome(m_store->create_dir_all("f")), "File exists (os error 17)");
-    EXPECT_EQ(outcome(m_store->create_dir_all("f/g")), "File exists (os error 17)");
+    // A file where a folder is to be made is named, as the memory store
+    // names it, rather than answered with the system's "File exists".
+    EXPECT_EQ(outcome(m_store->create_dir_all("f")), "f is a file");
+    EXPECT_EQ(outcome(m_store->create_dir_all("f/g")), "f is a file");
+    EXPECT_EQ(outcome(m_store->create_dir_all("x/y/z/f2/g")), "ok");
+    ASSERT_TRUE(m_store->write("x/y/file", "1").ok());
+    EXPECT_EQ(outcome(m_store->create_dir_all("x/y/file/g/h")), "x/y/file is a file");
+    EXPECT_EQ(outcome(m_store->write("x/y/file/g.txt", "2")), "x/y/file is a file");
+    EXPECT_EQ(outcome(m_store->rename("f", "x/y/file/f")), "x/y/file is a file");
+    EXPECT_EQ(outcome(m_store->copy("f", "f/copy")), "f is a file");
 }
 
 TEST_F(DiskStoreTest, RenameTable)

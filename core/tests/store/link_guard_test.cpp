@@ -131,7 +131,7 @@ TEST(LinkGuardMatrix, EveryOperationOnEveryKindOfLink)
         { "lnk.txt", "kind", "File" },
         { "lnk.txt", "read", "ok:inner" },
         { "lnk.txt", "write", "ok" },
-        { "lnk.txt", "create_dir_all", "File exists (os error 17)" },
+        { "lnk.txt", "create_dir_all", "lnk.txt is a file" },
         { "lnk.txt", "rename_from", "ok" },
         { "lnk.txt", "rename_to", "{root}/lnk.txt already exists" },
         { "lnk.txt", "copy_from", "ok" },
@@ -198,14 +198,59 @@ TEST_F(LinkGuard, ListingShowsOnlyLinksToInnerFilesAndBrokenLinks)
     EXPECT_EQ(by_name, expected);
 }
 
+TEST_F(LinkGuard, WritingThroughAFinalInnerLinkWritesTheFileItLeadsTo)
+{
+    m_temp.make_link("project/chain.txt", "lnk.txt");
+    struct Case {
+        std::string_view name;
+        std::string link;
+        std::string target;
+    };
+    Case const cases[] = {
+        { "a link by absolute path", "lnk.txt", "real/f.txt" },
+        { "a link relative to its folder", "real/up.txt", "plain.txt" },
+        { "a link to a link", "chain.txt", "real/f.txt" },
+    };
+    for (auto const& c : cases) {
+        std::string const text = "written through " + c.link;
+        ASSERT_EQ(outcome(m_store->write(c.link, text)), "ok") << c.name;
+        EXPECT_TRUE(m_temp.is_link("project/" + c.link)) << c.name;
+        EXPECT_EQ(m_temp.content("project/" + c.target), text) << c.name;
+        auto read = m_store->read(c.link);
+        ASSERT_TRUE(read.ok()) << c.name;
+        EXPECT_EQ(read.value(), text) << c.name;
+    }
+    // Only the files themselves were replaced: no temporary file is left
+    // beside either target, and nothing outside the project changed.
+    EXPECT_EQ(m_temp.content("outside/secret.txt"), "secret");
+    auto listed = m_store->list("real");
+    ASSERT_TRUE(listed.ok());
+    EXPECT_EQ(listed.value().size(), 2u);
+}
+
+// The file a change of a final link reaches, by its project path: what
+// its review is kept under.
+TEST_F(LinkGuard, LinkedFileNamesTheFileOfTheProjectALinkLeadsTo)
+{
+    m_temp.make_link("project/chain.txt", "lnk.txt");
+    std::pair<std::string_view, std::optional<std::string>> const cases[] = {
+        { "lnk.txt", "real/f.txt" },
+        { "real/up.txt", "plain.txt" },
+        { "chain.txt", "real/f.txt" },
+        { "plain.txt", std::nullopt },
+        { "out.txt", std::nullopt },
+        { "sib.txt", std::nullopt },
+        { "lnkfolder", std::nullopt },
+        { "broken", std::nullopt },
+        { "linkdir/f.txt", std::nullopt },
+        { "missing.txt", std::nullopt },
+    };
+    for (auto const& [path, file] : cases)
+        EXPECT_EQ(m_store->linked_file(path), file) << path;
+}
+
 TEST_F(LinkGuard, EffectsOnTheDisk)
 {
-    // Writing through a final inner link replaces the link, not its target.
-    ASSERT_TRUE(m_store->write("lnk.txt", "new").ok());
-    EXPECT_FALSE(m_temp.is_link("project/lnk.txt"));
-    EXPECT_EQ(m_temp.content("project/lnk.txt"), "new");
-    EXPECT_EQ(m_temp.content("project/real/f.txt"), "inner");
-
     // Removing a link removes only the link.
     ASSERT_TRUE(m_store->remove("out.txt").ok());
     ASSERT_TRUE(m_store->remove("lnkfolder").ok());

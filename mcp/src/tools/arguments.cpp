@@ -1,5 +1,6 @@
 #include "tools/arguments.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tarnwick::mcp {
@@ -25,6 +26,40 @@ std::optional<std::string> optional_string_argument(json::Value const& arguments
     if (!text)
         return std::nullopt;
     return std::string(*text);
+}
+
+Expected<void, ToolError> check_name_lengths(std::string_view key, std::string_view text)
+{
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto end = std::min(text.find_first_of("/\\", start), text.size());
+        if (auto length = end - start; length > longest_name) {
+            return ToolError { "\"" + std::string(key) + "\" holds a name of " + std::to_string(length) + " bytes; a file or folder name can be at most "
+                + std::to_string(longest_name) + " bytes" };
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+Expected<std::string_view, ToolError> required_path_argument(json::Value const& arguments, std::string_view key)
+{
+    auto text = required_text_argument(arguments, key);
+    if (!text.ok())
+        return text;
+    if (auto fits = check_name_lengths(key, text.value()); !fits.ok())
+        return fits.error();
+    return text;
+}
+
+Expected<std::optional<std::string_view>, ToolError> optional_path_argument(json::Value const& arguments, std::string_view key)
+{
+    auto text = optional_text_argument(arguments, key);
+    if (!text)
+        return text;
+    if (auto fits = check_name_lengths(key, *text); !fits.ok())
+        return fits.error();
+    return text;
 }
 
 std::optional<std::uint64_t> optional_whole_number(json::Value const& arguments, std::string_view key)

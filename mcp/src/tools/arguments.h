@@ -7,6 +7,7 @@
 #include "json/json.h"
 #include "tools/tool.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,24 @@ namespace tarnwick::mcp {
 
 // The same, as a text of its own.
 [[nodiscard]] std::optional<std::string> optional_string_argument(json::Value const& arguments, std::string_view key);
+
+// The longest file or folder name, in bytes, that the file systems here
+// take (NAME_MAX).
+inline constexpr std::size_t longest_name = 255;
+
+// Refuses a path or name argument that holds a name (a part between "/"
+// or "\\") longer than longest_name, which the system would refuse only
+// once something is made: "\"{key}\" holds a name of {n} bytes; a file or
+// folder name can be at most 255 bytes".
+[[nodiscard]] Expected<void, ToolError> check_name_lengths(std::string_view key, std::string_view text);
+
+// required_text_argument of a path or name, refused as check_name_lengths
+// refuses.
+[[nodiscard]] Expected<std::string_view, ToolError> required_path_argument(json::Value const& arguments, std::string_view key);
+
+// optional_text_argument of a path or name, refused as check_name_lengths
+// refuses; a member that is not a string is not given.
+[[nodiscard]] Expected<std::optional<std::string_view>, ToolError> optional_path_argument(json::Value const& arguments, std::string_view key);
 
 // The member counts when it is a JSON number written as a whole number
 // from 0 to 2^64-1; a negative number, one written with a fraction or an

@@ -148,7 +148,7 @@ ToolOutcome read_text_file(ToolCall const& call)
 
 ToolOutcome write_text_file(ToolCall const& call)
 {
-    auto path = required_text_argument(call.arguments, "path");
+    auto path = required_path_argument(call.arguments, "path");
     if (!path.ok())
         return path.error();
     auto content = required_text_argument(call.arguments, "content");
@@ -167,7 +167,7 @@ ToolOutcome write_text_file(ToolCall const& call)
 
 ToolOutcome create_folder(ToolCall const& call)
 {
-    auto path = required_text_argument(call.arguments, "path");
+    auto path = required_path_argument(call.arguments, "path");
     if (!path.ok())
         return path.error();
     return path_changed(call, prepare_folder(call.state(), path.value()), Changed::ThePath);
@@ -178,11 +178,13 @@ ToolOutcome import_media(ToolCall const& call)
     auto source = required_text_argument(call.arguments, "source");
     if (!source.ok())
         return source.error();
-    auto folder = required_text_argument(call.arguments, "folder");
+    auto folder = required_path_argument(call.arguments, "folder");
     if (!folder.ok())
         return folder.error();
-    auto const name = optional_text_argument(call.arguments, "name");
-    auto imported = import_media_source(call.gated_project(), source.value(), folder.value(), name);
+    auto const name = optional_path_argument(call.arguments, "name");
+    if (!name.ok())
+        return name.error();
+    auto imported = import_media_source(call.gated_project(), source.value(), folder.value(), name.value());
     if (!imported.ok())
         return tool_error(imported.error());
     return path_changed(call, std::move(imported.value().path), Changed::ThePath);
@@ -204,7 +206,7 @@ ToolOutcome rename_path(ToolCall const& call)
     auto path = required_text_argument(call.arguments, "path");
     if (!path.ok())
         return path.error();
-    auto name = required_text_argument(call.arguments, "name");
+    auto name = required_path_argument(call.arguments, "name");
     if (!name.ok())
         return name.error();
     return path_changed(call, rename_entry(call.state(), path.value(), name.value()), Changed::Everywhere);

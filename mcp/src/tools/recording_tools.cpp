@@ -163,7 +163,7 @@ ToolOutcome edited(ToolCall const& call, std::string const& folder, RecordingOp 
 
 ToolOutcome create_recording(ToolCall const& call)
 {
-    auto name = required_text_argument(call.arguments, "name");
+    auto name = required_path_argument(call.arguments, "name");
     if (!name.ok())
         return name.error();
     std::vector<AddLine> lines;
@@ -173,9 +173,12 @@ ToolOutcome create_recording(ToolCall const& call)
             return read.error();
         lines = std::move(read).value();
     }
+    auto folder = optional_path_argument(call.arguments, "folder");
+    if (!folder.ok())
+        return folder.error();
     std::string parent;
-    if (auto folder = optional_text_argument(call.arguments, "folder"); folder && !trim_white_space(*folder).empty()) {
-        auto prepared = prepare_folder(call.state(), *folder);
+    if (auto given = folder.value(); given && !trim_white_space(*given).empty()) {
+        auto prepared = prepare_folder(call.state(), *given);
         if (!prepared.ok())
             return tool_error(prepared.error());
         parent = std::move(prepared).value();

@@ -4,6 +4,7 @@
 
 #include "bridge/app_bridge.h"
 #include "tools/arguments.h"
+#include "tools/release_site.h"
 #include "tools/schema.h"
 #include "tools/tool_groups.h"
 #include "tools/update_request.h"
@@ -141,7 +142,7 @@ constexpr ToolEntry entries[] = {
         "Change some of the app's settings, as the user would on its Settings page; the window follows at once. Leave out a setting to keep it as it is. Change a setting only when the user asks.",
         change_settings_schema, ReadOnly::No, Gate::None, change_settings },
     { 45, "update_app", "Update app",
-        "Update Tarnwick Ossel to a newer build and restart it. It finds the build, checks the downloaded installer against the size and SHA-256 its build recorded, copies the app's settings folder to a dated backup beside it, then answers and closes: the installer runs, and the app opens again on its own in under a minute. Projects are never touched. Your connection to the app drops while it installs, so reconnect to the tarnwick-ossel server afterwards and call update_app with check_only to confirm what is running (lastUpdate says whether the install worked). By default it takes the newest build of the channel the running app came from: a release build updates from ossel.tarnwick.dev, a trial build from the newest CI build of master. A build that is already running or older than it is refused unless force is set. Windows only for now. Call it only when the user asks for an update: it closes their window.",
+        "Update Tarnwick Ossel to a newer build and restart it. It finds the build, checks the downloaded installer against the size and SHA-256 its build recorded, copies the app's settings folder to a dated backup beside it, then answers and closes: the installer runs, and the app opens again on its own in under a minute. Projects are never touched. Your connection to the app drops while it installs, so reconnect to the tarnwick-ossel server afterwards and call update_app with check_only to confirm what is running (lastUpdate says whether the install worked). By default it takes the newest build of the channel the running app came from: a release build updates from " TARNWICK_RELEASE_SITE_HOST_TEXT ", a trial build from the newest CI build of master. A build that is already running or older than it is refused unless force is set. A development build, made by hand without a build identity, can check for updates but not install them. Call it only when the user asks for an update: it closes their window.",
         [] {
             return object_schema(properties({
                                      { "branch", string_property("With source ci: the branch whose newest build to install. Default master.") },
@@ -149,7 +150,7 @@ constexpr ToolEntry entries[] = {
                                      { "check_only", boolean_property("Say what is running and what is available, and change nothing. Default false.") },
                                      { "force", boolean_property("Install even if that build is already running or is older than the running one. Default false.") },
                                      { "run_id", integer_property(1, "With source ci: install the build of this run of the release workflow instead.") },
-                                     { "source", enum_property({ "release", "ci" }, "\"release\": the build published at ossel.tarnwick.dev. \"ci\": a build of a branch from the app's release workflow on GitHub, for the app's developers; it needs the GitHub CLI (gh) signed in with access to the repository. Default: the channel the running build came from.") },
+                                     { "source", enum_property({ "release", "ci" }, "\"release\": the build published at " TARNWICK_RELEASE_SITE_HOST_TEXT ". \"ci\": a build of a branch from the app's release workflow on GitHub, for the app's developers; it needs the GitHub CLI (gh) signed in with access to the repository. Default: the channel the running build came from.") },
                                  }),
                 {});
         },

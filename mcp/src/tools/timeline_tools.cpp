@@ -43,14 +43,16 @@ ToolError nothing_added(BatchError const& failure, bool name_the_scene)
 ToolOutcome create_timeline(ToolCall const& call)
 {
     std::string parent;
-    auto const folder = optional_text_argument(call.arguments, "folder");
-    if (folder && !trim_white_space(*folder).empty()) {
-        auto prepared = prepare_folder(call.state(), *folder);
+    auto const folder = optional_path_argument(call.arguments, "folder");
+    if (!folder.ok())
+        return folder.error();
+    if (auto given = folder.value(); given && !trim_white_space(*given).empty()) {
+        auto prepared = prepare_folder(call.state(), *given);
         if (!prepared.ok())
             return tool_error(prepared.error());
         parent = std::move(prepared).value();
     }
-    auto name = required_text_argument(call.arguments, "name");
+    auto name = required_path_argument(call.arguments, "name");
     if (!name.ok())
         return name.error();
     auto created = create_timeline_folder(call.state(), parent, name.value());

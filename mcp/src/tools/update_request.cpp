@@ -1,6 +1,7 @@
 #include "tools/update_request.h"
 
 #include "json/decode.h"
+#include "tools/arguments.h"
 #include "util/release_branch.h"
 #include "util/white_space.h"
 
@@ -14,24 +15,39 @@ namespace {
 
 constexpr std::string_view release_has_neither = "branch, run_id and build are for source ci; a release has neither";
 constexpr std::string_view run_or_branch = "give either a run_id or a branch to build, not both";
+constexpr std::string_view not_a_run_id = "run_id must be the run's id, a whole number above 0";
 constexpr std::string_view build_not_check = "build starts a build, so it cannot also be check_only";
-constexpr std::string_view release_build = "a build of release publishes it and redeploys tarnwick.dev, so update_app never starts one; it builds trial builds of other branches only";
 
 // The members as given, before the rules between them are applied.
 using Decoded = UpdateRequest;
 
-json::Result<UpdateSource> read_source_name(std::string_view name, json::Value const& found)
+// A member's fault: the reader's own words for a key or a source name it
+// does not know (after "update_app: "), else the tool's sentence about
+// the argument.
+using Fault = std::optional<ToolError>;
+
+ToolError reader_fault(json::Error const& error)
+{
+    return { "update_app: " + error.message };
+}
+
+ToolError not_a_source()
+{
+    return { R"("source" must be "release" or "ci")" };
+}
+
+Expected<UpdateSource, ToolError> read_source_name(std::string_view name, json::Value const& found)
 {
     if (name == "release")
         return UpdateSource::Release;
     if (name == "ci")
         return UpdateSource::Ci;
-    return json::unknown_variant(name, { "release", "ci" }, found.end());
+    return reader_fault(json::unknown_variant(name, { "release", "ci" }, found.end()));
 }
 
 // A source is its name, or (the tagged form of a variant without content)
 // an object holding the name alone with null.
-json::Result<std::optional<UpdateSource>> read_source(json::Value const& value)
+Expected<std::optional<UpdateSource>, ToolError> read_source(json::Value const& value)
 {
     if (value.is_null())
         return std::optional<UpdateSource> {};
@@ -42,40 +58,48 @@ json::Result<std::optional<UpdateSource>> read_source(json::Value const& value)
         return std::optional<UpdateSource> { source.value() };
     }
     if (!value.is_object())
-        return json::invalid_type(value, "enum UpdateSource");
+        return not_a_source();
     auto const& members = value.as_object();
     if (members.size() != 1)
-        return json::invalid_value(value, "a map with a single key, \"release\" or \"ci\"");
+        return not_a_source();
     auto source = read_source_name(members.front().key, value);
     if (!source.ok())
         return source.error();
     if (!members.front().value.is_null())
-        return json::invalid_type(members.front().value, "unit variant");
+        return not_a_source();
     return std::optional<UpdateSource> { source.value() };
 }
 
-template<typename T, typename Reader>
-std::optional<json::Error> read_nullable(json::Value const& value, std::optional<T>& out, Reader reader)
+Fault read_branch(json::Value const& value, std::optional<std::string>& out)
 {
     if (value.is_null())
         return std::nullopt;
-    auto read = reader(value);
-    if (!read.ok())
-        return read.error();
-    out = std::move(read.value());
+    if (!value.is_string())
+        return ToolError { R"("branch" must be the name of a branch, as a string)" };
+    out = value.as_string();
     return std::nullopt;
 }
 
-std::optional<json::Error> read_flag(json::Value const& value, bool& out)
+Fault read_run_id(json::Value const& value, std::optional<std::uint64_t>& out)
 {
-    auto read = json::read_bool(value);
+    if (value.is_null())
+        return std::nullopt;
+    auto read = json::read_u64(value);
     if (!read.ok())
-        return read.error();
+        return ToolError { std::string(not_a_run_id) };
     out = read.value();
     return std::nullopt;
 }
 
-std::optional<json::Error> read_member(json::Member const& member, Decoded& decoded)
+Fault read_flag(json::Value const& value, std::string_view key, bool& out)
+{
+    if (!value.is_bool())
+        return must_be_true_or_false(key);
+    out = value.as_bool();
+    return std::nullopt;
+}
+
+Fault read_member(json::Member const& member, Decoded& decoded)
 {
     auto const& key = member.key;
     auto const& value = member.value;
@@ -87,21 +111,21 @@ std::optional<json::Error> read_member(json::Member const& member, Decoded& deco
         return std::nullopt;
     }
     if (key == "branch")
-        return read_nullable(value, decoded.branch, json::read_string);
+        return read_branch(value, decoded.branch);
     if (key == "run_id")
-        return read_nullable(value, decoded.run_id, json::read_u64);
+        return read_run_id(value, decoded.run_id);
     if (key == "check_only")
-        return read_flag(value, decoded.check_only);
+        return read_flag(value, key, decoded.check_only);
     if (key == "build")
-        return read_flag(value, decoded.build);
+        return read_flag(value, key, decoded.build);
     if (key == "force")
-        return read_flag(value, decoded.force);
-    return json::custom("unknown field `" + key + "`, expected one of `source`, `branch`, `run_id`, `check_only`, `build`, `force`");
+        return read_flag(value, key, decoded.force);
+    return reader_fault(json::custom("unknown field `" + key + "`, expected one of `source`, `branch`, `run_id`, `check_only`, `build`, `force`"));
 }
 
 // Members are read in ascending key order, so the first fault reported
 // does not depend on how the client ordered them.
-json::Result<Decoded> decode(json::Value const& arguments)
+Expected<Decoded, ToolError> decode(json::Value const& arguments)
 {
     std::vector<json::Member const*> members;
     for (auto const& member : arguments.as_object())
@@ -126,12 +150,12 @@ Expected<UpdateRequest, ToolError> decode_update_request(json::Value const& argu
 {
     auto decoded = decode(arguments);
     if (!decoded.ok())
-        return ToolError { "update_app: " + decoded.error().message };
+        return decoded.error();
     auto& given = decoded.value();
     if (given.branch && trim_white_space(*given.branch).empty())
         given.branch.reset();
     if (given.run_id == 0u)
-        return refuse("run_id must be the run's id, a whole number above 0");
+        return refuse(not_a_run_id);
 
     UpdateRequest request;
     request.check_only = given.check_only;
@@ -161,7 +185,7 @@ Expected<UpdateRequest, ToolError> decode_update_request(json::Value const& argu
     if (given.build && given.check_only)
         return refuse(build_not_check);
     if (given.build && is_release_branch(*given.branch))
-        return refuse(release_build);
+        return refuse(release_build_refusal);
     request.branch = std::move(given.branch);
     request.build = given.build;
     return request;

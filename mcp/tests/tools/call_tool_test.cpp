@@ -153,5 +153,40 @@ TEST(ToolArguments, Readers)
     EXPECT_EQ(required_index(missing, IndexRefusal::Required).error().message, R"("index" is required)");
 }
 
+// A name no file system here takes is refused naming the argument, before
+// the system would refuse it in its own words.
+TEST(ToolArguments, NamesLongerThanAFileSystemTakes)
+{
+    std::string const longest(longest_name, 'n');
+    std::string const over(longest_name + 1, 'n');
+    struct Case {
+        std::string_view name;
+        std::string text;
+        std::string_view refusal;
+    };
+    Case const cases[] = {
+        { "empty", "", "" },
+        { "the longest name", longest, "" },
+        { "the longest name in a path", "media/" + longest + "/" + longest, "" },
+        { "one byte more", over, R"("name" holds a name of 256 bytes; a file or folder name can be at most 255 bytes)" },
+        { "in a path", "media/" + over + "/x", R"("name" holds a name of 256 bytes; a file or folder name can be at most 255 bytes)" },
+        { "after a backslash", "media\\" + over, R"("name" holds a name of 256 bytes; a file or folder name can be at most 255 bytes)" },
+    };
+    for (auto const& c : cases) {
+        auto checked = check_name_lengths("name", c.text);
+        EXPECT_EQ(checked.ok() ? "" : checked.error().message, c.refusal) << c.name;
+        auto arguments = json::Value::object();
+        arguments.push("name", json::Value(c.text));
+        auto required = required_path_argument(arguments, "name");
+        EXPECT_EQ(required.ok() ? "" : required.error().message, c.refusal) << c.name;
+        auto optional = optional_path_argument(arguments, "name");
+        EXPECT_EQ(optional.ok() ? "" : optional.error().message, c.refusal) << c.name;
+    }
+    auto const none = optional_path_argument(json::Value::object(), "name");
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(none.value().has_value());
+    EXPECT_EQ(required_path_argument(json::Value::object(), "name").error().message, R"("name" is required and must be a string)");
+}
+
 }
 }

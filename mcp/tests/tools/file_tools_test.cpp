@@ -52,6 +52,8 @@ TEST_F(FileTools, RefusalsReportNothing)
         { "write content null", "write_text_file", R"({"path":"a.md","content":null})", R"("content" is required and must be a string)" },
         { "write the root", "write_text_file", R"({"path":"","content":"x"})", "the project folder itself cannot be changed that way" },
         { "write a folder", "write_text_file", R"({"path":"media","content":"x"})", R"("media" already exists)" },
+        { "write below a file", "write_text_file", R"({"path":"notes.txt/x.md","content":"x"})", "notes.txt is a file" },
+        { "make a folder below a file", "create_folder", R"({"path":"notes.txt/sub"})", "notes.txt is a file" },
         { "write a timeline's file", "write_text_file", R"({"path":"media/Video/metadata.json","content":"{}"})",
             R"("media/Video/metadata.json" is a timeline's own file; change the timeline with its tools instead)" },
         { "write the archive", "write_text_file", R"({"path":".archive","content":"x"})", "the archive folder itself cannot be renamed, moved or archived" },
@@ -158,6 +160,20 @@ TEST_F(FileTools, EntriesCarryKindMediaSizeAndReview)
         R"({"hidden":false,"kind":"folder","media":"other","name":"media","path":"media"},)"
         R"({"hidden":false,"kind":"timeline","media":"other","name":"Video","path":"media/Video"},)"
         R"({"hidden":false,"kind":"file","media":"text","name":"notes.md","path":"notes.md","review":true,"size":8}]})");
+}
+
+// A link to a file of the project is written as it is read: the file it
+// leads to takes the text and the review, and the link stays.
+TEST_F(FileTools, WritingThroughALinkToAFileOfTheProjectWritesThatFile)
+{
+    write_file("pages/notes.md", "old");
+    m_folder.make_link("notes link.md", "pages/notes.md");
+    EXPECT_EQ(answer_of(call("write_text_file", R"({"path":"notes link.md","content":"new"})")),
+        R"({"inReview":true,"path":"notes link.md"})");
+    EXPECT_TRUE(m_folder.is_link("notes link.md"));
+    EXPECT_EQ(read_file("pages/notes.md"), "new");
+    EXPECT_EQ(answer_of(call("read_text_file", R"({"path":"notes link.md"})")), R"({"content":"new","inReview":true,"path":"notes link.md"})");
+    EXPECT_EQ(answer_of(call("read_text_file", R"({"path":"pages/notes.md"})")), R"({"content":"new","inReview":true,"path":"pages/notes.md"})");
 }
 
 // File names on this system are bytes; an answer naming one that is not

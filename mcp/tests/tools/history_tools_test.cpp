@@ -114,7 +114,7 @@ TEST_F(HistoryTools, ExportRefusalsSendNoProgress)
     };
     Case const cases[] = {
         { "no scene takes time, even without ffmpeg", "Empty", "the timeline is empty, so there is nothing to export" },
-        { "no ffmpeg", "Cut/Timeline", "exporting needs ffmpeg, which was not found. Install it (`brew install ffmpeg` on a Mac, `winget install ffmpeg` on Windows) and export again" },
+        { "no ffmpeg", "Cut/Timeline", "exporting needs ffmpeg, which was not found. Install it with your distribution's package manager (`sudo apt install ffmpeg` on Debian and Ubuntu, `sudo pacman -S ffmpeg` on Arch) and export again" },
         { "no timeline", "media", R"("media" is not a timeline)" },
     };
     write_file("Cut/Timeline/metadata.json", R"({"type":"timeline","version":4,"id":"t","scenes":[{"id":"scene-1","duration":1,"parts":[]}]})");

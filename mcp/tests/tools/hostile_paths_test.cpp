@@ -69,7 +69,8 @@ std::string hostile_input(Input input, fs::path const& outside)
     return {};
 }
 
-// What a call answers. Refusal texts name the input where {} stands.
+// What a call answers. Refusal texts name the input where {} stands and
+// the argument where {key} stands.
 struct Outcome {
     std::string_view text;
     // An answer whose compact JSON holds `text`, instead of a refusal.
@@ -85,8 +86,8 @@ constexpr Outcome NotRecording { R"("{}" is not a recording)" };
 constexpr Outcome Exists { R"("{}" already exists)" };
 constexpr Outcome ThroughLink { R"("{}" goes through a link; links into folders are not followed)" };
 constexpr Outcome FinalLink { R"("{}" is a link to a folder or to something outside the project folder)" };
-// The system refuses a 5,000-byte name when something would be made.
-constexpr Outcome TooLong { "File name too long (os error 36)" };
+// A 5,000-byte name is refused before anything is made, naming the argument.
+constexpr Outcome TooLong { R"("{key}" holds a name of 5000 bytes; a file or folder name can be at most 255 bytes)" };
 
 constexpr Outcome answer(std::string_view holds)
 {
@@ -196,11 +197,13 @@ protected:
         m_bridge.open(project());
     }
 
-    static std::string expected_text(Outcome outcome, std::string const& input)
+    static std::string expected_text(Outcome outcome, std::string_view key, std::string const& input)
     {
         std::string text(outcome.text);
         if (auto at = text.find("{}"); at != std::string::npos)
             text.replace(at, 2, utf8::lossy(input));
+        if (auto at = text.find("{key}"); at != std::string::npos)
+            text.replace(at, 5, key);
         return text;
     }
 };
@@ -225,7 +228,7 @@ TEST_F(HostilePaths, NoToolLeavesTheProject)
                 auto const answer = answer_of(result);
                 EXPECT_NE(answer.find(outcome.text), std::string::npos) << label << "\n" << answer;
             } else {
-                EXPECT_EQ(error_of(result), expected_text(outcome, input)) << label;
+                EXPECT_EQ(error_of(result), expected_text(outcome, argument.key, input)) << label;
             }
             EXPECT_EQ(text_of(result).find(outside_secret), std::string::npos) << label;
             EXPECT_EQ(snapshot(outside()), outside_before) << label;

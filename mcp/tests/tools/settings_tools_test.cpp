@@ -1,5 +1,6 @@
 #include "tools/update_request.h"
 
+#include "tools/release_site.h"
 #include "tools_fixture.h"
 
 #include <gtest/gtest.h>
@@ -82,18 +83,22 @@ TEST_F(SettingsTools, UpdateAppArgumentRules)
         { "build of the default branch", R"({"build":true})", R"({"branch":null,"build":true,"check_only":false,"force":false,"run_id":null,"source":"ci"})" },
         { "blank branch is no branch", R"({"branch":"   ","build":true})", R"({"branch":null,"build":true,"check_only":false,"force":false,"run_id":null,"source":"ci"})" },
         { "build of the release branch", R"({"branch":" Release ","build":true})",
-            "a build of release publishes it and redeploys tarnwick.dev, so update_app never starts one; it builds trial builds of other branches only" },
+            "a build of release publishes it and redeploys " TARNWICK_RELEASE_SITE_HOST_TEXT ", so update_app never starts one; it builds trial builds of other branches only" },
         { "the release branch without build goes out untrimmed", R"({"branch":" Release "})", R"({"branch":" Release ","build":false,"check_only":false,"force":false,"run_id":null,"source":"ci"})" },
         { "branch build with check", R"({"branch":"dev","build":true,"check_only":true})", "build starts a build, so it cannot also be check_only" },
         { "a branch build", R"({"branch":"dev","build":true})", R"({"branch":"dev","build":true,"check_only":false,"force":false,"run_id":null,"source":"ci"})" },
         { "unknown key", R"({"channel":"beta"})", "update_app: unknown field `channel`, expected one of `source`, `branch`, `run_id`, `check_only`, `build`, `force`" },
         { "unknown source", R"({"source":"nightly"})", "update_app: unknown variant `nightly`, expected one of `release`, `ci`" },
-        { "source of another type", R"({"source":1})", "update_app: invalid type: integer `1`, expected enum UpdateSource" },
-        { "tagged source with content", R"({"source":{"ci":1}})", "update_app: invalid type: integer `1`, expected unit variant" },
-        { "negative run id", R"({"run_id":-3})", "update_app: invalid value: integer `-3`, expected u64" },
-        { "fractional run id", R"({"run_id":1.5})", "update_app: invalid type: floating point `1.5`, expected u64" },
-        { "branch number", R"({"branch":5})", "update_app: invalid type: integer `5`, expected a string" },
-        { "null flag", R"({"force":null})", "update_app: invalid type: null, expected a boolean" },
+        // A value of the wrong type is refused naming the argument, in words.
+        { "source of another type", R"({"source":1})", R"("source" must be "release" or "ci")" },
+        { "tagged source with content", R"({"source":{"ci":1}})", R"("source" must be "release" or "ci")" },
+        { "source with two tags", R"({"source":{"ci":null,"release":null}})", R"("source" must be "release" or "ci")" },
+        { "negative run id", R"({"run_id":-3})", "run_id must be the run's id, a whole number above 0" },
+        { "fractional run id", R"({"run_id":1.5})", "run_id must be the run's id, a whole number above 0" },
+        { "run id in quotes", R"({"run_id":"42"})", "run_id must be the run's id, a whole number above 0" },
+        { "branch number", R"({"branch":5})", R"("branch" must be the name of a branch, as a string)" },
+        { "null flag", R"({"force":null})", R"("force" must be true or false)" },
+        { "flag in quotes", R"({"check_only":"true"})", R"("check_only" must be true or false)" },
     };
     for (auto const& c : cases) {
         m_bridge.clear_calls();

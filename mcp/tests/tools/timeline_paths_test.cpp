@@ -123,7 +123,8 @@ TEST_F(TimelinePaths, FolderAndSourceStayInsideTheProject)
         { "out of the archive", ".archive/..", R"(".archive/.." leaves the project folder)", R"(".archive/.." leaves the project folder)" },
         { "the archive in another case", ".ARCHIVE/x", "\".ARCHIVE" + std::string(reserved), R"(".ARCHIVE/x" does not exist)" },
         { "NUL", "Cut\0/x"s, "\"Cut\0/x\" leaves the project folder"s, "\"Cut\0/x\" leaves the project folder"s },
-        { "a very long name", long_name, "File name too long (os error 36)", "\"" + long_name + "\" does not exist" },
+        { "a very long name", long_name, R"("folder" holds a name of 5000 bytes; a file or folder name can be at most 255 bytes)",
+            "\"" + long_name + "\" does not exist" },
         { "not UTF-8", "Cut/\xff", "<made inside>", "\"Cut/\xef\xbf\xbd\" does not exist" },
     };
     auto const arguments = json::parse_canonical(R"({"name":"T","timeline":"Cut/Timeline","part_id":"part-1","scene_id":"scene-1"})").value();

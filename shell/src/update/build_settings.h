@@ -22,8 +22,6 @@ struct BuildSettings {
     std::string_view web_host;
     // Where the GitHub CLI is to be had.
     std::string_view gh_download_page;
-    // The host of the maker's public web site.
-    std::string_view release_site_host;
 };
 
 [[nodiscard]] BuildSettings const& build_settings();

@@ -9,6 +9,7 @@
 #include "update/ci/gh_runner.h"
 #include "update/update_record.h"
 #include "update/update_worker.h"
+#include "tools/update_request.h"
 #include "update/utc_time.h"
 #include "util/release_branch.h"
 #include "util/utf8.h"
@@ -46,10 +47,8 @@ UpdateResult<json::Value> start_build(UpdateRequest const& request, json::Value 
     auto branch = check_branch_name(request.branch.value_or("master"));
     if (!branch.ok())
         return branch.error();
-    if (is_release_branch(branch.value())) {
-        return UpdateError { "a build of release publishes it and redeploys " + std::string(settings.release_site_host)
-            + ", so update_app never starts one; it builds trial builds of other branches only" };
-    }
+    if (is_release_branch(branch.value()))
+        return UpdateError { std::string(mcp::release_build_refusal) };
     auto started = run_gh(gh,
         { "workflow", "run", workflow_file, "-R", std::string(settings.source_repository), "--ref", branch.value() });
     if (!started.ok())

@@ -224,7 +224,7 @@ TEST_F(TimelineExport, WithoutFfmpegTheMessageSaysHowToInstallIt)
     ::unsetenv("TARNWICK_OSSEL_FFMPEG");
     auto answer = answer_of("export_timeline", R"({"path":"media/Video"})");
     ::setenv("PATH", path.c_str(), 1);
-    EXPECT_EQ(answer, "error: exporting needs ffmpeg, which was not found. Install it (`brew install ffmpeg` on a Mac, `winget install ffmpeg` on Windows) and export again");
+    EXPECT_EQ(answer, "error: exporting needs ffmpeg, which was not found. Install it with your distribution's package manager (`sudo apt install ffmpeg` on Debian and Ubuntu, `sudo pacman -S ffmpeg` on Arch) and export again");
     EXPECT_TRUE(m_window->payloads("export-progress").empty());
 }
 

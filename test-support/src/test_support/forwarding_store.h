@@ -31,6 +31,7 @@ public:
     {
         return m_inner->remove_empty_folder(path);
     }
+    std::optional<std::string> linked_file(std::string_view path) const override { return m_inner->linked_file(path); }
     std::optional<FolderStamp> settled_stamp(std::string_view folder) const override
     {
         return m_inner->settled_stamp(folder);
