@@ -200,6 +200,14 @@ describe('the road of a new user in the real window', () => {
     await h.until_page(() => !!document.querySelector('[data-testid=recording] .line-row'), 'the script', 10000);
     await h.until_page(() => !document.querySelector('[data-testid=record]')?.disabled, 'the microphone ready', 10000);
     problems.push(...await both('recording'));
+    // A word wider than the card at the minimum size breaks inside it rather than running out over its edge.
+    for (const size of sizes) {
+      await h.view_size(...size);
+      const spilled = await driver.executeScript(() => [...document.querySelectorAll('[data-testid=words] p')]
+        .filter((words) => words.scrollWidth > words.clientWidth + 1).map((words) => `${words.scrollWidth} > ${words.clientWidth}`));
+      assert.deepEqual(spilled, [], `the card's words at ${size.join('×')}`);
+    }
+    await h.view_size(...sizes[0]);
     await press(' ');
     await h.until_page(() => !!document.querySelector('[data-testid=rec]'), 'recording', 8000);
     await driver.sleep(1200);
