@@ -1,7 +1,8 @@
 // The whole road as a new user walks it, in the real window: the welcome
 // page, connecting the agents, then a project the agent (the official MCP
 // SDK client) makes with pages, a timeline of ffmpeg's media and a recording
-// with a script, which the person (the window's driver) opens, chooses in,
+// with a script, which the person (the window's driver) opens, chooses in
+// (by a click and in the full-screen chooser),
 // plays, exports, records a take of with WebKit's mock microphone, keeps and
 // plays; and the settings. Every step is saved at 1440×900 and at the
 // window's minimum size, and holds what a person would notice there.
@@ -176,6 +177,11 @@ describe('the road of a new user in the real window', () => {
     await click(`.page-scroll [data-part="${lighthouse.id}"] button[data-option="${lighthouse.options[1].id}"]`);
     await h.until_here(() => metadata(VIDEO).scenes[1].parts[0].selectedOptionId === lighthouse.options[1].id, 'the choice on disk', 8000);
     problems.push(...await both('timeline-chosen'));
+    await click(`.page-scroll [data-part="${lighthouse.id}"] .chosen-media img`);
+    await h.until_page(() => !!document.querySelector('[data-testid=full-screen]'), 'the full-screen chooser', 8000);
+    problems.push(...await both('chooser', '[data-testid=full-screen]'));
+    await press(Key.ESCAPE);
+    await h.until_page(() => !document.querySelector('[data-testid=full-screen]'), 'the chooser closed');
 
     await press(Key.HOME);
     await click('.page-scroll [data-testid=play]');
@@ -184,6 +190,8 @@ describe('the road of a new user in the real window', () => {
     await press(' ');
 
     await click('.page-scroll [data-testid=export]');
+    await h.until_page(() => /^Exporting \d+%$/.test(document.querySelector('.page-scroll [data-testid=export]')?.textContent ?? ''), 'the export under way', 20000);
+    await h.screenshot('road-timeline-exporting-1440x900');
     await h.until_page(() => /^Exported ".+"\.$/.test(document.querySelector('[data-testid=toast]')?.textContent ?? ''), 'the export', 120000);
     const toast = await h.text_of('[data-testid=toast]');
     problems.push(...await both('timeline-exported'));
