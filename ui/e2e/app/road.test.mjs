@@ -2,9 +2,8 @@
 // page, connecting the agents, then a project the agent (the official MCP
 // SDK client) makes with pages, a timeline of ffmpeg's media and a recording
 // with a script, which the person (the window's driver) opens, chooses in
-// (by a click and in the full-screen chooser),
-// plays, exports, records a take of with WebKit's mock microphone, keeps and
-// plays; and the settings. Every step is saved at 1440×900 and at the
+// (by a click and in the full-screen chooser), plays, exports, records a take
+// of with WebKit's mock microphone, keeps and plays; and the settings. Every step is saved at 1440×900 and at the
 // window's minimum size, and holds what a person would notice there.
 // One program for the whole file.
 import assert from 'node:assert/strict';
@@ -104,6 +103,9 @@ describe('the road of a new user in the real window', () => {
     await click('[data-testid=welcome-connect]');
     await h.until_page(() => document.querySelectorAll('[data-testid=agent-row] [data-testid=agent-add]').length === 3, 'three agents to add', 8000);
     problems.push(...await both('connect'));
+    await click('.by-hand summary');
+    problems.push(...await both('connect-by-hand'));
+    await click('.by-hand summary');
     for (const agent of ['Claude Code', 'Claude Desktop', 'Codex']) {
       const row = `[data-testid=agent-row][data-agent="${agent}"]`;
       await click(`${row} [data-testid=agent-add]`);
@@ -163,6 +165,9 @@ describe('the road of a new user in the real window', () => {
     await click('[data-testid=files-toggle]');
     await h.until_page(() => document.querySelectorAll('[data-testid=files-panel] [data-testid=tree] .row').length > 2, 'the files panel', 8000);
     problems.push(...await both('files'));
+    await click('[data-testid=files-panel] .row[data-path="media"]');
+    await h.until_page(() => !!document.querySelector('[data-testid=files-panel] .row[data-path^="media/"]'), 'the media folder open', 8000);
+    problems.push(...await both('files-media'));
     await click('[data-testid=files-close]');
     await h.until_page(() => !document.querySelector('[data-testid=files-panel]'), 'the files panel closed');
   });
@@ -218,8 +223,18 @@ describe('the road of a new user in the real window', () => {
     await h.view_size(...sizes[0]);
     await press(' ');
     await h.until_page(() => !!document.querySelector('[data-testid=rec]'), 'recording', 8000);
-    await driver.sleep(1200);
-    await h.screenshot('road-recording-live-1440x900');
+    problems.push(...await both('recording-live'));
+    // The Recording pill stays inside the card at either size.
+    for (const size of sizes) {
+      await h.view_size(...size);
+      const out = await driver.executeScript(() => {
+        const card = document.querySelector('.read').getBoundingClientRect();
+        const pill = document.querySelector('[data-testid=rec]').getBoundingClientRect();
+        return Math.max(0, Math.round(pill.right - card.right), Math.round(card.left - pill.left));
+      });
+      assert.equal(out, 0, `the pill runs ${out}px out of the card at ${size.join('×')}`);
+    }
+    await h.view_size(...sizes[0]);
     await press(' ');
     await h.until_here(() => (metadata('Narration').lines[0].takes ?? []).length === 1, 'the take saved', 10000);
     await click('[data-testid=keep]');
