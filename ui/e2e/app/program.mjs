@@ -22,13 +22,13 @@ export function program_windows() {
   });
   const h = helpers(driver, { artefacts, engine: 'webkit', prefix: 'app' });
 
-  /** Starts the program in a fresh home with `roots` in its project list. */
-  async function start_app({ roots = [], env = {} } = {}) {
+  /** Starts the program in a fresh home with `roots` in its project list, given `args` after its own. */
+  async function start_app({ roots = [], env = {}, args = [] } = {}) {
     const home = makeHome();
     const config = join(home.root, 'config', 'tarnwick-ossel');
     mkdirSync(config, { recursive: true });
     writeFileSync(join(config, 'projects.json'), roots.length ? `[\n${roots.map((r) => `  ${JSON.stringify(r)}`).join(',\n')}\n]` : '[]');
-    const app = await openWindow({ binary: program, env: { ...home.env, TARNWICK_OSSEL_CONFIG_DIR: config, ...env } });
+    const app = await openWindow({ binary: program, args, env: { ...home.env, TARNWICK_OSSEL_CONFIG_DIR: config, ...env } });
     current = { app, home, config };
     await app.waitFor("return !!document.querySelector('[data-testid=app]')");
     return current;
