@@ -15,7 +15,7 @@ import { By, Key, until } from 'selenium-webdriver';
 import { ENGINE, engine_missing, start_browser } from './browser.mjs';
 import { build_fixture_page, exit_when_missing, served_under } from './fixture_page.mjs';
 import { page_policy_missing, serve } from './serve.mjs';
-import { ffmpeg_missing, make_media } from './timeline/media.mjs';
+import { VIDEOS, ffmpeg_missing, make_media } from './timeline/media.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const build_dir = resolve(process.argv[2] ?? join(here, '../../build'));
@@ -189,6 +189,42 @@ const selected_option = (part) => driver.executeScript((given) => document.query
 const press = (...keys) => driver.actions().sendKeys(...keys).perform();
 const wait_for = (what, condition, timeout = 5000) => driver.wait(condition, timeout).catch(() => assert(false, what));
 
+// A longer timeline: a video option in every scene, so some are loaded out of the view.
+const VIDEO_OPTIONS = {
+  type: 'timeline', version: 4, id: 'tl-2',
+  scenes: Array.from({ length: 16 }, (_, i) => ({
+    id: `scene-${i + 1}`, duration: 2, title: `Scene ${i + 1}`, script: 'Words.',
+    parts: [{ id: `part-${i + 1}`, name: 'Picture', selectedOptionId: `option-${i}-a`, continues: false, options: [
+      option(`${i}-a`, VIDEOS[i % 2]), option(`${i}-b`, VIDEOS[(i + 1) % 2]), option(`${i}-c`, 'coast.png')] }],
+  })),
+};
+
+// The share of the element's box, as the page is drawn, that is not near black.
+async function lit_share(selector) {
+  const box = await driver.executeScript((given) => {
+    const r = document.querySelector(given).getBoundingClientRect();
+    return [r.left + 2, r.top + 2, r.width - 4, r.height - 4];
+  }, in_page(selector));
+  return driver.executeAsyncScript((png, [left, top, width, height], done) => {
+    const picture = new Image();
+    picture.onload = () => {
+      const scale = picture.width / innerWidth;
+      const canvas = document.createElement('canvas');
+      [canvas.width, canvas.height] = [picture.width, picture.height];
+      const context = canvas.getContext('2d');
+      context.drawImage(picture, 0, 0);
+      const pixels = context.getImageData(Math.round(left * scale), Math.round(top * scale),
+        Math.max(1, Math.round(width * scale)), Math.max(1, Math.round(height * scale))).data;
+      let lit = 0;
+      for (let i = 0; i < pixels.length; i += 4)
+        lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 90 ? 1 : 0;
+      done(lit / (pixels.length / 4));
+    };
+    picture.onerror = () => done(-1);
+    picture.src = `data:image/png;base64,${png}`;
+  }, await driver.takeScreenshot(), box);
+}
+
 const tests = {
   async 'a timeline with scenes and options, at 1440x900 and 900x560'() {
     await open_page();
@@ -338,6 +374,26 @@ const tests = {
       document.querySelector('.page-scroll video.stage-media')?.getAttribute('src') ?? '')).endsWith('/media/drone.mp4'));
     await press(Key.HOME);
     assert(await text_of('[data-testid=clock]') === '0:00.0 / 0:09.0', 'Home goes back to the start');
+  },
+
+  async 'video options out of the view keep their pictures after the person chooses and plays'() {
+    await open_page(scenario(VIDEO_OPTIONS, VIDEO_OPTIONS));
+    const loaded = (scenes) => driver.executeScript((given) => [...document.querySelectorAll(given)]
+      .every((video) => video.readyState >= 2), scenes.map((scene) => in_page(`[data-scene="scene-${scene}"] .alt video`)).join(', '));
+    await wait_for('the first scenes\' options loaded', () => loaded([1, 2]), 15000);
+    // The person's own clicks: a choice, which holds the focus in the second
+    // scene, then play and Space, which take the view away from it.
+    await (await find('[data-scene="scene-2"] button[data-option="option-1-c"]')).click();
+    await (await find('[data-testid=play]')).click();
+    await wait_for('the clock passes 0:01.0', async () => (await text_of('[data-testid=clock]')) >= '0:01.0', 6000);
+    await press(' ');
+    const option = '[data-scene="scene-2"] button[data-option="option-1-a"]';
+    await find(option);
+    // Drawn once it has decoded its picture; a black one never is.
+    let share = 0;
+    await driver.wait(async () => (share = await lit_share(option)) > 0.5, 5000).catch(() => undefined);
+    await shot('timeline-video-options-after-playing');
+    assert(share > 0.5, `${(share * 100).toFixed(0)}% of the second scene's first option is drawn`);
   },
 
   async 'the player filling the window, and Escape'() {

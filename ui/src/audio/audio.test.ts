@@ -144,6 +144,14 @@ describe('the window listeners', () => {
     set_volume(1, false);
   });
 
+  test('a held player given its file keeps the length read for it over its own guess of an Ogg file', () => {
+    const { audio, player } = fake_player(3.04, true);
+    audio.setAttribute('data-length', '5');
+    audio.dispatchEvent(new Event('durationchange'));
+    expect(player.querySelector('[data-ap-total]')!.getAttribute('data-t')).toBe('0:05');
+    expect(player.querySelector<HTMLInputElement>('[data-ap=seek]')!.max).toBe('5');
+  });
+
   test('Space toggles once: its auto-repeat and its release do nothing more', () => {
     const { state, button } = fake_player(5);
     const play = button('play');

@@ -57,6 +57,15 @@ describe('reading lengths with one element', () => {
   });
 
   test.each([
+    ['http://m/a.ogg', 'auto'], ['http://m/b.OPUS?v=2', 'auto'], ['http://m/c.oga', 'auto'],
+    ['http://m/d.wav', 'metadata'], ['http://m/e.mp3', 'metadata'], ['http://m/ogg/f.flac', 'metadata'],
+  ])('%s is read loading %s: WebKitGTK only guesses an Ogg length from its metadata', (address, preload) => {
+    read_length(player_audio().audio, address);
+    expect(reader!.getAttribute('src')).toBe(address);
+    expect(reader!.preload).toBe(preload);
+  });
+
+  test.each([
     ['fails to load', () => fail()],
     ['has no finite length', () => answer(Infinity)],
   ])('a sound that %s reads as 0 and the next is read', (_, outcome) => {

@@ -16,6 +16,23 @@ export const LENGTH_READ = 'tarnwick-length-read';
 /** A sound that answers neither way in this long is left unread. */
 export const READ_TIMEOUT_MS = 15_000;
 
+/**
+ * Whether the file at `address` is an Ogg stream (Vorbis, Opus), whose
+ * length WebKitGTK finds only in its last page: told to load the metadata
+ * alone it guesses the length from the first pages' bitrate (a 5-second
+ * Vorbis file read as 3.04 s, with no durationchange until the sound has
+ * played to its end), while loading the whole file gives the exact length.
+ */
+export function is_ogg_file(address: string): boolean {
+  let path = address;
+  try {
+    path = new URL(address, document.baseURI).pathname;
+  } catch {
+    // Not an address the engine could load either; read as it stands.
+  }
+  return /\.(ogg|oga|opus)$/i.test(path);
+}
+
 /** The length a media element's file was read to have; 0 while unknown. */
 export function read_length_of(media: Element): number {
   const seconds = Number(media.getAttribute(KNOWN_LENGTH));
@@ -73,7 +90,9 @@ function read_next(): void {
     reading = undefined;
     read_next();
   }, READ_TIMEOUT_MS);
-  the_reader().setAttribute('src', next.value);
+  const element = the_reader();
+  element.preload = is_ogg_file(next.value) ? 'auto' : 'metadata';
+  element.setAttribute('src', next.value);
 }
 
 /**

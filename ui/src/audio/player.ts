@@ -72,10 +72,18 @@ function audio_of(player: Element): HTMLMediaElement | undefined {
   return audio instanceof HTMLMediaElement ? audio : undefined;
 }
 
-/** The duration when it is finite and above 0, else the length read for a held player, else 0. */
+/**
+ * The length read for a held player, else the duration when it is finite
+ * and above 0, else 0. The length read comes first: once the person has
+ * given the player its file, its own audio loads only the metadata, and for
+ * an Ogg file that duration is a guess until the sound has played through.
+ */
 export function known_duration(audio: HTMLMediaElement): number {
+  const read = read_length_of(audio);
+  if (read > 0)
+    return read;
   const duration = audio.duration;
-  return Number.isFinite(duration) && duration > 0 ? duration : read_length_of(audio);
+  return Number.isFinite(duration) && duration > 0 ? duration : 0;
 }
 
 /** The player's audio, given its file if it was held back: the person acts on it. */

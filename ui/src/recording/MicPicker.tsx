@@ -2,7 +2,7 @@
 // state as an icon, the device list and the level meter.
 import { For, createEffect, onCleanup } from 'solid-js';
 import { Icon } from '../components/Icon';
-import { mic_paint, mic_status_text, mic_stop_painting } from './mic';
+import { mic_paint, mic_shows_off, mic_status_text, mic_stop_painting } from './mic';
 import type { RecordingCtx } from './session';
 
 // The chosen option carries the selected attribute as well as the property:
@@ -27,7 +27,7 @@ export function MicPicker(props: { ctx: RecordingCtx }) {
   onCleanup(mic_stop_painting);
   return (
     <div class="mic-picker" title={mic_status_text(mic().state())}>
-      <span class="mic-icon" classList={{ off: mic().state().kind !== 'Open' }}><Icon name="mic" /></span>
+      <span class="mic-icon" classList={{ off: mic_shows_off(mic().state()) }}><Icon name="mic" /></span>
       <select class="mic-select" data-testid="mic-select" disabled={props.ctx.session().kind !== 'Idle'}
         onChange={(event) => mic().choose_microphone(event.currentTarget.value)}>
         <option value="" selected={mic().chosen() === ''} bool:selected={mic().chosen() === ''}>Default microphone</option>

@@ -158,15 +158,25 @@ export interface Microphone {
   close(): void;
 }
 
+/** The picker's tooltip while no microphone has been asked for: a recording without lines never opens one. */
+export const MIC_WAITS_FOR_LINES = 'The microphone opens once there is a line to read.';
+
 export function mic_status_text(state: MicState): string {
   switch (state.kind) {
   case 'Open':
     return `Recording from ${state.label}`;
   case 'Failed':
     return state.message;
-  default:
+  case 'Opening':
     return 'Opening the microphone…';
+  case 'Closed':
+    return MIC_WAITS_FOR_LINES;
   }
+}
+
+/** Whether the picker's icon shows the microphone as off: opening or failed, not one that was never asked for. */
+export function mic_shows_off(state: MicState): boolean {
+  return state.kind === 'Opening' || state.kind === 'Failed';
 }
 
 /** One recording view's microphone; `idle` tells whether the session allows a change. */

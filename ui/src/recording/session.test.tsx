@@ -6,7 +6,7 @@ import { type App, create_app } from '../state/app';
 import { AppContext } from '../state/context';
 import { type MockHost, Rejection, project, settle, use_mock_host } from '../test/mock_host';
 import type { Mic, TakeAudio } from './capture';
-import { type CaptureScript, MICROPHONE_KEY, use_capture } from './mic';
+import { type CaptureScript, MICROPHONE_KEY, MIC_WAITS_FOR_LINES, use_capture } from './mic';
 import { RecordingView } from './RecordingView';
 import { MIC_GONE, MIC_OPENING, NOTHING_RECORDED } from './session';
 
@@ -105,6 +105,10 @@ describe('opening', () => {
     await open_view(recording([]));
     expect(screen.getByTestId('recording-empty')).toBeTruthy();
     expect(capture.opened).toEqual([]);
+    // Not asked for, so the picker neither claims to be opening it nor shows it failed.
+    const picker = screen.getByTestId('recording-empty').closest('[data-testid=recording]')!.querySelector('.mic-picker')!;
+    expect(picker.getAttribute('title')).toBe(MIC_WAITS_FOR_LINES);
+    expect(picker.querySelector('.mic-icon')!.classList.contains('off')).toBe(false);
   });
 
   test('a remembered microphone that is gone falls back to the default and keeps the choice', async () => {
