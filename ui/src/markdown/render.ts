@@ -23,9 +23,24 @@ export interface MarkdownContext {
 export type RenderMarkdown = (text: string, marks: PieceMarks) => string;
 
 // Parts rendered lately, by everything their HTML depends on, so a page
-// redrawn after a small change parses only the parts that changed.
-const CACHE_LIMIT = 4000;
+// redrawn after a small change parses only the parts that changed. The
+// least lately used go first once the texts kept pass the budget, which
+// holds a few of the largest pages: a page of thousands of parts, shown
+// after another, must not push its own parts out.
+const CACHE_CHARS = 24 * 1024 * 1024;
 const cache = new Map<string, { html: string; sounds: number }>();
+let cached_chars = 0;
+
+function remember(key: string, entry: { html: string; sounds: number }): void {
+  cache.set(key, entry);
+  cached_chars += key.length + entry.html.length;
+  for (const [oldest, known] of cache) {
+    if (cached_chars <= CACHE_CHARS)
+      break;
+    cache.delete(oldest);
+    cached_chars -= oldest.length + known.html.length;
+  }
+}
 
 function rules(folder: string, context: MarkdownContext, on_sound: () => void): MediaRules {
   return {
@@ -59,6 +74,8 @@ function render_part(text: string, folder: string, marks: PieceMarks, context: M
   const key = `${folder}\u0000${root}\u0000${JSON.stringify(marks)}\u0000${text}`;
   const known = cache.get(key);
   if (known) {
+    cache.delete(key);
+    cache.set(key, known);
     for (let i = 0; i < known.sounds; i += 1)
       context.on_sound?.();
     return known.html;
@@ -68,9 +85,7 @@ function render_part(text: string, folder: string, marks: PieceMarks, context: M
     sounds += 1;
     context.on_sound?.();
   })).write();
-  if (cache.size >= CACHE_LIMIT)
-    cache.clear();
-  cache.set(key, { html, sounds });
+  remember(key, { html, sounds });
   return html;
 }
 
