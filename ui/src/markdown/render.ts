@@ -94,18 +94,30 @@ function render_part(text: string, folder: string, marks: PieceMarks, context: M
  * `folder` (a project path, "" for the root). Never fails.
  */
 export function render_markdown(text: string, folder: string, marks: PieceMarks, context: MarkdownContext): string {
+  let html = '';
+  for (const part of markdown_parts(text, folder, marks, context))
+    html += part;
+  return html;
+}
+
+/**
+ * The same HTML a part at a time, for a long page rendered in slices:
+ * each part is one or more whole top-level blocks, as the whole text
+ * renders them.
+ */
+export function* markdown_parts(text: string, folder: string, marks: PieceMarks, context: MarkdownContext): Generator<string, void, undefined> {
   const root = context.asset_url('');
   const parts = safe_chunks(text);
-  if (parts.length === 1)
-    return render_part(text, folder, marks, context, root);
+  if (parts.length === 1) {
+    yield render_part(text, folder, marks, context, root);
+    return;
+  }
   const offsets = new Offsets(text);
-  let html = '';
-  parts.forEach(([start, end], i) => {
-    const from = offsets.to_byte(start);
-    const to = offsets.to_byte(end);
-    html += render_part(text.slice(start, end), folder, part_marks(marks, from, to, i === parts.length - 1), context, root);
-  });
-  return html;
+  for (let i = 0; i < parts.length; i += 1) {
+    const [start, end] = parts[i]!;
+    yield render_part(text.slice(start, end), folder,
+      part_marks(marks, offsets.to_byte(start), offsets.to_byte(end), i === parts.length - 1), context, root);
+  }
 }
 
 /** The same without cutting the text in parts or remembering any (the reference for tests). */
