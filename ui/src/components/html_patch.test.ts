@@ -7,11 +7,12 @@ test.each([
   ['one block changed', PAGE.replace('<li>b</li>', '<li>c</li>'), [true, true, true, true, false, true, true, true]],
   ['a block added at the start', `<p>New</p>\n${PAGE}`, [false, false, true, true, true, true, true, true, true, true]],
   ['the last block taken out', PAGE.replace('<p>Last</p>\n', ''), [true, true, true, true, true, true]],
+  ['blocks added at the end, as a page grows while it renders', `${PAGE}<h2>Two</h2>\n<p>More</p>\n`, [true, true, true, true, true, true, true, true, false, false, false, false]],
   ['nothing changed', PAGE, [true, true, true, true, true, true, true, true]],
   ['all of it changed', '<p>Else</p>', [false]],
 ])('%s: the same nodes as inner HTML, the unchanged ones kept', (_name, next, kept) => {
   const element = document.createElement('article');
-  element.innerHTML = PAGE;
+  patch_html(element, PAGE);
   const before = [...element.childNodes];
   patch_html(element, next);
   const reference = document.createElement('article');

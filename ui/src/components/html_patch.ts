@@ -5,22 +5,47 @@
 // it was.
 
 let inert: Document | undefined;
+// The HTML each element was last given.
+const given = new WeakMap<Element, string>();
+
+function parsed_apart(element: Element, html: string): NodeListOf<ChildNode> {
+  inert ??= document.implementation.createHTMLDocument('');
+  const parsed = inert.createElement(element.localName);
+  parsed.innerHTML = html;
+  return parsed.childNodes;
+}
+
+function insert(element: Element, nodes: readonly Node[], before: Node | null): void {
+  if (nodes.length === 0)
+    return;
+  const fragment = document.createDocumentFragment();
+  for (const node of nodes)
+    fragment.append(document.adoptNode(node));
+  element.insertBefore(fragment, before);
+}
 
 /**
- * Makes `element`'s content what setting its inner HTML to `html` makes.
- * The new HTML is parsed apart, in a document that loads nothing; the
- * children that begin and end the old content and equal the new ones stay.
+ * Makes `element`'s content what setting its inner HTML to `html` makes,
+ * for HTML whose elements all close (as rendered Markdown's do). The new
+ * HTML is parsed apart, in a document that loads nothing; the children
+ * that begin and end the old content and equal the new ones stay.
  */
 export function patch_html(element: Element, html: string): void {
+  const before = given.get(element);
+  given.set(element, html);
   if (!element.firstChild) {
     element.innerHTML = html;
     return;
   }
-  inert ??= document.implementation.createHTMLDocument('');
-  const parsed = inert.createElement(element.localName);
-  parsed.innerHTML = html;
+  // A page growing as it renders: what was given before stays, and only
+  // the blocks that follow it are parsed (they begin with a tag, so no text
+  // joins the text before).
+  if (before !== undefined && html.length > before.length && html.startsWith(before) && html[before.length] === '<') {
+    insert(element, [...parsed_apart(element, html.slice(before.length))], null);
+    return;
+  }
   const old = element.childNodes;
-  const fresh = parsed.childNodes;
+  const fresh = parsed_apart(element, html);
   let head = 0;
   while (head < old.length && head < fresh.length && old[head]!.isEqualNode(fresh[head]!))
     head += 1;
@@ -31,11 +56,5 @@ export function patch_html(element: Element, html: string): void {
   const after = tail > 0 ? old[old.length - tail]! : null;
   for (let i = old.length - tail - 1; i >= head; i -= 1)
     old[i]!.remove();
-  const added = [...fresh].slice(head, fresh.length - tail);
-  if (added.length === 0)
-    return;
-  const fragment = document.createDocumentFragment();
-  for (const node of added)
-    fragment.append(document.adoptNode(node));
-  element.insertBefore(fragment, after);
+  insert(element, [...fresh].slice(head, fresh.length - tail), after);
 }

@@ -30,7 +30,9 @@ interface Piece {
 type Html = Extract<PageElement, { kind: 'Html' }>;
 
 // The elements with the pieces' HTML in place, up to the first piece not
-// rendered to its end, which is cut there.
+// rendered to its end. A piece of Markdown is shown as far as it rendered,
+// whole blocks, so each showing only adds to the one before; text taken
+// out, whose HTML wraps a piece, waits until it is complete.
 function filled(layout: readonly PageElement[], pieces: readonly Piece[]): PageElement[] {
   const out: PageElement[] = [];
   for (const element of layout) {
@@ -38,23 +40,19 @@ function filled(layout: readonly PageElement[], pieces: readonly Piece[]): PageE
       out.push(element);
       continue;
     }
-    let stopped = false;
     let html = '';
     let at = 0;
     for (const found of element.html.matchAll(STAND_IN)) {
       const piece = pieces[Number(found[1])]!;
+      if (!piece.done) {
+        if (found[0] === element.html)
+          out.push({ kind: 'Html', html: piece.html } satisfies Html);
+        return out;
+      }
       html += element.html.slice(at, found.index) + piece.html;
       at = found.index + found[0].length;
-      if (!piece.done) {
-        stopped = true;
-        break;
-      }
     }
-    if (!stopped)
-      html += element.html.slice(at);
-    out.push({ kind: 'Html', html } satisfies Html);
-    if (stopped)
-      break;
+    out.push({ kind: 'Html', html: html + element.html.slice(at) } satisfies Html);
   }
   return out;
 }
