@@ -2,12 +2,13 @@
 // element that did not change keeps its DOM (a playing video, a loaded
 // picture, an open sound player).
 import { Key } from '@solid-primitives/keyed';
-import type { JSX } from 'solid-js';
+import { createMemo, createRenderEffect, type JSX } from 'solid-js';
 import type { SharedCore } from '../lib/core';
 import { follow_markdown_link } from '../markdown/follow';
 import type { KeyedElement, PageElement } from '../marks/page_elements';
 import type { App } from '../state/app';
 import { ComponentView } from './ComponentView';
+import { patch_html } from './html_patch';
 
 /** What the timeline views draw inside a video or scenes block. */
 export interface TimelineBlocks {
@@ -15,11 +16,23 @@ export interface TimelineBlocks {
   scenes?: (path: string) => JSX.Element;
 }
 
+type HtmlElement = Extract<PageElement, { kind: 'Html' }>;
+
+function MarkdownView(props: { app: App; core: SharedCore; folder: string; html: () => string }) {
+  let article!: HTMLElement;
+  const view = <article class="markdown" ref={article} onClick={follow_markdown_link(props.app, props.core, props.folder)} /> as HTMLElement;
+  createRenderEffect(() => {
+    patch_html(article, props.html());
+    article.hidden = !article.firstChild;
+  });
+  return view;
+}
+
 function ElementView(props: { app: App; core: SharedCore; folder: string; element: PageElement; blocks?: TimelineBlocks }) {
   const element = props.element;
   switch (element.kind) {
     case 'Html':
-      return <article class="markdown" innerHTML={element.html} onClick={follow_markdown_link(props.app, props.core, props.folder)} />;
+      return <MarkdownView app={props.app} core={props.core} folder={props.folder} html={() => (props.element as HtmlElement).html} />;
     case 'Video':
       return <div class="video-block" data-testid="video-block" data-timeline-path={element.path}>{props.blocks?.video?.(element.path, element.repeat)}</div>;
     case 'Scenes':
@@ -29,10 +42,19 @@ function ElementView(props: { app: App; core: SharedCore; folder: string; elemen
   }
 }
 
+// The HTML fragments keep their place's view when their text changes, and
+// bring its content up to date in place; the other elements keep their
+// view only while they are unchanged.
+function by_place(elements: readonly KeyedElement[]): { place: string; item: KeyedElement }[] {
+  let fragments = 0;
+  return elements.map((item) => ({ place: item.element.kind === 'Html' ? `html#${(fragments += 1)}` : item.key, item }));
+}
+
 export function PageElements(props: { app: App; core: SharedCore; folder: string; elements: KeyedElement[]; blocks?: TimelineBlocks }) {
+  const places = createMemo(() => by_place(props.elements));
   return (
-    <Key each={props.elements} by={(item) => item.key}>
-      {(item) => <ElementView app={props.app} core={props.core} folder={props.folder} element={item().element} blocks={props.blocks} />}
+    <Key each={places()} by={(entry) => entry.place}>
+      {(entry) => <ElementView app={props.app} core={props.core} folder={props.folder} element={entry().item.element} blocks={props.blocks} />}
     </Key>
   );
 }

@@ -1,9 +1,10 @@
-import { describe, expect, test } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 import { core } from '../lib/core';
 import { compute_marks, NO_MARKS } from '../marks/marks';
 import { createRequire } from 'node:module';
 import { safe_chunks } from './chunks';
 import { render_markdown, render_markdown_whole } from './render';
+import { Writer } from './writer';
 
 const loaded = core();
 const missing = !loaded && !process.env['CI'];
@@ -108,5 +109,18 @@ describe.skipIf(missing)('a long text cut in parts renders as the whole does', (
     expect(safe_chunks('```\na\n\nb\n```\n\nc\n')).toEqual([[0, 14], [14, 16]]);
     expect(safe_chunks('<!--\n\nx\n-->\n\ny\n')).toEqual([[0, 13], [13, 15]]);
     expect(safe_chunks('[a]\n\n[a]: /u\n')).toEqual([[0, 13]]);
+  });
+});
+
+describe.skipIf(missing)('the parts remembered', () => {
+  test('a long page shown after another long page still finds its own parts rendered', () => {
+    const page = (name: string) => Array.from({ length: 3000 }, (_, i) => `## ${name} ${i}\n\nA paragraph of ${name}.\n\n`).join('');
+    const first = page('first');
+    const html = render(first);
+    render(page('second'));
+    const writes = vi.spyOn(Writer.prototype, 'write');
+    expect(render(first)).toBe(html);
+    expect(writes).not.toHaveBeenCalled();
+    writes.mockRestore();
   });
 });

@@ -23,9 +23,24 @@ export interface MarkdownContext {
 export type RenderMarkdown = (text: string, marks: PieceMarks) => string;
 
 // Parts rendered lately, by everything their HTML depends on, so a page
-// redrawn after a small change parses only the parts that changed.
-const CACHE_LIMIT = 4000;
+// redrawn after a small change parses only the parts that changed. The
+// least lately used go first once the texts kept pass the budget, which
+// holds a few of the largest pages: a page of thousands of parts, shown
+// after another, must not push its own parts out.
+const CACHE_CHARS = 24 * 1024 * 1024;
 const cache = new Map<string, { html: string; sounds: number }>();
+let cached_chars = 0;
+
+function remember(key: string, entry: { html: string; sounds: number }): void {
+  cache.set(key, entry);
+  cached_chars += key.length + entry.html.length;
+  for (const [oldest, known] of cache) {
+    if (cached_chars <= CACHE_CHARS)
+      break;
+    cache.delete(oldest);
+    cached_chars -= oldest.length + known.html.length;
+  }
+}
 
 function rules(folder: string, context: MarkdownContext, on_sound: () => void): MediaRules {
   return {
@@ -59,6 +74,8 @@ function render_part(text: string, folder: string, marks: PieceMarks, context: M
   const key = `${folder}\u0000${root}\u0000${JSON.stringify(marks)}\u0000${text}`;
   const known = cache.get(key);
   if (known) {
+    cache.delete(key);
+    cache.set(key, known);
     for (let i = 0; i < known.sounds; i += 1)
       context.on_sound?.();
     return known.html;
@@ -68,9 +85,7 @@ function render_part(text: string, folder: string, marks: PieceMarks, context: M
     sounds += 1;
     context.on_sound?.();
   })).write();
-  if (cache.size >= CACHE_LIMIT)
-    cache.clear();
-  cache.set(key, { html, sounds });
+  remember(key, { html, sounds });
   return html;
 }
 
@@ -79,18 +94,30 @@ function render_part(text: string, folder: string, marks: PieceMarks, context: M
  * `folder` (a project path, "" for the root). Never fails.
  */
 export function render_markdown(text: string, folder: string, marks: PieceMarks, context: MarkdownContext): string {
+  let html = '';
+  for (const part of markdown_parts(text, folder, marks, context))
+    html += part;
+  return html;
+}
+
+/**
+ * The same HTML a part at a time, for a long page rendered in slices:
+ * each part is one or more whole top-level blocks, as the whole text
+ * renders them.
+ */
+export function* markdown_parts(text: string, folder: string, marks: PieceMarks, context: MarkdownContext): Generator<string, void, undefined> {
   const root = context.asset_url('');
   const parts = safe_chunks(text);
-  if (parts.length === 1)
-    return render_part(text, folder, marks, context, root);
+  if (parts.length === 1) {
+    yield render_part(text, folder, marks, context, root);
+    return;
+  }
   const offsets = new Offsets(text);
-  let html = '';
-  parts.forEach(([start, end], i) => {
-    const from = offsets.to_byte(start);
-    const to = offsets.to_byte(end);
-    html += render_part(text.slice(start, end), folder, part_marks(marks, from, to, i === parts.length - 1), context, root);
-  });
-  return html;
+  for (let i = 0; i < parts.length; i += 1) {
+    const [start, end] = parts[i]!;
+    yield render_part(text.slice(start, end), folder,
+      part_marks(marks, offsets.to_byte(start), offsets.to_byte(end), i === parts.length - 1), context, root);
+  }
 }
 
 /** The same without cutting the text in parts or remembering any (the reference for tests). */

@@ -1,4 +1,5 @@
 import { describe, expect, test } from 'vitest';
+import { patch_html } from '../components/html_patch';
 import { type MinimapElements, counts, measure, new_changes, note_change, redraw_copy } from './minimap';
 
 function elements(page: { width: number }, minimap: { width: number; height: number }, scroller: { S: number; C: number; T: number }): MinimapElements {
@@ -46,11 +47,13 @@ describe('which changes redraw the copy', () => {
 describe('the copy kept between redraws', () => {
   const SCENE = (n: number) => `<section class="scene" data-scene="s${n}"><h2 id="t${n}">Scene ${n}</h2>`
     + `<div class="part" data-testid="part"><button class="alt">${n}</button><audio src="a.wav"></audio></div></section>`;
+  const MARKDOWN = '<h2 id="one">One</h2>\n<p>The first <mark class="added">word</mark>.</p>\n<ul>\n<li>a</li>\n</ul>\n<p data-testid="p">Last</p>\n';
   const make_page = () => {
     const page = document.createElement('div');
     page.id = 'page';
     page.innerHTML = '<div class="video-block"><div class="player"><span>0:00</span><video src="v.mp4"></video></div></div>'
-      + `<div class="scenes-block"><div class="scenes">${[1, 2, 3, 4].map(SCENE).join('')}</div></div><p>After</p>`;
+      + `<div class="scenes-block"><div class="scenes">${[1, 2, 3, 4].map(SCENE).join('')}</div></div><p>After</p>`
+      + `<article class="markdown">${MARKDOWN}</article>`;
     document.body.append(page);
     return page;
   };
@@ -69,6 +72,16 @@ describe('the copy kept between redraws', () => {
     ['the player changing, as it does while playing', (page) => { page.querySelector('.player span')!.textContent = '0:03'; }],
     ['a block outside the scenes', (page) => { page.querySelector('p')!.textContent = 'Changed'; }],
     ['a block added to the page', (page) => { page.insertAdjacentHTML('afterbegin', '<div class="markdown"><p>New</p></div>'); }],
+    ['a word inside a Markdown block', (page) => { page.querySelector('.markdown mark')!.firstChild!.textContent = 'term'; }],
+    ['a Markdown block brought up to date in place', (page) => {
+      patch_html(page.querySelector('.markdown')!, MARKDOWN.replace('<li>a</li>', '<li>b</li>').replace('Last', 'End'));
+    }],
+    ['a Markdown block\'s children added and taken out', (page) => {
+      const block = page.querySelector('.markdown')!;
+      block.insertAdjacentHTML('afterbegin', '<p>New</p>\n');
+      block.querySelector('ul')!.remove();
+    }],
+    ['a Markdown block\'s own class', (page) => { page.querySelector('.markdown')!.classList.add('wide'); }],
     ['a node added and taken out again', (page) => {
       const added = document.createElement('em');
       page.querySelector('[data-scene="s3"] .part')!.append(added);
@@ -153,6 +166,18 @@ describe('the copy kept between redraws', () => {
     // The copied scene keeps its element, of a fixed size, and takes the new content.
     expect(copy.querySelector('[data-scene="s3"]')).toBe(changed);
     expect(copy.querySelector('[data-scene="s3"] h2')!.textContent).toBe('Renamed');
+    page.remove();
+  });
+
+  test('a change inside one child of a Markdown block copies that child alone', () => {
+    const page = make_page();
+    const changes = new_changes();
+    const copy = redraw_copy(page, undefined, changes);
+    const copied = () => [...copy.querySelector('.markdown')!.children];
+    const before = copied();
+    observe_changes(page, changes, () => patch_html(page.querySelector('.markdown')!, MARKDOWN.replace('<li>a</li>', '<li>b</li>')));
+    redraw_copy(page, copy, changes);
+    expect(copied().map((child, i) => child === before[i])).toEqual([true, true, false, true]);
     page.remove();
   });
 });

@@ -91,10 +91,33 @@ export interface CopyChanges {
   sizes: boolean;
   /** Scenes, and the page's own children where no scene holds the change. */
   parts: Set<Element>;
+  /** Markdown blocks whose content changed: the children that changed, or whose list of children did. */
+  inside: Map<Element, Set<Node>>;
 }
 
 export function new_changes(): CopyChanges {
-  return { whole: true, sizes: true, parts: new Set() };
+  return { whole: true, sizes: true, parts: new Set(), inside: new Map() };
+}
+
+// A rendered Markdown piece of a long page is one block of thousands of
+// children; a change in one of them copies that child again, not the block.
+function note_inside(block: Element, record: MutationRecord, changes: CopyChanges): boolean {
+  if (record.target === block && record.type !== 'childList')
+    return false;
+  if (block.querySelector(':scope > video, :scope > audio, :scope > iframe'))
+    return false;
+  let changed = changes.inside.get(block);
+  if (!changed) {
+    changed = new Set();
+    changes.inside.set(block, changed);
+  }
+  let child: Node = record.target;
+  if (child === block)
+    return true;
+  while (child.parentNode !== block)
+    child = child.parentNode!;
+  changed.add(child);
+  return true;
 }
 
 /**
@@ -119,6 +142,8 @@ export function note_change(page: Element, changes: CopyChanges, record: Mutatio
     part = element;
     while (part.parentElement !== page)
       part = part.parentElement!;
+    if (part.classList.contains('markdown') && note_inside(part, record, changes))
+      return;
   }
   changes.parts.add(part);
 }
@@ -175,6 +200,46 @@ function take_over(old: Element, fresh: Element): void {
 // Each scene of a page to its scene in the copy, so that a change in one
 // scene finds its copy without listing the long column of scenes again.
 const copied_scenes = new WeakMap<Element, HTMLElement>();
+// The copy of each child of a page's Markdown block, for copying only the changed ones again.
+const copied_nodes = new WeakMap<Node, Node>();
+
+function pair_children(block: Element, copied: Element): void {
+  if (!block.classList.contains('markdown') || block.childNodes.length !== copied.childNodes.length)
+    return;
+  block.childNodes.forEach((node, i) => copied_nodes.set(node, copied.childNodes[i]!));
+}
+
+function copy_node(node: Node): Node {
+  if (node instanceof HTMLElement)
+    return copy_for_drawing(node);
+  inert ??= document.implementation.createHTMLDocument('');
+  return inert.importNode(node, true);
+}
+
+/** The copied block's children made the copies of `block`'s: the unchanged ones kept, the rest copied again. */
+function redraw_inside(block: Element, copied: Element, changed: ReadonlySet<Node>): void {
+  const wanted: Node[] = [];
+  for (const node of block.childNodes) {
+    let copy_of = changed.has(node) ? undefined : copied_nodes.get(node);
+    if (!copy_of) {
+      copy_of = copy_node(node);
+      copied_nodes.set(node, copy_of);
+    }
+    wanted.push(copy_of);
+  }
+  const have = copied.childNodes;
+  let head = 0;
+  while (head < have.length && head < wanted.length && have[head] === wanted[head])
+    head += 1;
+  let tail = 0;
+  while (tail < have.length - head && tail < wanted.length - head && have[have.length - 1 - tail] === wanted[wanted.length - 1 - tail])
+    tail += 1;
+  const after = tail > 0 ? have[have.length - tail]! : null;
+  for (let i = have.length - tail - 1; i >= head; i -= 1)
+    have[i]!.remove();
+  for (const node of wanted.slice(head, wanted.length - tail))
+    copied.insertBefore(node, after);
+}
 
 function pair_scenes(original: Element, copied: Element, into: [HTMLElement, HTMLElement][]): void {
   const originals = original.querySelectorAll<HTMLElement>('.scene');
@@ -195,7 +260,21 @@ function pair_scenes(original: Element, copied: Element, into: [HTMLElement, HTM
  */
 export function redraw_copy(page: HTMLElement, copy: HTMLElement | undefined, changes: CopyChanges): HTMLElement {
   const replacements: [Element, HTMLElement, Element][] = [];
+  const insides: [Element, Element, Set<Node>][] = [];
   let whole = changes.whole || !copy || copy.children.length !== page.children.length;
+  if (!whole) {
+    for (const [block, changed] of changes.inside) {
+      if (changes.parts.has(block))
+        continue;
+      const index = Array.prototype.indexOf.call(page.children, block);
+      const copied = copy!.children[index];
+      if (index < 0 || !copied) {
+        whole = true;
+        break;
+      }
+      insides.push([block, copied, changed]);
+    }
+  }
   if (!whole) {
     // A scene inside a block that is copied again comes with the block.
     const blocks = [...changes.parts].filter((part) => part.parentElement === page);
@@ -221,12 +300,15 @@ export function redraw_copy(page: HTMLElement, copy: HTMLElement | undefined, ch
   changes.whole = false;
   changes.sizes = false;
   changes.parts.clear();
+  changes.inside = new Map();
   // The scenes that take their heights, paired with their copies.
   const pairs: [HTMLElement, HTMLElement][] = [];
   let next: HTMLElement;
   if (whole) {
     next = copy_for_drawing(page);
     pair_scenes(page, next, pairs);
+    for (let i = 0; i < page.children.length; i += 1)
+      pair_children(page.children[i]!, next.children[i]!);
   } else {
     next = copy!;
     for (const [old, fresh, original] of replacements) {
@@ -246,12 +328,15 @@ export function redraw_copy(page: HTMLElement, copy: HTMLElement | undefined, ch
   }
   // The original's layout is read before the copy changes, so it is laid out once.
   const heights = pairs.map(([scene]) => scene.offsetHeight);
-  for (const [old, fresh] of replacements) {
+  for (const [old, fresh, original] of replacements) {
     if (old.classList.contains('scene'))
       take_over(old, fresh);
     else
       old.replaceWith(fresh);
+    pair_children(original, fresh);
   }
+  for (const [block, copied, changed] of insides)
+    redraw_inside(block, copied, changed);
   pairs.forEach(([scene, copied], i) => {
     if (scene.isConnected)
       set_style(copied, `height:${heights[i]}px;contain-intrinsic-size:auto ${heights[i]}px;overflow:hidden;contain:strict`);

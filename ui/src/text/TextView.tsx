@@ -10,13 +10,13 @@ import { project_call } from '../host/mod';
 import type { Entry, PageSeen } from '../host/types';
 import { load_core } from '../lib/core';
 import { last_segment, parent_folder } from '../lib/paths';
-import { renderer } from '../markdown/render';
-import { keyed, page_elements } from '../marks/page_elements';
+import { type KeyedElement, keyed } from '../marks/page_elements';
 import { ChangeBar } from '../page/ChangeBar';
 import { PageContext, create_page_context } from '../page/context';
 import { find_marks } from '../page/marks_nav';
 import { markdown_context } from '../page/markdown_context';
 import { PageBody } from '../page/PageBody';
+import { Growing, render_progressively } from '../page/progressive';
 import { page_visits } from '../page/visits';
 import { use_app } from '../state/context';
 import { timeline_blocks } from '../timeline/blocks';
@@ -139,14 +139,20 @@ export function TextView(props: { entry: Entry; blocks?: TimelineBlocks }) {
     return undefined;
   });
 
-  const elements = createMemo(() => {
+  const [elements, set_elements] = createSignal<KeyedElement[]>([],
+    { equals: (a, b) => a.length === b.length && a.every((item, i) => item.key === b[i]!.key) });
+  createEffect(() => {
     const loaded = core();
     const current = text();
-    if (!loaded || current === undefined || !markdown())
-      return [];
+    if (!loaded || current === undefined || !markdown()) {
+      set_elements([]);
+      return;
+    }
     const folder = parent_folder(path());
-    return keyed(page_elements(loaded, compared(), current, folder, renderer(folder, markdown_context(app, loaded))));
-  }, [], { equals: (a, b) => a.length === b.length && a.every((item, i) => item.key === b[i]!.key) });
+    const growing = untrack(elements).length === 0 ? Growing.Yes : Growing.No;
+    onCleanup(render_progressively(loaded, compared(), current, folder, markdown_context(app, loaded), growing,
+      (list) => set_elements(keyed(list))));
+  });
 
   createEffect(on(elements, () => {
     requestAnimationFrame(() => {

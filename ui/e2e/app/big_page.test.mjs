@@ -1,0 +1,90 @@
+// A long page on the real program: an agent (the official MCP SDK client)
+// writes a page of many sections and shows it, which the window draws a
+// slice at a time; then it changes one word in the middle while the page
+// is open, which marks that word and leaves every other block of the page,
+// and of the minimap's copy, as it was. Run under scripts/with-display.sh
+// (CTest's ui_app_e2e).
+import assert from 'node:assert/strict';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { missingPeer, skipOrFail } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { program, program_windows } from './program.mjs';
+
+const sdk_peer = join(dirname(fileURLToPath(import.meta.url)), '../../../mcp/tests/sdk_peer/peer.mjs');
+
+const missing = missingPeer() ?? (program && existsSync(program) ? null : 'the program (TARNWICK_APP; ctest sets it)');
+const windows = program_windows();
+const { driver, h, start_app, stop_app } = windows;
+
+// Enough sections that the page takes many slices to render.
+const SECTIONS = 600;
+const section = (n) => `## Section ${n}\n\nSection ${n} of the long page: the harbour at first light, a drone shot along the coast, `
+  + `the boat coming in and the narration over the waves.\n\n- the first item of ${n}\n- the second item of ${n}\n\n`;
+const sections = Array.from({ length: SECTIONS }, (_, i) => section(i + 1));
+
+/** The official MCP client connected to the running program's endpoint. */
+async function agent() {
+  const status = await windows.current().app.call('mcp_status', {});
+  assert.ok(status.ok && status.value.listening, 'the MCP endpoint listens');
+  process.env.MCP_URL = status.value.url;
+  process.env.MCP_TOKEN = status.value.token;
+  const peer = await import(pathToFileURL(sdk_peer).href);
+  const client = peer.newClient();
+  await client.connect(peer.httpTransport());
+  return client;
+}
+
+async function call(client, name, args) {
+  const answer = await client.callTool({ name, arguments: args });
+  assert.ok(!answer.isError, `${name}: ${answer.content?.[0]?.text}`);
+}
+
+const headings = () => driver.executeScript(() => [...document.querySelectorAll('.page-scroll .markdown h2')].map((h2) => h2.textContent));
+
+test('a long page shows whole and in order, and a one-word edit marks the word and keeps the other blocks', async (t) => {
+  if (missing)
+    return skipOrFail(t, missing);
+  const base = mkdtempSync(join(tmpdir(), 'tarnwick-long-page-'));
+  await start_app();
+  let client;
+  try {
+    client = await agent();
+    await call(client, 'create_project', { path: join(base, 'Long'), title: 'Long' });
+    await call(client, 'open_project', { path: join(base, 'Long') });
+    await call(client, 'write_text_file', { path: 'notes/long.md', content: sections.join('') });
+    await call(client, 'show_in_app', { path: 'notes/long.md' });
+    await h.until_page((last) => [...document.querySelectorAll('.page-scroll .markdown h2')].at(-1)?.textContent === last,
+      'the last section', 20000, `Section ${SECTIONS}`);
+    assert.deepEqual(await headings(), sections.map((_, i) => `Section ${i + 1}`));
+    // The minimap's copy is complete once it shows the last section too.
+    await h.until_page((last) => [...document.querySelectorAll('.minimap-page .markdown h2')].at(-1)?.textContent === last,
+      'the minimap copies the last section', 5000, `Section ${SECTIONS}`);
+    await driver.executeScript(() => {
+      window.__kept = [...document.querySelectorAll('.page-scroll .markdown > p')].slice(0, 3);
+      window.__kept_copies = [...document.querySelectorAll('.minimap-page .markdown > p')].slice(0, 3);
+    });
+
+    const middle = SECTIONS / 2;
+    const edited = [...sections];
+    edited[middle] = edited[middle].replace('of the long page', 'from the long page');
+    await call(client, 'write_text_file', { path: 'notes/long.md', content: edited.join('') });
+    await h.until_page(() => document.querySelector('.page-scroll .markdown mark.added')?.textContent === 'from', 'the new word marked', 10000);
+    assert.equal(await h.text_of('[data-testid=marks-count]'), '1 change');
+    assert.deepEqual(await headings(), sections.map((_, i) => `Section ${i + 1}`));
+    assert.deepEqual(await driver.executeScript(() => window.__kept.map((p) => p.isConnected)), [true, true, true],
+      'the blocks the edit did not touch are the same nodes');
+    await h.until_page(() => document.querySelector('.minimap-page .markdown mark.added')?.textContent === 'from', 'the minimap shows the mark', 5000);
+    assert.deepEqual(await driver.executeScript(() => window.__kept_copies.map((p) => p.isConnected)), [true, true, true],
+      'the minimap copied again only what changed');
+    await driver.executeScript(() => document.querySelector('.page-scroll .markdown mark.added').scrollIntoView({ block: 'center' }));
+    await h.screenshot('long-page-edited');
+  } finally {
+    await client?.close().catch(() => undefined);
+    await stop_app();
+    rmSync(base, { recursive: true, force: true });
+  }
+  return undefined;
+});

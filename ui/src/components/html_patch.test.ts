@@ -1,0 +1,22 @@
+import { expect, test } from 'vitest';
+import { patch_html } from './html_patch';
+
+const PAGE = '<h2>One</h2>\n<p>The <mark class="added">first</mark> part.</p>\n<ul>\n<li>a</li>\n<li>b</li>\n</ul>\n<p>Last</p>\n';
+
+test.each([
+  ['one block changed', PAGE.replace('<li>b</li>', '<li>c</li>'), [true, true, true, true, false, true, true, true]],
+  ['a block added at the start', `<p>New</p>\n${PAGE}`, [false, false, true, true, true, true, true, true, true, true]],
+  ['the last block taken out', PAGE.replace('<p>Last</p>\n', ''), [true, true, true, true, true, true]],
+  ['blocks added at the end, as a page grows while it renders', `${PAGE}<h2>Two</h2>\n<p>More</p>\n`, [true, true, true, true, true, true, true, true, false, false, false, false]],
+  ['nothing changed', PAGE, [true, true, true, true, true, true, true, true]],
+  ['all of it changed', '<p>Else</p>', [false]],
+])('%s: the same nodes as inner HTML, the unchanged ones kept', (_name, next, kept) => {
+  const element = document.createElement('article');
+  patch_html(element, PAGE);
+  const before = [...element.childNodes];
+  patch_html(element, next);
+  const reference = document.createElement('article');
+  reference.innerHTML = next;
+  expect(element.innerHTML).toBe(reference.innerHTML);
+  expect([...element.childNodes].map((node) => before.includes(node))).toEqual(kept);
+});

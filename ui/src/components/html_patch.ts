@@ -1,0 +1,60 @@
+// A rendered Markdown piece brought up to date in place: a long page whose
+// agent changed one paragraph keeps every other block's nodes, so the
+// engine lays out, and the minimap copies, only what changed instead of
+// the whole page; a sound player or picture that did not change stays as
+// it was.
+
+let inert: Document | undefined;
+// The HTML each element was last given.
+const given = new WeakMap<Element, string>();
+
+function parsed_apart(element: Element, html: string): NodeListOf<ChildNode> {
+  inert ??= document.implementation.createHTMLDocument('');
+  const parsed = inert.createElement(element.localName);
+  parsed.innerHTML = html;
+  return parsed.childNodes;
+}
+
+function insert(element: Element, nodes: readonly Node[], before: Node | null): void {
+  if (nodes.length === 0)
+    return;
+  const fragment = document.createDocumentFragment();
+  for (const node of nodes)
+    fragment.append(document.adoptNode(node));
+  element.insertBefore(fragment, before);
+}
+
+/**
+ * Makes `element`'s content what setting its inner HTML to `html` makes,
+ * for HTML whose elements all close (as rendered Markdown's do). The new
+ * HTML is parsed apart, in a document that loads nothing; the children
+ * that begin and end the old content and equal the new ones stay.
+ */
+export function patch_html(element: Element, html: string): void {
+  const before = given.get(element);
+  given.set(element, html);
+  if (!element.firstChild) {
+    element.innerHTML = html;
+    return;
+  }
+  // A page growing as it renders: what was given before stays, and only
+  // the blocks that follow it are parsed (they begin with a tag, so no text
+  // joins the text before).
+  if (before !== undefined && html.length > before.length && html.startsWith(before) && html[before.length] === '<') {
+    insert(element, [...parsed_apart(element, html.slice(before.length))], null);
+    return;
+  }
+  const old = element.childNodes;
+  const fresh = parsed_apart(element, html);
+  let head = 0;
+  while (head < old.length && head < fresh.length && old[head]!.isEqualNode(fresh[head]!))
+    head += 1;
+  let tail = 0;
+  while (tail < old.length - head && tail < fresh.length - head
+    && old[old.length - 1 - tail]!.isEqualNode(fresh[fresh.length - 1 - tail]!))
+    tail += 1;
+  const after = tail > 0 ? old[old.length - tail]! : null;
+  for (let i = old.length - tail - 1; i >= head; i -= 1)
+    old[i]!.remove();
+  insert(element, [...fresh].slice(head, fresh.length - tail), after);
+}

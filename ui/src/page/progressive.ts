@@ -1,0 +1,106 @@
+// A long page drawn a slice at a time, so the person reads its start while
+// the rest is still being rendered and the window answers throughout. The
+// page's elements are laid out once with a stand-in for each piece of
+// Markdown; the pieces then render part by part (the parts rendered before
+// come from the renderer's memory), a few milliseconds a slice. A page
+// first shown grows by the parts rendered so far; a page already drawn
+// keeps what it shows until the new one is complete, so a small change
+// shows as one update.
+
+import type { SharedCore } from '../lib/core';
+import { type MarkdownContext, type RenderMarkdown, markdown_parts } from '../markdown/render';
+import { type PageElement, page_elements } from '../marks/page_elements';
+
+/** How long one slice renders before the window gets its turn. */
+export const SLICE_MS = 30;
+
+/** Whether a page shows the elements rendered so far before they are complete. */
+export enum Growing { Yes, No }
+
+// Stands for the HTML of a piece of Markdown; no rendered Markdown holds a
+// NUL (the parser replaces it).
+const STAND_IN = /\u0000(\d+)\u0000/g;
+
+interface Piece {
+  parts: Generator<string, void, undefined>;
+  html: string;
+  done: boolean;
+}
+
+type Html = Extract<PageElement, { kind: 'Html' }>;
+
+// The elements with the pieces' HTML in place, up to the first piece not
+// rendered to its end. A piece of Markdown is shown as far as it rendered,
+// whole blocks, so each showing only adds to the one before; text taken
+// out, whose HTML wraps a piece, waits until it is complete.
+function filled(layout: readonly PageElement[], pieces: readonly Piece[]): PageElement[] {
+  const out: PageElement[] = [];
+  for (const element of layout) {
+    if (element.kind !== 'Html') {
+      out.push(element);
+      continue;
+    }
+    let html = '';
+    let at = 0;
+    for (const found of element.html.matchAll(STAND_IN)) {
+      const piece = pieces[Number(found[1])]!;
+      if (!piece.done) {
+        if (found[0] === element.html)
+          out.push({ kind: 'Html', html: piece.html } satisfies Html);
+        return out;
+      }
+      html += element.html.slice(at, found.index) + piece.html;
+      at = found.index + found[0].length;
+    }
+    out.push({ kind: 'Html', html: html + element.html.slice(at) } satisfies Html);
+  }
+  return out;
+}
+
+/**
+ * Renders the page slice by slice and hands `show` its elements once they
+ * are complete, and, while the page is `Growing`, the elements so far
+ * after the first slice and each time they have doubled. The answer stops it.
+ */
+export function render_progressively(core: SharedCore, seen: string | undefined, current: string, folder: string,
+  context: MarkdownContext, growing: Growing, show: (elements: PageElement[]) => void): () => void {
+  const pieces: Piece[] = [];
+  const stand_in: RenderMarkdown = (text, marks) => {
+    pieces.push({ parts: markdown_parts(text, folder, marks, context), html: '', done: false });
+    return `\u0000${pieces.length - 1}\u0000`;
+  };
+  const layout = page_elements(core, seen, current, folder, stand_in);
+  let stopped = false;
+  let next = 0;
+  let shown = 0;
+  let rendered = 0;
+  const step = () => {
+    if (stopped)
+      return;
+    const deadline = performance.now() + SLICE_MS;
+    while (next < pieces.length && performance.now() <= deadline) {
+      const piece = pieces[next]!;
+      const part = piece.parts.next();
+      if (part.done) {
+        piece.done = true;
+        next += 1;
+        continue;
+      }
+      piece.html += part.value;
+      rendered += part.value.length;
+    }
+    if (next === pieces.length) {
+      show(filled(layout, pieces));
+      return;
+    }
+    if (growing === Growing.Yes && (shown === 0 || rendered >= 2 * shown)) {
+      shown = Math.max(rendered, 1);
+      show(filled(layout, pieces));
+    }
+    setTimeout(step, 0);
+  };
+  step();
+  return () => {
+    stopped = true;
+  };
+}
