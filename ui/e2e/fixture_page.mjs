@@ -37,6 +37,8 @@ export function served_under(base, folder) {
 export async function build_fixture_page({ vite, solid, root, base, out_dir, core, plugins = [] }) {
   await vite.build({
     configFile: false, root, base, logLevel: 'warn', plugins: [...plugins, solid()],
+    // The front end's build-time constants, as vite.config.ts gives them.
+    define: { __TARNWICK_INSTALLED_EXECUTABLE__: JSON.stringify('/usr/local/bin/tarnwick-ossel') },
     resolve: { alias: { 'tarnwick-core-wasm': core } },
     build: { outDir: out_dir, emptyOutDir: true, target: 'es2022', assetsInlineLimit: 0 },
   });
