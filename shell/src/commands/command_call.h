@@ -67,21 +67,8 @@ struct ProjectText {
 [[nodiscard]] CommandOutcome refusal(std::string message);
 [[nodiscard]] CommandOutcome refusal(ShellError error);
 
-// The bodies, one per command.
-CommandTask project_current(CommandCall call);
-CommandTask project_open(CommandCall call);
-CommandTask project_list(CommandCall call);
-CommandTask project_forget(CommandCall call);
-CommandTask project_mark(CommandCall call);
-CommandTask project_request(CommandCall call);
-CommandTask fs_import(CommandCall call);
-CommandTask fs_reveal(CommandCall call);
-CommandTask open_link(CommandCall call);
-CommandTask mcp_status(CommandCall call);
-CommandTask settings(CommandCall call);
-CommandTask settings_change(CommandCall call);
-CommandTask agent_setups(CommandCall call);
-CommandTask agent_link(CommandCall call);
-CommandTask export_timeline(CommandCall call);
+// The bodies, one per row of the page table.
+#define SHELL_COMMAND(name, state, arguments, answer) CommandTask name(CommandCall call);
+#include "page_table.def"
 
 }

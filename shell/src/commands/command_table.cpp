@@ -6,7 +6,6 @@
 
 #include <boost/asio/detached.hpp>
 
-#include <array>
 #include <exception>
 
 namespace tarnwick::shell {
@@ -24,23 +23,10 @@ struct Command {
     CommandTask (*body)(CommandCall call);
 };
 
-constexpr std::array<Command, 15> commands { {
-    { "project_current", State::Host, project_current },
-    { "project_open", State::Host, project_open },
-    { "project_list", State::Host, project_list },
-    { "project_forget", State::Host, project_forget },
-    { "project_mark", State::Host, project_mark },
-    { "project_request", State::Host, project_request },
-    { "fs_import", State::Host, fs_import },
-    { "fs_reveal", State::Host, fs_reveal },
-    { "open_link", State::None, open_link },
-    { "mcp_status", State::Host, mcp_status },
-    { "settings", State::Host, settings },
-    { "settings_change", State::Host, settings_change },
-    { "agent_setups", State::None, agent_setups },
-    { "agent_link", State::None, agent_link },
-    { "export_timeline", State::Host, export_timeline },
-} };
+constexpr Command commands[] = {
+#define SHELL_COMMAND(name, state, arguments, answer) { #name, State::state, name },
+#include "page_table.def"
+};
 
 Command const* find_command(std::string_view name)
 {

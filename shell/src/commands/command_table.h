@@ -15,10 +15,7 @@
 // thread (the window's main loop) is free as soon as it returns, and no
 // command waits on that loop.
 //
-// Commands: project_current, project_open, project_list, project_forget,
-// project_mark, project_request, fs_import, fs_reveal, open_link,
-// mcp_status, settings, settings_change, agent_setups, agent_link,
-// export_timeline.
+// The commands are the SHELL_COMMAND rows of page_table.def.
 
 #include "error/text_error.h"
 #include "util/expected.h"

@@ -1,6 +1,7 @@
 #include "lib/events.h"
 
 #include "json/json.h"
+#include "page_events.h"
 #include "util/utf8.h"
 
 namespace tarnwick::shell {
@@ -44,7 +45,7 @@ void emit_fs_changed(WindowLayer& window, std::vector<std::string> const& paths)
         list.emplace_back(path);
     json::Value object = json::Value::object();
     object.push("paths", std::move(list));
-    window.emit("fs-changed", json::write(object));
+    window.emit(page_event::fs_changed, json::write(object));
 }
 
 void emit_project_folder(WindowLayer& window, std::string_view root, bool missing)
@@ -52,22 +53,22 @@ void emit_project_folder(WindowLayer& window, std::string_view root, bool missin
     json::Value object = json::Value::object();
     object.push("root", utf8::lossy(root));
     object.push("missing", missing);
-    window.emit("project-folder", json::write(object));
+    window.emit(page_event::project_folder, json::write(object));
 }
 
 void emit_project_opened(WindowLayer& window, ProjectInfo const& info)
 {
-    window.emit("project-opened", project_info_json(info));
+    window.emit(page_event::project_opened, project_info_json(info));
 }
 
 void emit_projects_changed(WindowLayer& window)
 {
-    window.emit("projects-changed", "null");
+    window.emit(page_event::projects_changed, "null");
 }
 
 void emit_mcp_status(WindowLayer& window, McpStatus const& status)
 {
-    window.emit("mcp-status", mcp_status_json(status));
+    window.emit(page_event::mcp_status, mcp_status_json(status));
 }
 
 void emit_show_path(WindowLayer& window, ShowPath const& show)
@@ -78,7 +79,7 @@ void emit_show_path(WindowLayer& window, ShowPath const& show)
         object.push("scene", *show.scene);
     if (show.full_screen)
         object.push("fullScreen", true);
-    window.emit("show-path", json::write(object));
+    window.emit(page_event::show_path, json::write(object));
 }
 
 void emit_export_progress(WindowLayer& window, std::string_view timeline_path, double fraction)
@@ -86,12 +87,12 @@ void emit_export_progress(WindowLayer& window, std::string_view timeline_path, d
     json::Value object = json::Value::object();
     object.push("path", timeline_path);
     object.push("fraction", fraction);
-    window.emit("export-progress", json::write(object));
+    window.emit(page_event::export_progress, json::write(object));
 }
 
 void emit_settings(WindowLayer& window, SavedSettings const& saved)
 {
-    window.emit("settings", saved_settings_json(saved));
+    window.emit(page_event::settings, saved_settings_json(saved));
 }
 
 }

@@ -21,9 +21,11 @@ TEST_F(CommandTable, NamesAreMatchedExactly)
 
 TEST_F(CommandTable, EveryCommandOfTheTableIsHandled)
 {
-    for (std::string_view name : { "project_current", "project_open", "project_list", "project_forget", "project_mark",
-             "project_request", "fs_import", "fs_reveal", "open_link", "mcp_status", "settings", "settings_change",
-             "agent_setups", "agent_link", "export_timeline" }) {
+    std::string_view const names[] = {
+#define SHELL_COMMAND(name, state, arguments, answer) #name,
+#include "page_table.def"
+    };
+    for (std::string_view name : names) {
         auto outcome = call(name, "{}");
         EXPECT_FALSE(!outcome.ok() && outcome.error().message == "<not handled>") << name;
     }

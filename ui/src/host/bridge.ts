@@ -3,6 +3,8 @@
 // `HostPort` this file builds, so a change in the injected object's shape
 // is a change here alone; tests hand in a port of their own.
 
+import type { WindowCommand } from './page_table';
+
 /** The injected object as the window provides it (`window.__TARNWICK__`). */
 export interface InjectedHost {
   /**
@@ -36,7 +38,6 @@ declare global {
   }
 }
 
-export type WindowCommand = 'minimize' | 'toggle_maximize' | 'close' | 'is_maximized' | 'start_dragging';
 
 /** What the rest of the page uses of the host. */
 export interface HostPort {
@@ -60,9 +61,6 @@ export interface HostPort {
 // window's own page script acts on it: a primary press on an element that
 // carries it starts moving the window, a double press toggles maximised.
 export const DRAG_REGION = 'data-drag-region';
-
-// The event under which the window delivers files dropped on it.
-export const FILE_DROP_EVENT = 'file-drop';
 
 function parse_text(text: unknown): unknown {
   if (typeof text !== 'string')

@@ -5,6 +5,7 @@
 
 import { type Decoder, decode, list, number, record, required, text, whole } from './decode';
 import { PlainText } from './json_text';
+import { type CaptureCommand, page_events } from './page_table';
 
 export interface NativeMic {
   handle: number;
@@ -92,7 +93,8 @@ function refusal(reason: unknown): Error {
 export function native_capture_port(host: CaptureHost): NativeCapture {
   const watchers = new Map<number, { level(value: number): void; lost(): void }>();
   let listening = false;
-  const call = (command: string, args: Record<string, string | number>) => host.invoke(`capture:${command}`, JSON.stringify(args));
+  const name = (command: CaptureCommand) => `capture:${command}`;
+  const call = (command: CaptureCommand, args: Record<string, string | number>) => host.invoke(name(command), JSON.stringify(args));
   return {
     async open(deviceId) {
       let answer: unknown;
@@ -112,8 +114,8 @@ export function native_capture_port(host: CaptureHost): NativeCapture {
     async stop(handle) {
       const args = JSON.stringify({ handle });
       if (host.invoke_text)
-        return read_take_text(await host.invoke_text('capture:stop', args));
-      return take_of(await host.invoke('capture:stop', args));
+        return read_take_text(await host.invoke_text(name('stop'), args));
+      return take_of(await host.invoke(name('stop'), args));
     },
     async close(handle) {
       watchers.delete(handle);
@@ -124,12 +126,12 @@ export function native_capture_port(host: CaptureHost): NativeCapture {
       if (listening)
         return;
       listening = true;
-      host.listen('capture-level', (event) => {
+      host.listen(page_events.capture_level, (event) => {
         const got = decode(decode_level, event.payload);
         if (got.ok)
           watchers.get(got.value.handle)?.level(got.value.level);
       });
-      host.listen('capture-lost', (event) => {
+      host.listen(page_events.capture_lost, (event) => {
         const got = decode(decode_lost, event.payload);
         if (got.ok)
           watchers.get(got.value.handle)?.lost();

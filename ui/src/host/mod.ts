@@ -2,17 +2,14 @@
 // requests answer `Answer` values whose failure is already the text to
 // show; views call the typed wrappers named after the shell's commands.
 
-import { type Decoder, decode, list, text, unit } from './decode';
-import { type HostPort, type WindowCommand, bind_injected } from './bridge';
+import { type Decoder, decode } from './decode';
+import { type HostPort, bind_injected } from './bridge';
 import { type NativeCapture, native_capture_port } from './capture';
 
 export type { HostPort } from './bridge';
 import { type Json, json_pieces, json_text } from './json_text';
+import { type WindowCommand, shell_command_wrappers } from './page_table';
 import { type RequestAnswer, type RequestKind, type RequestOf, answer_decoder } from './requests';
-import {
-  type Agent, type SettingKey, decode_agent_setup, decode_mcp_status, decode_project_info,
-  decode_project_info_or_none, decode_saved_settings, decode_settings_or_none,
-} from './types';
 
 export type Answer<T> = { ok: true; value: T } | { ok: false; error: string };
 
@@ -139,22 +136,6 @@ export function asset_url(root: string, path: string): string {
   return host().file_url(absolute);
 }
 
-// The shell's commands, by name, with their arguments and answers.
-export const commands = {
-  project_list: () => call_command('project_list', {}, list(decode_project_info)),
-  project_current: () => call_command('project_current', {}, decode_project_info_or_none),
-  project_open: (path: string) => call_command('project_open', { path }, decode_project_info),
-  project_mark: (path: string, pinned: boolean | null, done: boolean | null) =>
-    call_command('project_mark', { path, pinned, done }, unit),
-  project_forget: (path: string) => call_command('project_forget', { path }, unit),
-  fs_import: (sources: string[], folder: string) => call_command('fs_import', { sources, folder }, list(text)),
-  fs_reveal: (path: string) => call_command('fs_reveal', { path }, unit),
-  open_link: (url: string) => call_command('open_link', { url }, unit),
-  export_timeline: (path: string) => call_command('export_timeline', { path }, text),
-  settings: () => call_command('settings', {}, decode_settings_or_none),
-  settings_change: (change: Partial<Record<SettingKey, boolean>>) =>
-    call_command('settings_change', { change }, decode_saved_settings),
-  mcp_status: () => call_command('mcp_status', {}, decode_mcp_status),
-  agent_setups: () => call_command('agent_setups', {}, list(decode_agent_setup)),
-  agent_link: (agent: Agent) => call_command('agent_link', { agent }, decode_agent_setup),
-};
+// The shell's commands, by name, with their arguments and answers: the
+// wrappers follow from the page table.
+export const commands = shell_command_wrappers(call_command);

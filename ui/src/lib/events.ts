@@ -3,6 +3,7 @@
 
 import { untrack } from 'solid-js';
 import { decode } from '../host/decode';
+import type { ShellEvent } from '../host/page_table';
 import {
   decode_export_progress, decode_file_drop, decode_fs_changed, decode_mcp_status, decode_project_folder, decode_project_info, decode_show_path,
 } from '../host/types';
@@ -15,7 +16,7 @@ import { show_in_files_panel } from '../tree/show';
 import { last_segment } from './paths';
 import { load_core } from './core';
 
-export function event_handlers(app: App, sync: SettingsSync): Record<string, (payload: unknown) => void> {
+export function event_handlers(app: App, sync: SettingsSync): Record<ShellEvent, (payload: unknown) => void> {
   // The views that follow file changes each ask the shell again when
   // app.file_changes moves, so it moves with the batched refresh: changes
   // that come while a refresh runs are handed on together, their paths

@@ -1,5 +1,6 @@
 import { createEffect, createRoot, on } from 'solid-js';
 import { afterEach, describe, expect, test, vi } from 'vitest';
+import { page_events, shell_event_names } from '../host/page_table';
 import { Rejection, entry, project, settle, use_mock_host, type MockHost } from '../test/mock_host';
 import { create_settings_sync } from '../settings/settings_sync';
 import { create_app } from '../state/app';
@@ -39,7 +40,7 @@ describe('start', () => {
     expect(host.commands().filter((name) => !name.startsWith('window:')).sort()).toEqual(['agent_setups', 'mcp_status', 'project_current', 'project_list', 'settings']);
     expect(mount.querySelector('[data-testid=welcome]')).not.toBeNull();
     expect(mount.querySelector('.app')?.className).toBe('app chrome-drawn');
-    for (const name of ['settings', 'projects-changed', 'fs-changed', 'project-folder', 'project-opened', 'show-path', 'mcp-status', 'export-progress', 'file-drop'])
+    for (const name of [...shell_event_names, page_events.file_drop])
       expect(host.listeners.has(name), name).toBe(true);
   });
 

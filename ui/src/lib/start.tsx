@@ -7,8 +7,8 @@ import { render } from 'solid-js/web';
 import { install_sound_players } from '../audio/player';
 import { detect_chrome } from '../chrome/chrome';
 import { full_screen_click } from '../full_screen/open';
-import { FILE_DROP_EVENT } from '../host/bridge';
 import { commands, connect_host, host_platform, listen_event, type HostPort } from '../host/mod';
+import { type ShellEvent, page_events, shell_event_names } from '../host/page_table';
 import { install_window_size } from '../resize/window_size';
 import { create_settings_sync } from '../settings/settings_sync';
 import { type App, create_app } from '../state/app';
@@ -30,6 +30,9 @@ export interface Started {
   dispose: () => void;
 }
 
+// The shell's events the page listens to before it asks for the open project.
+const subscribed_first: readonly ShellEvent[] = [page_events.settings, page_events.projects_changed];
+
 /** Starts the front end in `mount` (the body); `port` replaces the injected host (tests, benches). */
 export function start(options: { mount?: HTMLElement; port?: HostPort; views?: RootViews } = {}): Started {
   connect_host(options.port);
@@ -42,7 +45,7 @@ export function start(options: { mount?: HTMLElement; port?: HostPort; views?: R
     const chrome = detect_chrome(navigator.userAgent, host_platform());
     const sync = create_settings_sync(app);
     const handlers = event_handlers(app, sync);
-    listen_event('settings', handlers['settings']!);
+    listen_event(page_events.settings, handlers[page_events.settings]);
     sync.watch();
     void sync.load();
 
@@ -58,13 +61,14 @@ export function start(options: { mount?: HTMLElement; port?: HostPort; views?: R
       void app.load_projects();
       void app.load_agents();
     });
-    listen_event('projects-changed', handlers['projects-changed']!);
+    listen_event(page_events.projects_changed, handlers[page_events.projects_changed]);
     void app.act(commands.project_current(), (info) => (info ? app.project_opened(info) : undefined));
-    for (const name of ['fs-changed', 'project-folder', 'project-opened', 'show-path', 'mcp-status', 'export-progress'])
-      listen_event(name, handlers[name]!);
+    // The rest of the shell's events, once the page has asked for the open project.
+    for (const name of shell_event_names.filter((name) => !subscribed_first.includes(name)))
+      listen_event(name, handlers[name]);
     window.addEventListener('pointermove', (event) => drag_pointer_move(app, event));
     window.addEventListener('pointerup', () => drag_pointer_up(app));
-    listen_event(FILE_DROP_EVENT, (payload) => handle_file_drop(app, payload));
+    listen_event(page_events.file_drop, (payload) => handle_file_drop(app, payload));
     window.addEventListener('click', (event) => full_screen_click(app, event), { capture: true });
     window.addEventListener('click', () => app.menu.set(undefined));
     window.addEventListener('keydown', (event) => handle_key(app, event));

@@ -1,6 +1,7 @@
 // A host for tests: answers commands from a table (through JSON text, as
 // the real bridge does), records every call and delivers events on demand.
-import type { HostPort, WindowCommand } from '../host/bridge';
+import type { HostPort } from '../host/bridge';
+import type { WindowCommand } from '../host/page_table';
 import { connect_host } from '../host/mod';
 
 export type Reply = unknown | ((args: Record<string, unknown>) => unknown);

@@ -2,6 +2,7 @@
 
 #include "capture/take_encoding.h"
 #include "json/json.h"
+#include "page_events.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -153,7 +154,7 @@ GstFlowReturn on_sample(GstAppSink* sink, gpointer data)
         json::Value payload = json::Value::object();
         payload.push("handle", json::Value(mic->handle));
         payload.push("level", json::Value(static_cast<double>(level)));
-        mic->report("capture-level", json::write(payload));
+        mic->report(page_event::capture_level, json::write(payload));
     }
     return GST_FLOW_OK;
 }
@@ -166,7 +167,7 @@ GstBusSyncReply on_bus(GstBus*, GstMessage* message, gpointer data)
     if ((type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) && mic->handle != 0 && !mic->lost.exchange(true)) {
         json::Value payload = json::Value::object();
         payload.push("handle", json::Value(mic->handle));
-        mic->report("capture-lost", json::write(payload));
+        mic->report(page_event::capture_lost, json::write(payload));
     }
     return GST_BUS_PASS;
 }
@@ -358,80 +359,110 @@ NativeCapture::~NativeCapture()
     m_state->mics.clear();
 }
 
-bool NativeCapture::handle(std::string_view command, std::string const& args_json, CommandReply reply)
+namespace {
+
+using CaptureState = std::shared_ptr<NativeCapture::State>;
+
+void capture_list(CaptureState const&, std::string const&, CommandReply reply)
 {
-    auto const state = m_state;
-    if (command == "list") {
-        std::thread([reply = std::move(reply)] {
-            auto sources = audio_sources();
-            std::string const text = devices_json(sources);
-            release_sources(sources);
-            reply(CommandOutcome::answer(text));
-        }).detach();
-        return true;
-    }
-    if (command == "open") {
-        std::thread([state, device = text_argument(args_json, "deviceId"), reply = std::move(reply)] {
-            Opened opened = open_source(device, state->emit);
-            if (!opened.mic)
-                return reply(CommandOutcome::error(opened.refusal));
-            std::uint64_t handle = 0;
-            {
-                std::lock_guard lock(state->mutex);
-                handle = ++state->last_handle;
-                state->mics.emplace(handle, opened.mic);
-            }
-            opened.mic->handle = handle;
-            json::Value answer = json::Value::object();
-            answer.push("deviceId", json::Value(opened.device));
-            answer.push("handle", json::Value(handle));
-            answer.push("label", json::Value(opened.label.empty() ? std::string("Microphone") : opened.label));
-            answer.push("sampleRate", json::Value(static_cast<std::uint64_t>(opened.rate)));
-            reply(CommandOutcome::answer(json::write(answer)));
-        }).detach();
-        return true;
-    }
-    if (command != "start" && command != "stop" && command != "close")
-        return false;
-    auto const handle = handle_of(args_json);
-    auto mic = handle ? state->find(*handle) : nullptr;
-    if (command == "close") {
-        if (mic) {
-            {
-                std::lock_guard lock(state->mutex);
-                state->mics.erase(*handle);
-            }
-            // Stopping a pipeline waits for its threads: not on the main loop.
-            std::thread([mic = std::move(mic)]() mutable { mic.reset(); }).detach();
+    std::thread([reply = std::move(reply)] {
+        auto sources = audio_sources();
+        std::string const text = devices_json(sources);
+        release_sources(sources);
+        reply(CommandOutcome::answer(text));
+    }).detach();
+}
+
+void capture_open(CaptureState const& state, std::string const& args_json, CommandReply reply)
+{
+    std::thread([state, device = text_argument(args_json, "deviceId"), reply = std::move(reply)] {
+        Opened opened = open_source(device, state->emit);
+        if (!opened.mic)
+            return reply(CommandOutcome::error(opened.refusal));
+        std::uint64_t handle = 0;
+        {
+            std::lock_guard lock(state->mutex);
+            handle = ++state->last_handle;
+            state->mics.emplace(handle, opened.mic);
         }
-        reply(CommandOutcome::answer("null"));
-        return true;
+        opened.mic->handle = handle;
+        json::Value answer = json::Value::object();
+        answer.push("deviceId", json::Value(opened.device));
+        answer.push("handle", json::Value(handle));
+        answer.push("label", json::Value(opened.label.empty() ? std::string("Microphone") : opened.label));
+        answer.push("sampleRate", json::Value(static_cast<std::uint64_t>(opened.rate)));
+        reply(CommandOutcome::answer(json::write(answer)));
+    }).detach();
+}
+
+std::shared_ptr<Mic> mic_of(CaptureState const& state, std::string const& args_json)
+{
+    auto const handle = handle_of(args_json);
+    return handle ? state->find(*handle) : nullptr;
+}
+
+void capture_close(CaptureState const& state, std::string const& args_json, CommandReply reply)
+{
+    auto const handle = handle_of(args_json);
+    if (auto mic = handle ? state->find(*handle) : nullptr) {
+        {
+            std::lock_guard lock(state->mutex);
+            state->mics.erase(*handle);
+        }
+        // Stopping a pipeline waits for its threads: not on the main loop.
+        std::thread([mic = std::move(mic)]() mutable { mic.reset(); }).detach();
     }
-    if (!mic) {
-        reply(command == "stop" ? CommandOutcome::answer("null") : CommandOutcome::error(not_on));
-        return true;
-    }
-    if (command == "start") {
-        std::lock_guard lock(mic->mutex);
-        mic->samples.clear();
-        mic->recording = true;
-        reply(CommandOutcome::answer("null"));
-        return true;
-    }
+    reply(CommandOutcome::answer("null"));
+}
+
+void capture_start(CaptureState const& state, std::string const& args_json, CommandReply reply)
+{
+    auto const mic = mic_of(state, args_json);
+    if (!mic)
+        return reply(CommandOutcome::error(not_on));
+    std::lock_guard lock(mic->mutex);
+    mic->samples.clear();
+    mic->recording = true;
+    reply(CommandOutcome::answer("null"));
+}
+
+void capture_stop(CaptureState const& state, std::string const& args_json, CommandReply reply)
+{
+    auto const mic = mic_of(state, args_json);
+    if (!mic)
+        return reply(CommandOutcome::answer("null"));
     std::vector<float> samples;
     {
         std::lock_guard lock(mic->mutex);
         mic->recording = false;
         samples.swap(mic->samples);
     }
-    if (samples.empty()) {
-        reply(CommandOutcome::answer("null"));
-        return true;
-    }
+    if (samples.empty())
+        return reply(CommandOutcome::answer("null"));
     std::thread([mic, samples = std::move(samples), reply = std::move(reply)] {
         reply(CommandOutcome::answer(take_answer_json(encode_take(samples, mic->rate))));
     }).detach();
-    return true;
+}
+
+}
+
+bool NativeCapture::handle(std::string_view command, std::string const& args_json, CommandReply reply)
+{
+    struct CaptureCommand {
+        std::string_view name;
+        void (*body)(CaptureState const&, std::string const&, CommandReply);
+    };
+    static constexpr CaptureCommand commands[] = {
+#define CAPTURE_COMMAND(name) { #name, capture_##name },
+#include "page_table.def"
+    };
+    for (auto const& known : commands) {
+        if (known.name == command) {
+            known.body(m_state, args_json, std::move(reply));
+            return true;
+        }
+    }
+    return false;
 }
 
 }

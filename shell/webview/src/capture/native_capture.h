@@ -2,9 +2,9 @@
 
 // The window's own microphone capture with GStreamer, for where the web
 // view's media devices deliver a real source's samples late or with gaps.
-// The page reaches it through the "capture:" commands (open, list, start,
-// stop, close) and hears its levels and a lost device as events; takes come
-// back encoded exactly as the page's own capture encodes them.
+// The page reaches it through the "capture:" commands (the CAPTURE_COMMAND
+// rows of page_table.def) and hears its levels and a lost device as events;
+// takes come back encoded exactly as the page's own capture encodes them.
 
 #include "window/command_handler.h"
 

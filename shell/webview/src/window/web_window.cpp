@@ -6,6 +6,7 @@
 #include "json/json.h"
 #include "media/asset_scope.h"
 #include "media/media_server.h"
+#include "page_events.h"
 #include "window/app_context.h"
 #include "window/bridge_scripts.h"
 #include "window/main_thread_queue.h"
@@ -112,32 +113,56 @@ struct WebWindow::State : std::enable_shared_from_this<State> {
         webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr, nullptr, nullptr);
     }
 
-    std::optional<CommandOutcome> window_command(std::string_view command)
+    // The window's own commands, one body per WINDOW_COMMAND row.
+    CommandOutcome window_minimize()
+    {
+        gtk_window_iconify(GTK_WINDOW(window));
+        return CommandOutcome::answer("null");
+    }
+
+    CommandOutcome window_toggle_maximize()
     {
         GtkWindow* const gtk_window = GTK_WINDOW(window);
-        if (command == "minimize") {
-            gtk_window_iconify(gtk_window);
-            return CommandOutcome::answer("null");
-        }
-        if (command == "toggle_maximize") {
-            if (gtk_window_is_maximized(gtk_window))
-                gtk_window_unmaximize(gtk_window);
-            else
-                gtk_window_maximize(gtk_window);
-            return CommandOutcome::answer("null");
-        }
-        if (command == "close") {
-            gtk_window_close(gtk_window);
-            return CommandOutcome::answer("null");
-        }
-        if (command == "is_maximized")
-            return CommandOutcome::answer(gtk_window_is_maximized(gtk_window) ? "true" : "false");
-        if (command == "start_dragging") {
-            // The press that led here is still held; a drag asked for after
-            // its release moves nothing.
-            if (pressed)
-                gtk_window_begin_move_drag(gtk_window, static_cast<gint>(pressed->button), pressed->root_x, pressed->root_y, pressed->time);
-            return CommandOutcome::answer("null");
+        if (gtk_window_is_maximized(gtk_window))
+            gtk_window_unmaximize(gtk_window);
+        else
+            gtk_window_maximize(gtk_window);
+        return CommandOutcome::answer("null");
+    }
+
+    CommandOutcome window_close()
+    {
+        gtk_window_close(GTK_WINDOW(window));
+        return CommandOutcome::answer("null");
+    }
+
+    CommandOutcome window_is_maximized()
+    {
+        return CommandOutcome::answer(gtk_window_is_maximized(GTK_WINDOW(window)) ? "true" : "false");
+    }
+
+    CommandOutcome window_start_dragging()
+    {
+        // The press that led here is still held; a drag asked for after
+        // its release moves nothing.
+        if (pressed)
+            gtk_window_begin_move_drag(GTK_WINDOW(window), static_cast<gint>(pressed->button), pressed->root_x, pressed->root_y, pressed->time);
+        return CommandOutcome::answer("null");
+    }
+
+    std::optional<CommandOutcome> window_command(std::string_view command)
+    {
+        struct WindowCommand {
+            std::string_view name;
+            CommandOutcome (State::*body)();
+        };
+        static constexpr WindowCommand commands[] = {
+#define WINDOW_COMMAND(name) { #name, &State::window_##name },
+#include "page_table.def"
+        };
+        for (auto const& known : commands) {
+            if (known.name == command)
+                return (this->*known.body)();
         }
         return std::nullopt;
     }
@@ -361,7 +386,7 @@ struct WebWindow::State : std::enable_shared_from_this<State> {
         json::Value payload = json::Value::object();
         payload.push("paths", std::move(paths));
         payload.push("position", std::move(position));
-        deliver(event_script("file-drop", json::write(payload)));
+        deliver(event_script(page_event::file_drop, json::write(payload)));
     }
 };
 
