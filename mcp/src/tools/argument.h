@@ -10,13 +10,13 @@
 #include "tools/arguments.h"
 #include "tools/schema.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tarnwick::mcp {
 
@@ -166,14 +166,10 @@ json::Value properties_of()
 template<auto const&... declared>
 json::Value schema_of()
 {
-    std::string_view const names[] = { declared.name..., {} };
-    bool const required[] = { declared.required..., false };
-    std::vector<std::string_view> required_names;
-    for (std::size_t i = 0; i < sizeof...(declared); ++i) {
-        if (required[i])
-            required_names.push_back(names[i]);
-    }
-    return object_schema(properties_of<declared...>(), required_names);
+    std::array<std::string_view, sizeof...(declared)> required_names {};
+    std::size_t count = 0;
+    ((declared.required ? void(required_names[count++] = declared.name) : void()), ...);
+    return object_schema(properties_of<declared...>(), std::span<std::string_view const>(required_names.data(), count));
 }
 
 }
