@@ -77,11 +77,17 @@ std::optional<std::uint64_t> read_optional_index(json::Value const& arguments)
 
 Expected<std::uint64_t, ToolError> required_index(json::Value const& arguments, IndexRefusal refusal)
 {
-    if (auto index = read_optional_index(arguments))
-        return *index;
+    return required_whole_number(arguments, "index", refusal);
+}
+
+Expected<std::uint64_t, ToolError> required_whole_number(json::Value const& arguments, std::string_view key, IndexRefusal refusal)
+{
+    if (auto number = optional_whole_number(arguments, key))
+        return *number;
+    auto const named = "\"" + std::string(key) + "\" is required";
     if (refusal == IndexRefusal::Required)
-        return ToolError { "\"index\" is required" };
-    return ToolError { "\"index\" is required and must be a whole number" };
+        return ToolError { named };
+    return ToolError { named + " and must be a whole number" };
 }
 
 std::optional<double> read_optional_number(json::Value const& arguments, std::string_view key)
@@ -90,6 +96,14 @@ std::optional<double> read_optional_number(json::Value const& arguments, std::st
     if (!value || !value->is_number())
         return std::nullopt;
     return value->as_number().to_double();
+}
+
+std::optional<bool> optional_bool_argument(json::Value const& arguments, std::string_view key)
+{
+    auto const* value = arguments.find(key);
+    if (!value || !value->is_bool())
+        return std::nullopt;
+    return value->as_bool();
 }
 
 bool read_optional_bool(json::Value const& arguments, std::string_view key)

@@ -60,10 +60,16 @@ enum class IndexRefusal {
     Required,
 };
 [[nodiscard]] Expected<std::uint64_t, ToolError> required_index(json::Value const& arguments, IndexRefusal refusal);
+// The same for any member; the texts name `key`.
+[[nodiscard]] Expected<std::uint64_t, ToolError> required_whole_number(json::Value const& arguments, std::string_view key, IndexRefusal refusal);
 
 // Any JSON number as a 64-bit float (whole numbers converted); not given
 // for every other type, never an error.
 [[nodiscard]] std::optional<double> read_optional_number(json::Value const& arguments, std::string_view key);
+
+// JSON true or false as given; any other value (or none) is not given,
+// never an error.
+[[nodiscard]] std::optional<bool> optional_bool_argument(json::Value const& arguments, std::string_view key);
 
 // True only for the JSON value true.
 [[nodiscard]] bool read_optional_bool(json::Value const& arguments, std::string_view key);

@@ -5,8 +5,6 @@
 #include "tools/tool_groups.h"
 #include "tools/tool_result.h"
 
-#include <algorithm>
-#include <cassert>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,17 +15,15 @@ namespace {
 
 constexpr std::string_view no_project_open = "no project is open in Tarnwick Ossel. Call open_project with the project's folder, or create_project for a new one.";
 
+// The tables in this order, each row in its own order, are the catalogue.
 std::vector<ToolEntry const*> gather()
 {
     std::vector<ToolEntry const*> entries;
-    for (auto group : { project_tools(), settings_tools(), file_tools(), timeline_tools(), part_tools(),
-             history_tools(), recording_tools(), show_tools() }) {
+    for (auto group : { project_tools(), settings_tools(), file_tools(), timeline_tools(), part_tools(), search_tools(),
+             history_tools(), recording_tools(), show_tools(), update_tools() }) {
         for (auto const& entry : group)
             entries.push_back(&entry);
     }
-    std::sort(entries.begin(), entries.end(), [](auto const* a, auto const* b) { return a->row < b->row; });
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        assert(entries[i]->row == static_cast<int>(i + 1) && "catalogue rows run from 1 without gaps or repeats");
     return entries;
 }
 
@@ -86,7 +82,7 @@ json::Array list_tools()
     json::Array list;
     list.reserve(tool_table().size());
     for (auto const* entry : tool_table())
-        list.push_back(tool_definition(entry->name, entry->title, entry->description, entry->input_schema(), entry->read_only));
+        list.push_back(tool_definition(*entry));
     return list;
 }
 

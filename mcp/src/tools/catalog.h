@@ -15,7 +15,7 @@
 
 namespace tarnwick::mcp {
 
-// Every tool, in catalogue order (rows 1 to 45).
+// Every tool, in catalogue order.
 [[nodiscard]] std::span<ToolEntry const* const> tool_table();
 
 // The tool with exactly this name (letter case counts, nothing trimmed).

@@ -5,7 +5,7 @@
 #include "export/export_with_ffmpeg.h"
 #include "history/timeline_history.h"
 #include "project/project.h"
-#include "tools/schema.h"
+#include "tools/shared_arguments.h"
 #include "tools/timeline_answers.h"
 #include "tools/timeline_steps.h"
 #include "tools/tool_groups.h"
@@ -48,21 +48,16 @@ ToolOutcome export_timeline(ToolCall const& call)
     return answer;
 }
 
-json::Value timeline_only()
-{
-    return object_schema(properties({ { "timeline", timeline_property() } }), { "timeline" });
-}
-
 constexpr ToolEntry entries[] = {
-    { 33, "undo_timeline", "Undo timeline change",
+    { "undo_timeline", "Undo timeline change",
         "Take back the last change to a timeline, whoever made it (you or the user in the app). Answers the timeline as it is now. The app remembers 100 steps per timeline while it is open.",
-        timeline_only, ReadOnly::No, Gate::OpenProject, step_timeline },
-    { 34, "redo_timeline", "Redo timeline change",
+        schema_of<timeline_path>, ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, step_timeline },
+    { "redo_timeline", "Redo timeline change",
         "Put back the change undo_timeline last took back. A new change ends the redo.",
-        timeline_only, ReadOnly::No, Gate::OpenProject, step_timeline },
-    { 35, "export_timeline", "Export timeline",
+        schema_of<timeline_path>, ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, step_timeline },
+    { "export_timeline", "Export timeline",
         "Render the timeline's selected options to an MP4 (1920x1080, 30 fps): each scene's picture or video in turn, black where it has none, with its voice, music and sound mixed from where it starts, and a shown video's own sound as the app plays it. Needs ffmpeg on the user's machine. Saved in an Exports folder beside the timeline, numbered if the name is taken; answers its project path. Takes about as long as the video plays, or less.",
-        timeline_only, ReadOnly::No, Gate::OpenProject, export_timeline },
+        schema_of<timeline_path>, ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, export_timeline },
 };
 
 }

@@ -7,9 +7,8 @@
 #include "history/timeline_file.h"
 #include "paths/paths.h"
 #include "project/project.h"
-#include "tools/arguments.h"
+#include "tools/object_arguments.h"
 #include "tools/scene_objects.h"
-#include "tools/schema.h"
 #include "tools/timeline_answers.h"
 #include "tools/timeline_steps.h"
 #include "tools/tool_groups.h"
@@ -32,14 +31,13 @@ bool has_part(Timeline const& timeline, std::string_view part_id)
     return false;
 }
 
-// JSON true or false; anything else leaves the value as it is.
-std::optional<bool> optional_flag(json::Value const& arguments, std::string_view key)
-{
-    auto const* value = arguments.find(key);
-    if (!value || !value->is_bool())
-        return std::nullopt;
-    return value->as_bool();
-}
+// The arguments, each declared once for the schema and the reading (the
+// option object's members in object_arguments.h).
+constexpr Whole<> part_index { "index", "Its place among the scene's parts, 0 for first." };
+constexpr List<> first_options { "options", "Media options to add straight away.", option_object };
+constexpr Text<> new_name { "name", part_name.description };
+constexpr Text<> new_label { "label", "A short name the user sees." };
+constexpr Flag select { "select", "Select it now. Default false: leave the choice to the user." };
 
 struct AddedOption {
     TimelineEdit edit;
@@ -57,14 +55,14 @@ Expected<AddedOption, ToolError> add_option_to_part(ToolCall const& call, std::s
         return tool_error(timeline.error());
     if (!has_part(timeline.value(), part_id))
         return ToolError { "there is no part \"" + part_id + "\" in this timeline" };
-    auto source = required_text_argument(option, "source");
-    if (!source.ok())
-        return source.error();
-    auto imported = import_media_source(call.gated_project(), source.value(), media_path(folder, part_id), std::nullopt);
+    auto from = source.read(option);
+    if (!from.ok())
+        return from.error();
+    auto imported = import_media_source(call.gated_project(), from.value(), media_path(folder, part_id), std::nullopt);
     if (!imported.ok())
         return tool_error(imported.error());
-    NewOption added { imported.value().path, optional_string_argument(option, "label"),
-        optional_string_argument(option, "prompt"), optional_string_argument(option, "model") };
+    NewOption added { imported.value().path, option_label.read_owned(option), option_prompt.read_owned(option),
+        option_model.read_owned(option) };
     auto edit = edit_and_notify(call, folder, TimelineOp { TimelineOp::AddOption { part_id, std::move(added), select } });
     if (!edit.ok())
         return edit.error();
@@ -90,14 +88,14 @@ ToolOutcome add_part(ToolCall const& call)
     auto options = read_options_argument(call.arguments);
     if (!options.ok())
         return options.error();
-    auto scene_id = required_text_argument(call.arguments, "scene_id");
-    if (!scene_id.ok())
-        return scene_id.error();
+    auto scene = scene_id.read(call.arguments);
+    if (!scene.ok())
+        return scene.error();
     auto name = read_part_name(call.arguments);
     if (!name.ok())
         return name.error();
-    TimelineOp::AddPart add { std::string(scene_id.value()), std::move(name).value(), read_optional_index(call.arguments),
-        read_optional_bool(call.arguments, "continues") };
+    TimelineOp::AddPart add { std::string(scene.value()), std::move(name).value(), part_index.read(call.arguments),
+        part_continues.read(call.arguments) };
     auto edit = edit_and_notify(call, folder.value(), TimelineOp { std::move(add) });
     if (!edit.ok())
         return edit.error();
@@ -119,33 +117,33 @@ ToolOutcome add_part(ToolCall const& call)
 // A new place is a second edit with its own undo step, after the fields.
 ToolOutcome update_part(ToolCall const& call)
 {
-    auto part = timeline_item_arguments(call, "part_id");
+    auto part = timeline_item_arguments(call, part_id);
     if (!part.ok())
         return part.error();
-    auto const& [folder, part_id] = part.value();
+    auto const& [folder, id] = part.value();
     TimelineOp::UpdatePart update;
-    update.part_id = part_id;
-    update.continues = optional_flag(call.arguments, "continues");
-    update.name = optional_string_argument(call.arguments, "name");
-    update.trim_start = read_optional_number(call.arguments, "trim_start");
+    update.part_id = id;
+    update.continues = part_continues.read_given(call.arguments);
+    update.name = new_name.read_owned(call.arguments);
+    update.trim_start = part_trim_start.read(call.arguments);
     auto edit = edit_and_notify(call, folder, TimelineOp { std::move(update) });
     if (!edit.ok())
         return edit.error();
-    if (auto index = read_optional_index(call.arguments)) {
-        edit = edit_and_notify(call, folder, TimelineOp { TimelineOp::MovePart { part_id, *index } });
+    if (auto index = part_index.read(call.arguments)) {
+        edit = edit_and_notify(call, folder, TimelineOp { TimelineOp::MovePart { id, *index } });
         if (!edit.ok())
             return edit.error();
     }
-    return part_only(edit.value().timeline, part_id);
+    return part_only(edit.value().timeline, id);
 }
 
 ToolOutcome remove_part(ToolCall const& call)
 {
-    auto part = timeline_item_arguments(call, "part_id");
+    auto part = timeline_item_arguments(call, part_id);
     if (!part.ok())
         return part.error();
-    auto& [folder, part_id] = part.value();
-    auto edit = edit_and_notify(call, folder, TimelineOp { TimelineOp::RemovePart { std::move(part_id) } });
+    auto& [folder, id] = part.value();
+    auto edit = edit_and_notify(call, folder, TimelineOp { TimelineOp::RemovePart { std::move(id) } });
     if (!edit.ok())
         return edit.error();
     return removed_answer();
@@ -154,17 +152,16 @@ ToolOutcome remove_part(ToolCall const& call)
 // The tool's own arguments are the option object.
 ToolOutcome add_media_option(ToolCall const& call)
 {
-    auto part = timeline_item_arguments(call, "part_id");
+    auto part = timeline_item_arguments(call, part_id);
     if (!part.ok())
         return part.error();
-    auto const& [folder, part_id] = part.value();
-    bool const select = read_optional_bool(call.arguments, "select");
-    auto added = add_option_to_part(call, folder, part_id, call.arguments, select);
+    auto const& [folder, id] = part.value();
+    auto added = add_option_to_part(call, folder, id, call.arguments, select.read(call.arguments));
     if (!added.ok())
         return added.error();
     auto answer = json::Value::object();
     answer.push("optionId", json::Value(added.value().edit.applied.id));
-    answer.push("part", part_answer(added.value().edit.timeline, part_id));
+    answer.push("part", part_answer(added.value().edit.timeline, id));
     answer.push("path", json::Value(added.value().path));
     return answer;
 }
@@ -172,108 +169,46 @@ ToolOutcome add_media_option(ToolCall const& call)
 // select_media_option and remove_media_option differ only in the edit.
 ToolOutcome change_media_option(ToolCall const& call)
 {
-    auto part = timeline_item_arguments(call, "part_id");
+    auto part = timeline_item_arguments(call, part_id);
     if (!part.ok())
         return part.error();
-    auto const& [folder, part_id] = part.value();
-    auto option_id = required_text_argument(call.arguments, "option_id");
-    if (!option_id.ok())
-        return option_id.error();
-    std::string option(option_id.value());
+    auto const& [folder, id] = part.value();
+    auto chosen = option_id.read(call.arguments);
+    if (!chosen.ok())
+        return chosen.error();
+    std::string option(chosen.value());
     TimelineOp op = call.name == "select_media_option"
-        ? TimelineOp { TimelineOp::SelectOption { part_id, std::move(option) } }
-        : TimelineOp { TimelineOp::RemoveOption { part_id, std::move(option) } };
+        ? TimelineOp { TimelineOp::SelectOption { id, std::move(option) } }
+        : TimelineOp { TimelineOp::RemoveOption { id, std::move(option) } };
     auto edit = edit_and_notify(call, folder, std::move(op));
     if (!edit.ok())
         return edit.error();
-    return part_only(edit.value().timeline, part_id);
-}
-
-json::Value continues_property()
-{
-    return boolean_property("Keep the audio of the previous scene's part with the same name playing instead of starting one. Give a continuing part no options. Default false.");
-}
-
-json::Value part_index_property()
-{
-    return integer_property(0, "Its place among the scene's parts, 0 for first.");
-}
-
-json::Value part_name_property()
-{
-    return string_property("What the part is, shown to the user as its heading, e.g. \"Visuals\", \"Narration\", \"Characters\". Use the same name across scenes for the same kind of thing.");
-}
-
-json::Value option_schema()
-{
-    return object_schema(properties({
-                             { "option_id", option_id_property() },
-                             { "part_id", part_id_property() },
-                             { "timeline", timeline_property() },
-                         }),
-        { "timeline", "part_id", "option_id" });
+    return part_only(edit.value().timeline, id);
 }
 
 constexpr ToolEntry entries[] = {
-    { 26, "add_part", "Add part",
+    { "add_part", "Add part",
         "Add a part to a scene, optionally with its first media options. Without index it goes last.",
-        [] {
-            return object_schema(properties({
-                                     { "continues", continues_property() },
-                                     { "index", part_index_property() },
-                                     { "name", part_name_property() },
-                                     { "options", array_property(option_object(), "Media options to add straight away.") },
-                                     { "scene_id", scene_id_property() },
-                                     { "timeline", timeline_property() },
-                                 }),
-                { "timeline", "scene_id", "name" });
-        },
-        ReadOnly::No, Gate::OpenProject, add_part },
-    { 27, "update_part", "Update part",
+        schema_of<timeline_path, scene_id, part_name, part_continues, part_index, first_options>,
+        ReadOnly::No, Destructive::No, OpenWorld::Yes, Gate::OpenProject, add_part },
+    { "update_part", "Update part",
         "Change a part's name, where its media starts playing, whether it continues the scene before, or its place in the scene.",
-        [] {
-            return object_schema(properties({
-                                     { "continues", continues_property() },
-                                     { "index", part_index_property() },
-                                     { "name", part_name_property() },
-                                     { "part_id", part_id_property() },
-                                     { "timeline", timeline_property() },
-                                     { "trim_start", number_property(json::Number::from_unsigned(0), "Seconds into the selected media where the scene starts playing it.") },
-                                 }),
-                { "timeline", "part_id" });
-        },
-        ReadOnly::No, Gate::OpenProject, update_part },
-    { 28, "remove_part", "Remove part",
+        schema_of<timeline_path, part_id, part_continues, part_index, new_name, part_trim_start>,
+        ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, update_part },
+    { "remove_part", "Remove part",
         "Take a part off its scene. Its media files stay in the project.",
-        [] {
-            return object_schema(properties({
-                                     { "part_id", part_id_property() },
-                                     { "timeline", timeline_property() },
-                                 }),
-                { "timeline", "part_id" });
-        },
-        ReadOnly::No, Gate::OpenProject, remove_part },
-    { 29, "add_media_option", "Add media option",
+        schema_of<timeline_path, part_id>,
+        ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, remove_part },
+    { "add_media_option", "Add media option",
         "Add one candidate to a part. Files outside the project are copied into the timeline's media folder. The first option a part gets is selected.",
-        [] {
-            return object_schema(properties({
-                                     { "label", string_property("A short name the user sees.") },
-                                     { "model", string_property("The model or tool that made it.") },
-                                     { "part_id", part_id_property() },
-                                     { "prompt", string_property("The prompt it was generated from.") },
-                                     { "select", boolean_property("Select it now. Default false: leave the choice to the user.") },
-                                     { "source", source_property() },
-                                     { "timeline", timeline_property() },
-                                 }),
-                { "timeline", "part_id", "source" });
-        },
-        ReadOnly::No, Gate::OpenProject, add_media_option },
-    { 30, "select_media_option", "Select media option",
+        schema_of<timeline_path, part_id, source, new_label, option_model, option_prompt, select>,
+        ReadOnly::No, Destructive::No, OpenWorld::Yes, Gate::OpenProject, add_media_option },
+    { "select_media_option", "Select media option",
         "Choose which option a part plays. Normally the user does this in the app.",
-        option_schema, ReadOnly::No, Gate::OpenProject, change_media_option },
-    { 31, "remove_media_option", "Remove media option",
+        schema_of<timeline_path, part_id, option_id>, ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, change_media_option },
+    { "remove_media_option", "Remove media option",
         "Take an option off a part. Its file stays in the project.",
-        option_schema, ReadOnly::No, Gate::OpenProject, change_media_option },
+        schema_of<timeline_path, part_id, option_id>, ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, change_media_option },
 };
 
 }

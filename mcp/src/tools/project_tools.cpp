@@ -14,7 +14,7 @@
 #include "services/project_scan.h"
 #include "services/project_setup.h"
 #include "services/project_summary.h"
-#include "tools/arguments.h"
+#include "tools/argument.h"
 #include "tools/schema.h"
 #include "tools/tool_answers.h"
 #include "tools/tool_groups.h"
@@ -35,6 +35,20 @@ json::Value path_list(Result<std::vector<Entry>> const& entries)
         paths.push(json::Value(entry.path));
     return paths;
 }
+
+// The arguments, each declared once for the schema and the reading.
+constexpr Text<Need::Required> folder_path { "path", "Absolute path of the folder." };
+constexpr Text<> group { "group", "The group the app lists it under, e.g. \"History videos\"." };
+constexpr std::string_view project_kinds[] = { "history", "ambient" };
+constexpr Choice kind { "kind", "Start from that kind's pages. Leave out for the plain Video and Script pages.", project_kinds };
+constexpr Text<> title { "title", "The project's name in the app, e.g. \"The fall of Rome\". Default: the folder's name." };
+constexpr Text<> new_group { "group", "Projects with the same group are listed together, e.g. \"Ambient soundscapes\"." };
+constexpr List<> pages { "pages", "Page file names in tarnwick/, in the order to list them, e.g. [\"Video.md\", \"Script.md\"]. Pages left out follow by name.", [] { return string_property(); } };
+constexpr Text<> new_title { "title" };
+constexpr TrueOrFalse done { "done" };
+constexpr Text<> project_path { "path", "Absolute path of a project the app lists. Default: the open project." };
+constexpr TrueOrFalse pinned { "pinned" };
+constexpr Flag create { "create", "Create the folder if it does not exist. Default false." };
 
 ToolOutcome get_project(ToolCall const& call)
 {
@@ -78,7 +92,7 @@ ToolOutcome list_projects(ToolCall const& call)
 
 ToolOutcome create_project(ToolCall const& call)
 {
-    auto path = required_text_argument(call.arguments, "path");
+    auto path = folder_path.read(call.arguments);
     if (!path.ok())
         return path.error();
     auto project = call.bridge.open_folder(std::string(path.value()), CreateFolder::Yes);
@@ -87,15 +101,13 @@ ToolOutcome create_project(ToolCall const& call)
     auto& state = project.value().state();
     bool const was_set_up = has_data_files(state);
 
-    std::optional<ProjectKind> kind;
-    if (auto kind_text = optional_text_argument(call.arguments, "kind")) {
-        kind = parse_project_kind(*kind_text);
-        if (!kind)
+    std::optional<ProjectKind> project_kind;
+    if (auto kind_text = kind.read(call.arguments)) {
+        project_kind = parse_project_kind(*kind_text);
+        if (!project_kind)
             return ToolError { "kind is \"history\" or \"ambient\", not \"" + std::string(*kind_text) + "\"" };
     }
-    auto const title = optional_text_argument(call.arguments, "title");
-    auto const group = optional_text_argument(call.arguments, "group");
-    auto pages = set_up_project(state, title, group, kind);
+    auto pages = set_up_project(state, title.read(call.arguments), group.read(call.arguments), project_kind);
     if (!pages.ok())
         return tool_error(pages.error());
     // New pages are the agent's starting point, not changes for the user
@@ -112,20 +124,18 @@ ToolOutcome create_project(ToolCall const& call)
 
 ToolOutcome set_project(ToolCall const& call)
 {
-    std::optional<std::vector<std::string>> pages;
-    if (auto const* given = call.arguments.find("pages")) {
+    std::optional<std::vector<std::string>> order;
+    if (auto const* given = pages.read(call.arguments)) {
         if (!given->is_array())
             return ToolError { "\"pages\" must be a list of names" };
-        pages.emplace();
+        order.emplace();
         for (auto const& name : given->as_array()) {
             if (!name.is_string())
                 return ToolError { "each of \"pages\" must be a file name" };
-            pages->push_back(name.as_string());
+            order->push_back(name.as_string());
         }
     }
-    auto const title = optional_text_argument(call.arguments, "title");
-    auto const group = optional_text_argument(call.arguments, "group");
-    auto manifest = set_manifest(call.state(), title, group, std::move(pages));
+    auto manifest = set_manifest(call.state(), new_title.read(call.arguments), new_group.read(call.arguments), std::move(order));
     if (!manifest.ok())
         return tool_error(manifest.error());
     call.bridge.notify_files_changed({ manifest_path() });
@@ -146,7 +156,7 @@ std::string root_text(std::string_view path)
 ToolOutcome mark_project(ToolCall const& call)
 {
     std::string root;
-    if (auto path = optional_text_argument(call.arguments, "path")) {
+    if (auto path = project_path.read(call.arguments)) {
         root = root_text(*path);
     } else {
         auto open = call.bridge.current_project();
@@ -154,15 +164,15 @@ ToolOutcome mark_project(ToolCall const& call)
             return ToolError { "no project is open: pass the project's path" };
         root = project_summary(*open).root;
     }
-    auto pinned = read_true_or_false(call.arguments, "pinned");
-    if (!pinned.ok())
-        return pinned.error();
-    auto done = read_true_or_false(call.arguments, "done");
-    if (!done.ok())
-        return done.error();
-    if (!pinned.value() && !done.value())
+    auto pin = pinned.read(call.arguments);
+    if (!pin.ok())
+        return pin.error();
+    auto finished = done.read(call.arguments);
+    if (!finished.ok())
+        return finished.error();
+    if (!pin.value() && !finished.value())
         return ToolError { "say pinned, done or both" };
-    auto marked = call.bridge.set_project_marks(root, pinned.value(), done.value());
+    auto marked = call.bridge.set_project_marks(root, pin.value(), finished.value());
     if (!marked.ok())
         return tool_error(marked.error());
 
@@ -189,11 +199,10 @@ ToolOutcome list_pages(ToolCall const& call)
 
 ToolOutcome open_project(ToolCall const& call)
 {
-    auto path = required_text_argument(call.arguments, "path");
+    auto path = folder_path.read(call.arguments);
     if (!path.ok())
         return path.error();
-    auto const create = read_optional_bool(call.arguments, "create") ? CreateFolder::Yes : CreateFolder::No;
-    auto project = call.bridge.open_folder(std::string(path.value()), create);
+    auto project = call.bridge.open_folder(std::string(path.value()), create.read(call.arguments) ? CreateFolder::Yes : CreateFolder::No);
     if (!project.ok())
         return tool_error(project.error());
     auto const summary = project_summary(project.value());
@@ -205,59 +214,27 @@ ToolOutcome open_project(ToolCall const& call)
 }
 
 constexpr ToolEntry entries[] = {
-    { 1, "get_project", "Get project",
+    { "get_project", "Get project",
         "The project folder open in the app (name, absolute root, title, group), its pages and its timelines. Call this first.",
-        no_arguments, ReadOnly::Yes, Gate::None, get_project },
-    { 2, "list_projects", "List projects",
+        no_arguments, ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::None, get_project },
+    { "list_projects", "List projects",
         "Every project the app lists, pinned ones first, then the most recently changed (as the app lists them, ungrouped): its folder, title, group, whether it has its tarnwick/ folder, whether a page changed since the user last looked, whether it is pinned or done, when its pages last changed (activity, milliseconds since 1970), and which one is open.",
-        no_arguments, ReadOnly::Yes, Gate::None, list_projects },
-    { 3, "create_project", "Create project",
+        no_arguments, ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::None, list_projects },
+    { "create_project", "Create project",
         "Set a folder up as a project and open it in the app: tarnwick/ with project.json, a Video page over the project's timeline (an existing one, or a new one at media/Video) and a Script page if it has no notes yet. With a kind, it starts from that kind's pages instead: \"history\" gives Overview, Video, Script and Packaging; \"ambient\" gives Overview, Video (repeat on, for a loop) and Packaging. A folder that is set up already keeps its pages and takes the title and group. The folder is created if missing.",
-        [] {
-            return object_schema(properties({
-                                     { "group", string_property("The group the app lists it under, e.g. \"History videos\".") },
-                                     { "kind", enum_property({ "history", "ambient" }, "Start from that kind's pages. Leave out for the plain Video and Script pages.") },
-                                     { "path", string_property("Absolute path of the folder.") },
-                                     { "title", string_property("The project's name in the app, e.g. \"The fall of Rome\". Default: the folder's name.") },
-                                 }),
-                { "path" });
-        },
-        ReadOnly::No, Gate::None, create_project },
-    { 4, "set_project", "Set project",
+        schema_of<folder_path, group, kind, title>, ReadOnly::No, Destructive::No, OpenWorld::No, Gate::None, create_project },
+    { "set_project", "Set project",
         "Change the open project's title, its group, or the order of its pages, in tarnwick/project.json. Leave out what stays; an empty title or group clears it.",
-        [] {
-            return object_schema(properties({
-                                     { "group", string_property("Projects with the same group are listed together, e.g. \"Ambient soundscapes\".") },
-                                     { "pages", array_property(string_property(), "Page file names in tarnwick/, in the order to list them, e.g. [\"Video.md\", \"Script.md\"]. Pages left out follow by name.") },
-                                     { "title", string_property() },
-                                 }),
-                {});
-        },
-        ReadOnly::No, Gate::OpenProject, set_project },
-    { 5, "mark_project", "Mark project",
+        schema_of<new_group, pages, new_title>, ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, set_project },
+    { "mark_project", "Mark project",
         "Pin a project to the top of the user's project list, or mark it done (it stays listed, greyed out), in its tarnwick/project.json. Neither moves it among the others. Leave out a mark to keep it as it is. A project is pinned or done, never both: marking it done unpins it, and pinning it marks it not done, so asking for both at once is refused. Mark a project done once it is finished; pin or unpin only when the user asks.",
-        [] {
-            return object_schema(properties({
-                                     { "done", boolean_property() },
-                                     { "path", string_property("Absolute path of a project the app lists. Default: the open project.") },
-                                     { "pinned", boolean_property() },
-                                 }),
-                {});
-        },
-        ReadOnly::No, Gate::None, mark_project },
-    { 6, "list_pages", "List pages",
+        schema_of<done, project_path, pinned>, ReadOnly::No, Destructive::No, OpenWorld::No, Gate::None, mark_project },
+    { "list_pages", "List pages",
         "The open project's pages in order, each with its path, title and whether it changed since the user last looked at it. A project without tarnwick/ lists its timelines, recordings and Markdown files instead.",
-        no_arguments, ReadOnly::Yes, Gate::OpenProject, list_pages },
-    { 7, "open_project", "Open project",
+        no_arguments, ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::OpenProject, list_pages },
+    { "open_project", "Open project",
         "Open a folder in the app as the project, replacing the one open now. Use only when the user asks for a different project.",
-        [] {
-            return object_schema(properties({
-                                     { "create", boolean_property("Create the folder if it does not exist. Default false.") },
-                                     { "path", string_property("Absolute path of the folder.") },
-                                 }),
-                { "path" });
-        },
-        ReadOnly::No, Gate::None, open_project },
+        schema_of<folder_path, create>, ReadOnly::No, Destructive::No, OpenWorld::No, Gate::None, open_project },
 };
 
 }

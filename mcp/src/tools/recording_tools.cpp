@@ -12,8 +12,7 @@
 #include "recording/recording_changes.h"
 #include "recording/recording_store.h"
 #include "store/store_names.h"
-#include "tools/arguments.h"
-#include "tools/schema.h"
+#include "tools/object_arguments.h"
 #include "tools/tool_groups.h"
 #include "util/white_space.h"
 #include "util/utf8.h"
@@ -28,10 +27,20 @@ namespace tarnwick::mcp {
 
 namespace {
 
-json::Value lines_property()
-{
-    return array_property(line_object(), "The lines to read, in order.");
-}
+// The arguments, each declared once for the schema and the reading (the
+// line object's members in object_arguments.h).
+constexpr Path<> parent_folder { "folder", "Folder to create it in (made if missing); empty for the root." };
+constexpr std::string_view lines_text = "The lines to read, in order.";
+constexpr List<> first_lines { "lines", lines_text, line_object };
+constexpr List<Need::Required> lines { "lines", lines_text, line_object };
+constexpr Path<Need::Required> recording_name { "name", "The recording's name, e.g. \"Narration\"." };
+constexpr Whole<> first_index { "index", "Where the first goes, 0 for first. Default: the end." };
+constexpr Text<> new_direction { "direction" };
+constexpr Text<> new_text { "text" };
+constexpr Text<> new_title { "title" };
+constexpr Whole<Need::Required> new_index { "index", "Its new place, 0 for first.", 0, {}, IndexRefusal::Required };
+constexpr Flag kept { "kept", "Default true." };
+constexpr Text<Need::Required> take_id { "take_id", "A take id from get_recording, e.g. \"take-4\"." };
 
 json::Value optional_text(std::optional<std::string> const& text)
 {
@@ -86,13 +95,6 @@ json::Value recording_answer(Project const& project, std::string_view folder, Re
     return answer;
 }
 
-std::optional<std::string> optional_owned_text(json::Value const& arguments, std::string_view key)
-{
-    if (auto text = optional_text_argument(arguments, key))
-        return std::string(*text);
-    return std::nullopt;
-}
-
 // Element k of `lines` as an addLine at index + k (held at the largest
 // index rather than wrapping), or the element's refusal.
 Expected<AddLine, ToolError> read_script_line(json::Value const& element, std::size_t k, std::optional<std::uint64_t> index)
@@ -100,7 +102,7 @@ Expected<AddLine, ToolError> read_script_line(json::Value const& element, std::s
     auto const position = "lines[" + std::to_string(k) + "]";
     if (!element.is_object())
         return ToolError { position + " must be an object" };
-    auto text = required_text_argument(element, "text");
+    auto text = line_text.read(element);
     if (!text.ok())
         return ToolError { position + ": " + text.error().message };
     if (trim_white_space(text.value()).empty())
@@ -110,17 +112,17 @@ Expected<AddLine, ToolError> read_script_line(json::Value const& element, std::s
         constexpr auto largest = std::numeric_limits<std::uint64_t>::max();
         line.index = k > largest - *index ? largest : *index + k;
     }
-    line.title = optional_owned_text(element, "title");
+    line.title = line_title.read_owned(element);
     line.text = std::string(text.value());
-    line.direction = optional_owned_text(element, "direction");
+    line.direction = line_direction.read_owned(element);
     return line;
 }
 
 // Every element is read before the recording is touched, so a refused one
 // leaves it as it was.
-Expected<std::vector<AddLine>, ToolError> read_script_lines(json::Value const& arguments, std::optional<std::uint64_t> index)
+Expected<std::vector<AddLine>, ToolError> read_script_lines(json::Value const* given, std::optional<std::uint64_t> index)
 {
-    auto const* lines = arguments.find("lines");
+    auto const* lines = given;
     if (!lines || !lines->is_array())
         return ToolError { "\"lines\" must be a list of lines" };
     std::vector<AddLine> operations;
@@ -137,7 +139,7 @@ Expected<std::vector<AddLine>, ToolError> read_script_lines(json::Value const& a
 // The `recording` argument as the folder it names.
 Expected<std::string, ToolError> recording_folder(ToolCall const& call)
 {
-    auto recording = required_text_argument(call.arguments, "recording");
+    auto recording = recording_path.read(call.arguments);
     if (!recording.ok())
         return recording.error();
     auto folder = resolve_recording_folder(call.state(), recording.value());
@@ -163,17 +165,17 @@ ToolOutcome edited(ToolCall const& call, std::string const& folder, RecordingOp 
 
 ToolOutcome create_recording(ToolCall const& call)
 {
-    auto name = required_path_argument(call.arguments, "name");
+    auto name = recording_name.read(call.arguments);
     if (!name.ok())
         return name.error();
-    std::vector<AddLine> lines;
-    if (call.arguments.find("lines")) {
-        auto read = read_script_lines(call.arguments, std::nullopt);
+    std::vector<AddLine> script;
+    if (auto const* given = first_lines.read(call.arguments)) {
+        auto read = read_script_lines(given, std::nullopt);
         if (!read.ok())
             return read.error();
-        lines = std::move(read).value();
+        script = std::move(read).value();
     }
-    auto folder = optional_path_argument(call.arguments, "folder");
+    auto folder = parent_folder.read(call.arguments);
     if (!folder.ok())
         return folder.error();
     std::string parent;
@@ -186,7 +188,7 @@ ToolOutcome create_recording(ToolCall const& call)
     auto created = create_recording_folder(call.state(), parent, name.value());
     if (!created.ok())
         return tool_error(created.error());
-    auto batch = apply_line_batch(call.state(), created.value(), lines);
+    auto batch = apply_line_batch(call.state(), created.value(), script);
     if (!batch.ok())
         return tool_error(batch.error());
     return recording_changed(call, created.value(), batch.value().recording);
@@ -221,10 +223,10 @@ ToolOutcome add_lines(ToolCall const& call)
     auto folder = recording_folder(call);
     if (!folder.ok())
         return folder.error();
-    auto lines = read_script_lines(call.arguments, read_optional_index(call.arguments));
-    if (!lines.ok())
-        return lines.error();
-    auto batch = apply_line_batch(call.state(), folder.value(), lines.value());
+    auto added = read_script_lines(lines.read(call.arguments), first_index.read(call.arguments));
+    if (!added.ok())
+        return added.error();
+    auto batch = apply_line_batch(call.state(), folder.value(), added.value());
     if (!batch.ok())
         return tool_error(batch.error());
     call.bridge.notify_files_changed({ folder.value() });
@@ -239,18 +241,18 @@ ToolOutcome add_lines(ToolCall const& call)
 }
 
 // What a single edit works on: the `recording` argument resolved, then the
-// line's or take's id under `key`.
+// line's or take's id, `item`.
 struct EditTarget {
     std::string folder;
     std::string id;
 };
 
-Expected<EditTarget, ToolError> edit_target(ToolCall const& call, std::string_view key)
+Expected<EditTarget, ToolError> edit_target(ToolCall const& call, Text<Need::Required> const& item)
 {
     auto folder = recording_folder(call);
     if (!folder.ok())
         return folder.error();
-    auto id = required_text_argument(call.arguments, key);
+    auto id = item.read(call.arguments);
     if (!id.ok())
         return id.error();
     return EditTarget { std::move(folder).value(), std::string(id.value()) };
@@ -258,123 +260,79 @@ Expected<EditTarget, ToolError> edit_target(ToolCall const& call, std::string_vi
 
 ToolOutcome update_line(ToolCall const& call)
 {
-    auto target = edit_target(call, "line_id");
+    auto target = edit_target(call, line_id);
     if (!target.ok())
         return target.error();
-    auto const& [folder, line_id] = target.value();
+    auto const& [folder, id] = target.value();
     return edited(call, folder,
-        UpdateLine { line_id, optional_owned_text(call.arguments, "title"), optional_owned_text(call.arguments, "text"),
-            optional_owned_text(call.arguments, "direction") });
+        UpdateLine { id, new_title.read_owned(call.arguments), new_text.read_owned(call.arguments),
+            new_direction.read_owned(call.arguments) });
 }
 
 ToolOutcome move_line(ToolCall const& call)
 {
-    auto target = edit_target(call, "line_id");
+    auto target = edit_target(call, line_id);
     if (!target.ok())
         return target.error();
-    auto index = required_index(call.arguments, IndexRefusal::Required);
+    auto index = new_index.read(call.arguments);
     if (!index.ok())
         return index.error();
-    auto const& [folder, line_id] = target.value();
-    return edited(call, folder, MoveLine { line_id, index.value() });
+    auto const& [folder, id] = target.value();
+    return edited(call, folder, MoveLine { id, index.value() });
 }
 
 ToolOutcome remove_line(ToolCall const& call)
 {
-    auto target = edit_target(call, "line_id");
+    auto target = edit_target(call, line_id);
     if (!target.ok())
         return target.error();
-    auto const& [folder, line_id] = target.value();
-    return edited(call, folder, RemoveLine { line_id });
+    auto const& [folder, id] = target.value();
+    return edited(call, folder, RemoveLine { id });
 }
 
 ToolOutcome keep_take(ToolCall const& call)
 {
-    auto target = edit_target(call, "take_id");
+    auto target = edit_target(call, take_id);
     if (!target.ok())
         return target.error();
     // Only an explicit false stops keeping; the button's default is to keep.
-    auto const* kept = call.arguments.find("kept");
-    bool const keep = !(kept && kept->is_bool() && !kept->as_bool());
-    auto const& [folder, take_id] = target.value();
-    return edited(call, folder, KeepTake { take_id, keep });
+    bool const keep = kept.read_given(call.arguments).value_or(true);
+    auto const& [folder, id] = target.value();
+    return edited(call, folder, KeepTake { id, keep });
 }
 
 constexpr ToolEntry entries[] = {
-    { 36, "create_recording", "Create recording",
+    { "create_recording", "Create recording",
         "Create a recording: a folder holding a script for the user to read aloud, line by line, and the takes they record. Give the lines straight away, or add them later with add_lines.",
-        [] {
-            return object_schema(properties({
-                                     { "folder", string_property("Folder to create it in (made if missing); empty for the root.") },
-                                     { "lines", lines_property() },
-                                     { "name", string_property("The recording's name, e.g. \"Narration\".") },
-                                 }),
-                { "name" });
-        },
-        ReadOnly::No, Gate::OpenProject, create_recording },
-    { 37, "list_recordings", "List recordings",
+        schema_of<recording_name, parent_folder, first_lines>,
+        ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, create_recording },
+    { "list_recordings", "List recordings",
         "Every recording in the project.",
-        no_arguments, ReadOnly::Yes, Gate::OpenProject, list_recordings },
-    { 38, "get_recording", "Get recording",
+        no_arguments, ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::OpenProject, list_recordings },
+    { "get_recording", "Get recording",
         "A recording's lines in order, and every take of each: its WAV (project path and absolute path), length in seconds, when it was recorded, the words it was read from (scriptChanged is true when the line has changed since), and whether the user kept it. Several kept takes of a line are its parts, in order.",
-        [] { return object_schema(properties({ { "recording", recording_property() } }), { "recording" }); },
-        ReadOnly::Yes, Gate::OpenProject, get_recording },
-    { 39, "add_lines", "Add lines",
+        schema_of<recording_path>,
+        ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::OpenProject, get_recording },
+    { "add_lines", "Add lines",
         "Add lines to read to a recording, in order, as one change. All or nothing: a line with no words stops the whole call.",
-        [] {
-            return object_schema(properties({
-                                     { "index", integer_property(0, "Where the first goes, 0 for first. Default: the end.") },
-                                     { "lines", lines_property() },
-                                     { "recording", recording_property() },
-                                 }),
-                { "recording", "lines" });
-        },
-        ReadOnly::No, Gate::OpenProject, add_lines },
-    { 40, "update_line", "Update line",
+        schema_of<recording_path, lines, first_index>,
+        ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, add_lines },
+    { "update_line", "Update line",
         "Change a line's words, title or direction. Takes already recorded keep the words they were read from. An empty title or direction clears it.",
-        [] {
-            return object_schema(properties({
-                                     { "direction", string_property() },
-                                     { "line_id", line_id_property() },
-                                     { "recording", recording_property() },
-                                     { "text", string_property() },
-                                     { "title", string_property() },
-                                 }),
-                { "recording", "line_id" });
-        },
-        ReadOnly::No, Gate::OpenProject, update_line },
-    { 41, "move_line", "Move line",
+        schema_of<recording_path, line_id, new_direction, new_text, new_title>,
+        ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, update_line },
+    { "move_line", "Move line",
         "Move a line to another place in the recording.",
-        [] {
-            return object_schema(properties({
-                                     { "index", integer_property(0, "Its new place, 0 for first.") },
-                                     { "line_id", line_id_property() },
-                                     { "recording", recording_property() },
-                                 }),
-                { "recording", "line_id", "index" });
-        },
-        ReadOnly::No, Gate::OpenProject, move_line },
-    { 42, "remove_line", "Remove line",
+        schema_of<recording_path, line_id, new_index>,
+        ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, move_line },
+    { "remove_line", "Remove line",
         "Take a line with no takes out of a recording. Its id is not used again. A line the user has recorded keeps its takes and cannot be removed.",
-        [] {
-            return object_schema(properties({
-                                     { "line_id", line_id_property() },
-                                     { "recording", recording_property() },
-                                 }),
-                { "recording", "line_id" });
-        },
-        ReadOnly::No, Gate::OpenProject, remove_line },
-    { 43, "keep_take", "Keep take",
+        schema_of<recording_path, line_id>,
+        ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, remove_line },
+    { "keep_take", "Keep take",
         "Keep a take, or with kept false, stop keeping it, as the user does with a take's Keep button. The file stays either way.",
-        [] {
-            return object_schema(properties({
-                                     { "kept", boolean_property("Default true.") },
-                                     { "recording", recording_property() },
-                                     { "take_id", string_property("A take id from get_recording, e.g. \"take-4\".") },
-                                 }),
-                { "recording", "take_id" });
-        },
-        ReadOnly::No, Gate::OpenProject, keep_take },
+        schema_of<recording_path, take_id, kept>,
+        ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, keep_take },
 };
 
 }

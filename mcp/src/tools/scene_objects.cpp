@@ -1,6 +1,6 @@
 #include "tools/scene_objects.h"
 
-#include "tools/arguments.h"
+#include "tools/object_arguments.h"
 #include "util/white_space.h"
 
 #include <utility>
@@ -10,11 +10,11 @@ namespace tarnwick::mcp {
 namespace {
 
 // Every element is checked before any is read.
-Expected<std::vector<json::Value const*>, ToolError> object_list(json::Value const& object, std::string_view key,
+Expected<std::vector<json::Value const*>, ToolError> object_list(json::Value const& object, List<> const& declared,
     std::string_view not_a_list, std::string_view not_an_object)
 {
     std::vector<json::Value const*> elements;
-    auto const* list = object.find(key);
+    auto const* list = declared.read(object);
     if (!list)
         return elements;
     if (!list->is_array())
@@ -29,14 +29,14 @@ Expected<std::vector<json::Value const*>, ToolError> object_list(json::Value con
 
 Expected<OptionSource, ToolError> read_option(json::Value const& object)
 {
-    auto source = required_text_argument(object, "source");
-    if (!source.ok())
-        return source.error();
+    auto from = source.read(object);
+    if (!from.ok())
+        return from.error();
     OptionSource option;
-    option.source = std::string(source.value());
-    option.option.label = optional_string_argument(object, "label");
-    option.option.prompt = optional_string_argument(object, "prompt");
-    option.option.model = optional_string_argument(object, "model");
+    option.source = std::string(from.value());
+    option.option.label = option_label.read_owned(object);
+    option.option.prompt = option_prompt.read_owned(object);
+    option.option.model = option_model.read_owned(object);
     return option;
 }
 
@@ -44,12 +44,12 @@ Expected<OptionSource, ToolError> read_option(json::Value const& object)
 
 Expected<std::vector<json::Value const*>, ToolError> read_options_argument(json::Value const& object)
 {
-    return object_list(object, "options", "\"options\" must be a list", "each of \"options\" must be an object with a source");
+    return object_list(object, part_options, "\"options\" must be a list", "each of \"options\" must be an object with a source");
 }
 
 Expected<std::string, ToolError> read_part_name(json::Value const& object)
 {
-    auto name = optional_text_argument(object, "name");
+    auto name = optional_text_argument(object, part_name.name);
     if (!name || trim_white_space(*name).empty())
         return ToolError { "each part needs a \"name\", e.g. \"Visuals\" or \"Narration\"" };
     return std::string(*name);
@@ -57,7 +57,7 @@ Expected<std::string, ToolError> read_part_name(json::Value const& object)
 
 Expected<BatchScene, ToolError> read_scene_item(json::Value const& object)
 {
-    auto parts = object_list(object, "parts", "\"parts\" must be a list", "each of \"parts\" must be an object with a name");
+    auto parts = object_list(object, scene_parts, "\"parts\" must be a list", "each of \"parts\" must be an object with a name");
     if (!parts.ok())
         return parts.error();
     BatchScene item;
@@ -65,7 +65,7 @@ Expected<BatchScene, ToolError> read_scene_item(json::Value const& object)
         auto name = read_part_name(*part);
         if (!name.ok())
             return name.error();
-        item.scene.parts.push_back(NewPart { std::move(name).value(), read_optional_bool(*part, "continues") });
+        item.scene.parts.push_back(NewPart { std::move(name).value(), part_continues.read(*part) });
         auto options = read_options_argument(*part);
         if (!options.ok())
             return options.error();
@@ -76,20 +76,19 @@ Expected<BatchScene, ToolError> read_scene_item(json::Value const& object)
                 return read.error();
             media.options.push_back(std::move(read).value());
         }
-        media.trim_start = read_optional_number(*part, "trim_start");
+        media.trim_start = part_trim_start.read(*part);
         item.parts.push_back(std::move(media));
     }
-    item.scene.index = read_optional_index(object);
-    item.scene.title = optional_string_argument(object, "title");
-    item.scene.script = optional_string_argument(object, "script");
-    item.scene.notes = optional_string_argument(object, "notes");
-    item.scene.duration = read_optional_number(object, "duration");
+    item.scene.index = scene_index.read(object);
+    item.scene.title = scene_title.read_owned(object);
+    item.scene.script = scene_script.read_owned(object);
+    item.scene.notes = scene_notes.read_owned(object);
+    item.scene.duration = scene_duration.read(object);
     return item;
 }
 
-Expected<std::vector<BatchScene>, ToolError> read_scenes_argument(json::Value const& arguments)
+Expected<std::vector<BatchScene>, ToolError> read_scenes_argument(json::Value const* scenes)
 {
-    auto const* scenes = arguments.find("scenes");
     if (!scenes || !scenes->is_array() || scenes->as_array().empty())
         return ToolError { "\"scenes\" is required and must be a list of scenes" };
     std::vector<BatchScene> items;

@@ -17,8 +17,9 @@ namespace tarnwick::mcp {
 // options and trim_start), then index, title, script, notes and duration.
 [[nodiscard]] Expected<BatchScene, ToolError> read_scene_item(json::Value const& object);
 
-// `scenes` of add_scenes, each element numbered from 0 in its refusal.
-[[nodiscard]] Expected<std::vector<BatchScene>, ToolError> read_scenes_argument(json::Value const& arguments);
+// `scenes` of add_scenes (null when not given), each element numbered from
+// 0 in its refusal.
+[[nodiscard]] Expected<std::vector<BatchScene>, ToolError> read_scenes_argument(json::Value const* scenes);
 
 // `options`: none when absent; else a list whose elements are all objects,
 // read later one by one.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -23,7 +24,7 @@ namespace tarnwick::mcp {
 [[nodiscard]] json::Value bounded_integer_property(std::uint64_t minimum, std::uint64_t maximum, std::string_view description);
 // `minimum` is written as given: the integer 0 or the fraction 0.25.
 [[nodiscard]] json::Value number_property(json::Number minimum, std::string_view description);
-[[nodiscard]] json::Value enum_property(std::initializer_list<std::string_view> values, std::string_view description);
+[[nodiscard]] json::Value enum_property(std::span<std::string_view const> values, std::string_view description);
 [[nodiscard]] json::Value array_property(json::Value items, std::string_view description, std::optional<std::uint64_t> min_items = {});
 
 using NamedProperty = std::pair<std::string_view, json::Value>;
@@ -34,31 +35,19 @@ using NamedProperty = std::pair<std::string_view, json::Value>;
 // {"additionalProperties": false, "properties", "required", "type": "object"};
 // `required` keeps the order given.
 [[nodiscard]] json::Value object_schema(json::Value properties, std::initializer_list<std::string_view> required);
+[[nodiscard]] json::Value object_schema(json::Value properties, std::span<std::string_view const> required);
 // The schema of a tool that takes no arguments.
 [[nodiscard]] json::Value no_arguments();
 
-// The definitions shared by several tools, each call a fresh copy.
-[[nodiscard]] json::Value timeline_property();
-[[nodiscard]] json::Value scene_id_property();
-[[nodiscard]] json::Value part_id_property();
-[[nodiscard]] json::Value option_id_property();
-[[nodiscard]] json::Value recording_property();
-[[nodiscard]] json::Value line_id_property();
-[[nodiscard]] json::Value source_property();
-
-// The element schemas of the array properties. The scene object alone has
-// no `required` member.
+// The element schemas of the array properties, made from the members
+// declared in object_arguments.h. The scene object alone has no `required`
+// member.
 [[nodiscard]] json::Value option_object();
 [[nodiscard]] json::Value part_object();
 [[nodiscard]] json::Value scene_object();
 [[nodiscard]] json::Value line_object();
-// The scene object's six properties with `extra` added (add_scene adds the
-// timeline).
-[[nodiscard]] json::Value scene_properties(std::initializer_list<NamedProperty> extra = {});
 
-// One catalogue entry. `readOnlyHint` is the flag; `destructiveHint` and
-// `openWorldHint` follow from the name alone.
-[[nodiscard]] json::Value tool_definition(std::string_view name, std::string_view title, std::string_view description,
-    json::Value input_schema, ReadOnly read_only);
+// One catalogue entry, its hints from the row's columns.
+[[nodiscard]] json::Value tool_definition(ToolEntry const& entry);
 
 }

@@ -3,7 +3,7 @@
 // All three work while no project is open.
 
 #include "bridge/app_bridge.h"
-#include "tools/arguments.h"
+#include "tools/argument.h"
 #include "tools/release_site.h"
 #include "tools/schema.h"
 #include "tools/tool_groups.h"
@@ -123,6 +123,16 @@ json::Value change_settings_schema()
     return object_schema(std::move(named), {});
 }
 
+// update_app's arguments, read together by decode_update_request, which
+// refuses what it does not know.
+constexpr Text<> branch { "branch", "With source ci: the branch whose newest build to install. Default master." };
+constexpr Flag build { "build", "With source ci: start a new build of the branch on GitHub (about 20 minutes) and return; call update_app again once it has finished. Use it when the newest build is missing changes the branch has (newerOnBranch). Default false." };
+constexpr Flag check_only { "check_only", "Say what is running and what is available, and change nothing. Default false." };
+constexpr Flag force { "force", "Install even if that build is already running or is older than the running one. Default false." };
+constexpr Whole<> run_id { "run_id", "With source ci: install the build of this run of the release workflow instead.", 1 };
+constexpr std::string_view update_sources[] = { "release", "ci" };
+constexpr Choice update_source { "source", "\"release\": the build published at " TARNWICK_RELEASE_SITE_HOST_TEXT ". \"ci\": a build of a branch from the app's release workflow on GitHub, for the app's developers; it needs the GitHub CLI (gh) signed in with access to the repository. Default: the channel the running build came from.", update_sources };
+
 ToolOutcome update_app(ToolCall const& call)
 {
     auto request = decode_update_request(call.arguments);
@@ -135,26 +145,20 @@ ToolOutcome update_app(ToolCall const& call)
 }
 
 constexpr ToolEntry entries[] = {
-    { 8, "get_settings", "Get settings",
+    { "get_settings", "Get settings",
         "The app's settings, as its Settings page shows them: each one's value, with its name, what it does and where it sits on the page.",
-        no_arguments, ReadOnly::Yes, Gate::None, get_settings },
-    { 9, "change_settings", "Change settings",
+        no_arguments, ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::None, get_settings },
+    { "change_settings", "Change settings",
         "Change some of the app's settings, as the user would on its Settings page; the window follows at once. Leave out a setting to keep it as it is. Change a setting only when the user asks.",
-        change_settings_schema, ReadOnly::No, Gate::None, change_settings },
-    { 45, "update_app", "Update app",
+        change_settings_schema, ReadOnly::No, Destructive::No, OpenWorld::No, Gate::None, change_settings },
+};
+
+// update_app ends the catalogue.
+constexpr ToolEntry update_entries[] = {
+    { "update_app", "Update app",
         "Update Tarnwick Ossel to a newer build and restart it. It finds the build, checks the downloaded installer against the size and SHA-256 its build recorded, copies the app's settings folder to a dated backup beside it, then answers and closes: the installer runs, and the app opens again on its own in under a minute. Projects are never touched. Your connection to the app drops while it installs, so reconnect to the tarnwick-ossel server afterwards and call update_app with check_only to confirm what is running (lastUpdate says whether the install worked). By default it takes the newest build of the channel the running app came from: a release build updates from " TARNWICK_RELEASE_SITE_HOST_TEXT ", a trial build from the newest CI build of master. A build that is already running or older than it is refused unless force is set. A development build, made by hand without a build identity, can check for updates but not install them. Call it only when the user asks for an update: it closes their window.",
-        [] {
-            return object_schema(properties({
-                                     { "branch", string_property("With source ci: the branch whose newest build to install. Default master.") },
-                                     { "build", boolean_property("With source ci: start a new build of the branch on GitHub (about 20 minutes) and return; call update_app again once it has finished. Use it when the newest build is missing changes the branch has (newerOnBranch). Default false.") },
-                                     { "check_only", boolean_property("Say what is running and what is available, and change nothing. Default false.") },
-                                     { "force", boolean_property("Install even if that build is already running or is older than the running one. Default false.") },
-                                     { "run_id", integer_property(1, "With source ci: install the build of this run of the release workflow instead.") },
-                                     { "source", enum_property({ "release", "ci" }, "\"release\": the build published at " TARNWICK_RELEASE_SITE_HOST_TEXT ". \"ci\": a build of a branch from the app's release workflow on GitHub, for the app's developers; it needs the GitHub CLI (gh) signed in with access to the repository. Default: the channel the running build came from.") },
-                                 }),
-                {});
-        },
-        ReadOnly::No, Gate::None, update_app },
+        schema_of<branch, build, check_only, force, run_id, update_source>,
+        ReadOnly::No, Destructive::Yes, OpenWorld::Yes, Gate::None, update_app },
 };
 
 }
@@ -162,6 +166,11 @@ constexpr ToolEntry entries[] = {
 std::span<ToolEntry const> settings_tools()
 {
     return entries;
+}
+
+std::span<ToolEntry const> update_tools()
+{
+    return update_entries;
 }
 
 }

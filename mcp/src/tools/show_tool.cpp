@@ -12,8 +12,7 @@
 #include "recording/recording_store.h"
 #include "store/link_guard.h"
 #include "timeline/timeline_layout.h"
-#include "tools/arguments.h"
-#include "tools/schema.h"
+#include "tools/shared_arguments.h"
 #include "tools/tool_groups.h"
 
 #include <string>
@@ -63,11 +62,17 @@ ToolOutcome show_scene(ToolCall const& call, std::string const& path, std::strin
     return answer;
 }
 
+// The arguments, each declared once for the schema and the reading.
+constexpr Text<Need::Required> shown_path { "path" };
+constexpr TrueOrFalse full_screen { "full_screen", "Open the picture or video at path full screen over the window." };
+constexpr Text<> shown_line { "line_id", line_id_text };
+constexpr Text<> shown_scene { "scene_id", scene_id_text };
+
 // The checks run in a fixed order and the first that fails answers; no
 // window operation happens before every check has passed.
 ToolOutcome show_in_app(ToolCall const& call)
 {
-    auto requested = required_text_argument(call.arguments, "path");
+    auto requested = shown_path.read(call.arguments);
     if (!requested.ok())
         return requested.error();
     auto normalized = normalize_rel_path(requested.value());
@@ -88,13 +93,13 @@ ToolOutcome show_in_app(ToolCall const& call)
 
     // Whether a key is there at all decides the refusals; only a text
     // value chooses what to show.
-    bool const has_scene = call.arguments.find("scene_id") != nullptr;
-    bool const has_line = call.arguments.find("line_id") != nullptr;
+    bool const has_scene = shown_scene.present(call.arguments);
+    bool const has_line = shown_line.present(call.arguments);
 
-    auto full_screen = read_true_or_false(call.arguments, "full_screen");
-    if (!full_screen.ok())
-        return full_screen.error();
-    if (full_screen.value() == true) {
+    auto whole_screen = full_screen.read(call.arguments);
+    if (!whole_screen.ok())
+        return whole_screen.error();
+    if (whole_screen.value() == true) {
         if (has_scene || has_line)
             return ToolError { "full_screen opens a picture or video file; give it no scene_id or line_id" };
         if (kind != PathKind::File || !picture_or_video(path))
@@ -107,9 +112,9 @@ ToolOutcome show_in_app(ToolCall const& call)
     }
     if (has_scene && has_line)
         return ToolError { "give a scene_id (for a timeline) or a line_id (for a recording), not both" };
-    if (auto line_id = optional_text_argument(call.arguments, "line_id"))
+    if (auto line_id = shown_line.read(call.arguments))
         return show_line(call, path, *line_id);
-    if (auto scene_id = optional_text_argument(call.arguments, "scene_id"))
+    if (auto scene_id = shown_scene.read(call.arguments))
         return show_scene(call, path, *scene_id);
     call.bridge.show_path(path, std::nullopt);
     json::Value answer = json::Value::object();
@@ -118,18 +123,10 @@ ToolOutcome show_in_app(ToolCall const& call)
 }
 
 constexpr ToolEntry entries[] = {
-    { 44, "show_in_app", "Show in app",
+    { "show_in_app", "Show in app",
         "Show a page, timeline, recording, file or folder in the app's window. With a timeline and a scene_id, also bring that scene to the top (as the user does by scrolling to it) and move the video to its start. With a recording and a line_id, bring that line up to be read next. With full_screen: true and a picture or video file, open it full screen over the window instead (as the user does by pressing it), leaving the page behind it; the user closes it with Esc.",
-        [] {
-            return object_schema(properties({
-                                     { "full_screen", boolean_property("Open the picture or video at path full screen over the window.") },
-                                     { "line_id", line_id_property() },
-                                     { "path", string_property() },
-                                     { "scene_id", scene_id_property() },
-                                 }),
-                { "path" });
-        },
-        ReadOnly::Yes, Gate::OpenProject, show_in_app },
+        schema_of<shown_path, full_screen, shown_line, shown_scene>,
+        ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::OpenProject, show_in_app },
 };
 
 }

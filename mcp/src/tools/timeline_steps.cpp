@@ -4,7 +4,7 @@
 #include "error/core_error.h"
 #include "history/timeline_file.h"
 #include "project/project.h"
-#include "tools/arguments.h"
+#include "tools/shared_arguments.h"
 
 #include <utility>
 
@@ -12,7 +12,7 @@ namespace tarnwick::mcp {
 
 Expected<std::string, ToolError> timeline_argument(ToolCall const& call)
 {
-    auto requested = required_text_argument(call.arguments, "timeline");
+    auto requested = timeline_path.read(call.arguments);
     if (!requested.ok())
         return requested.error();
     auto folder = timeline_folder(call.state(), requested.value());
@@ -21,12 +21,12 @@ Expected<std::string, ToolError> timeline_argument(ToolCall const& call)
     return std::move(folder).value();
 }
 
-Expected<TimelineItem, ToolError> timeline_item_arguments(ToolCall const& call, std::string_view key)
+Expected<TimelineItem, ToolError> timeline_item_arguments(ToolCall const& call, Text<Need::Required> const& item)
 {
     auto folder = timeline_argument(call);
     if (!folder.ok())
         return folder.error();
-    auto id = required_text_argument(call.arguments, key);
+    auto id = item.read(call.arguments);
     if (!id.ok())
         return id.error();
     return TimelineItem { std::move(folder).value(), std::string(id.value()) };

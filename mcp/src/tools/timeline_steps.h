@@ -6,6 +6,7 @@
 
 #include "history/timeline_history.h"
 #include "timeline/timeline_op.h"
+#include "tools/argument.h"
 #include "tools/tool.h"
 
 #include <string>
@@ -19,13 +20,12 @@ namespace tarnwick::mcp {
 // that it does not exist or is not a timeline.
 [[nodiscard]] Expected<std::string, ToolError> timeline_argument(ToolCall const& call);
 
-// A scene or part of a timeline: `timeline`, then the id (required text
-// `key`) read next.
+// A scene or part of a timeline: `timeline`, then the id `item` read next.
 struct TimelineItem {
     std::string folder;
     std::string id;
 };
-[[nodiscard]] Expected<TimelineItem, ToolError> timeline_item_arguments(ToolCall const& call, std::string_view key);
+[[nodiscard]] Expected<TimelineItem, ToolError> timeline_item_arguments(ToolCall const& call, Text<Need::Required> const& item);
 
 // One edit through the project's shared undo history (the window's edits
 // go through the same one); on success, also when it changed nothing, the

@@ -9,9 +9,8 @@
 #include "project/project.h"
 #include "services/project_scan.h"
 #include "services/project_setup.h"
-#include "tools/arguments.h"
 #include "tools/scene_objects.h"
-#include "tools/schema.h"
+#include "tools/object_arguments.h"
 #include "tools/timeline_answers.h"
 #include "tools/timeline_steps.h"
 #include "tools/tool_groups.h"
@@ -25,10 +24,17 @@ namespace tarnwick::mcp {
 
 namespace {
 
-json::Value empty_clears_it()
-{
-    return string_property("Empty clears it.");
-}
+// The arguments, each declared once for the schema and the reading (the
+// scene object's members in object_arguments.h).
+constexpr Path<> parent_folder { "folder", "Folder to create it in (made if missing); empty for the root." };
+constexpr Path<Need::Required> timeline_name { "name", "The timeline's name, e.g. \"Timeline\"." };
+constexpr List<Need::Required> scenes { "scenes", "The scenes, in the order they are added.", scene_object, 1 };
+constexpr Number new_duration { "duration", "Seconds.", 0.25 };
+constexpr std::string_view empty_clears_it = "Empty clears it.";
+constexpr Text<> new_notes { "notes", empty_clears_it };
+constexpr Text<> new_script { "script", empty_clears_it };
+constexpr Text<> new_title { "title", empty_clears_it };
+constexpr Whole<Need::Required> new_index { "index", {}, 0, {}, IndexRefusal::WholeNumber };
 
 ToolError nothing_added(BatchError const& failure, bool name_the_scene)
 {
@@ -43,7 +49,7 @@ ToolError nothing_added(BatchError const& failure, bool name_the_scene)
 ToolOutcome create_timeline(ToolCall const& call)
 {
     std::string parent;
-    auto const folder = optional_path_argument(call.arguments, "folder");
+    auto const folder = parent_folder.read(call.arguments);
     if (!folder.ok())
         return folder.error();
     if (auto given = folder.value(); given && !trim_white_space(*given).empty()) {
@@ -52,7 +58,7 @@ ToolOutcome create_timeline(ToolCall const& call)
             return tool_error(prepared.error());
         parent = std::move(prepared).value();
     }
-    auto name = required_path_argument(call.arguments, "name");
+    auto name = timeline_name.read(call.arguments);
     if (!name.ok())
         return name.error();
     auto created = create_timeline_folder(call.state(), parent, name.value());
@@ -83,7 +89,7 @@ ToolOutcome list_timelines(ToolCall const& call)
 // unchanged since the last read is not parsed again.
 Expected<KeptTimeline, ToolError> requested_timeline(ToolCall const& call)
 {
-    auto requested = required_text_argument(call.arguments, "timeline");
+    auto requested = timeline_path.read(call.arguments);
     if (!requested.ok())
         return requested.error();
     auto opened = open_kept_timeline(call.state(), requested.value());
@@ -122,10 +128,10 @@ ToolOutcome add_scene(ToolCall const& call)
     if (!done.ok())
         return nothing_added(done.error(), false);
     call.bridge.notify_files_changed({ folder.value() });
-    auto const& scene_id = done.value().scene_ids.front();
+    auto const& added = done.value().scene_ids.front();
     json::Value answer = json::Value::object();
-    answer.push("scene", scene_answer(done.value().timeline.scenes, scene_id));
-    answer.push("sceneId", json::Value(scene_id));
+    answer.push("scene", scene_answer(done.value().timeline.scenes, added));
+    answer.push("sceneId", json::Value(added));
     return answer;
 }
 
@@ -135,7 +141,7 @@ ToolOutcome add_scenes(ToolCall const& call)
     auto folder = timeline_argument(call);
     if (!folder.ok())
         return folder.error();
-    auto items = read_scenes_argument(call.arguments);
+    auto items = read_scenes_argument(scenes.read(call.arguments));
     if (!items.ok())
         return items.error();
     auto done = run_batch(call.gated_project(), folder.value(), items.value());
@@ -154,21 +160,21 @@ ToolOutcome add_scenes(ToolCall const& call)
 
 ToolOutcome update_scene(ToolCall const& call)
 {
-    auto scene = timeline_item_arguments(call, "scene_id");
+    auto scene = timeline_item_arguments(call, scene_id);
     if (!scene.ok())
         return scene.error();
-    auto const& [folder, scene_id] = scene.value();
+    auto const& [folder, id] = scene.value();
     TimelineOp::UpdateScene update;
-    update.scene_id = scene_id;
-    update.title = optional_string_argument(call.arguments, "title");
-    update.script = optional_string_argument(call.arguments, "script");
-    update.notes = optional_string_argument(call.arguments, "notes");
-    update.duration = read_optional_number(call.arguments, "duration");
+    update.scene_id = id;
+    update.title = new_title.read_owned(call.arguments);
+    update.script = new_script.read_owned(call.arguments);
+    update.notes = new_notes.read_owned(call.arguments);
+    update.duration = new_duration.read(call.arguments);
     auto edit = edit_and_notify(call, folder, TimelineOp { std::move(update) });
     if (!edit.ok())
         return edit.error();
     json::Value answer = json::Value::object();
-    answer.push("scene", scene_answer(edit.value().timeline.scenes, scene_id));
+    answer.push("scene", scene_answer(edit.value().timeline.scenes, id));
     return answer;
 }
 
@@ -177,14 +183,14 @@ ToolOutcome move_scene(ToolCall const& call)
     auto folder = timeline_argument(call);
     if (!folder.ok())
         return folder.error();
-    auto index = required_index(call.arguments, IndexRefusal::WholeNumber);
+    auto index = new_index.read(call.arguments);
     if (!index.ok())
         return index.error();
-    auto scene_id = required_text_argument(call.arguments, "scene_id");
-    if (!scene_id.ok())
-        return scene_id.error();
+    auto id = scene_id.read(call.arguments);
+    if (!id.ok())
+        return id.error();
     auto edit = edit_and_notify(call, folder.value(),
-        TimelineOp { TimelineOp::MoveScene { std::string(scene_id.value()), index.value() } });
+        TimelineOp { TimelineOp::MoveScene { std::string(id.value()), index.value() } });
     if (!edit.ok())
         return edit.error();
     return timeline_answer(folder.value(), std::move(edit.value().timeline));
@@ -192,83 +198,48 @@ ToolOutcome move_scene(ToolCall const& call)
 
 ToolOutcome remove_scene(ToolCall const& call)
 {
-    auto scene = timeline_item_arguments(call, "scene_id");
+    auto scene = timeline_item_arguments(call, scene_id);
     if (!scene.ok())
         return scene.error();
-    auto& [folder, scene_id] = scene.value();
-    auto edit = edit_and_notify(call, folder, TimelineOp { TimelineOp::RemoveScene { std::move(scene_id) } });
+    auto& [folder, id] = scene.value();
+    auto edit = edit_and_notify(call, folder, TimelineOp { TimelineOp::RemoveScene { std::move(id) } });
     if (!edit.ok())
         return edit.error();
     return removed_answer();
 }
 
 constexpr ToolEntry entries[] = {
-    { 18, "create_timeline", "Create timeline",
+    { "create_timeline", "Create timeline",
         "Create an empty timeline: a folder holding a list of scenes.",
-        [] {
-            return object_schema(properties({
-                                     { "folder", string_property("Folder to create it in (made if missing); empty for the root.") },
-                                     { "name", string_property("The timeline's name, e.g. \"Timeline\".") },
-                                 }),
-                { "name" });
-        },
-        ReadOnly::No, Gate::OpenProject, create_timeline },
-    { 19, "list_timelines", "List timelines",
+        schema_of<parent_folder, timeline_name>,
+        ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, create_timeline },
+    { "list_timelines", "List timelines",
         "Every timeline in the project.",
-        no_arguments, ReadOnly::Yes, Gate::OpenProject, list_timelines },
-    { 20, "get_timeline", "Get timeline",
+        no_arguments, ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::OpenProject, list_timelines },
+    { "get_timeline", "Get timeline",
         "A timeline's scenes in order (with where each starts), their parts, each part's options and which option is selected.",
-        [] { return object_schema(properties({ { "timeline", timeline_property() } }), { "timeline" }); },
-        ReadOnly::Yes, Gate::OpenProject, get_timeline, get_timeline_text },
-    { 21, "add_scene", "Add scene",
+        schema_of<timeline_path>,
+        ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::OpenProject, get_timeline, get_timeline_text },
+    { "add_scene", "Add scene",
         "Add a scene, with its parts and their first media options. Without index it goes at the end. One save and one undo step; if an option cannot be brought in, no scene is added.",
-        [] { return object_schema(scene_properties({ { "timeline", timeline_property() } }), { "timeline" }); },
-        ReadOnly::No, Gate::OpenProject, add_scene },
-    { 22, "add_scenes", "Add scenes",
+        schema_of<timeline_path, scene_duration, scene_index, scene_notes, scene_parts, scene_script, scene_title>,
+        ReadOnly::No, Destructive::No, OpenWorld::Yes, Gate::OpenProject, add_scene },
+    { "add_scenes", "Add scenes",
         "Add many scenes at once, each with its parts and their media options, as one change: the timeline is saved once and the user undoes it in one step. All or nothing: if one scene is refused (a missing file, a part with no name, a scene shorter than 0.25 s), none are added and the error names it. Use it to lay out a whole cut; add_scene is for one. A request can be at most 2 MB, so send a very long cut in a few calls.",
-        [] {
-            return object_schema(properties({
-                                     { "scenes", array_property(scene_object(), "The scenes, in the order they are added.", 1) },
-                                     { "timeline", timeline_property() },
-                                 }),
-                { "timeline", "scenes" });
-        },
-        ReadOnly::No, Gate::OpenProject, add_scenes },
-    { 23, "update_scene", "Update scene",
+        schema_of<timeline_path, scenes>,
+        ReadOnly::No, Destructive::No, OpenWorld::Yes, Gate::OpenProject, add_scenes },
+    { "update_scene", "Update scene",
         "Change a scene's title, script, notes or length.",
-        [] {
-            return object_schema(properties({
-                                     { "duration", number_property(json::Number::from_float(0.25), "Seconds.") },
-                                     { "notes", empty_clears_it() },
-                                     { "scene_id", scene_id_property() },
-                                     { "script", empty_clears_it() },
-                                     { "timeline", timeline_property() },
-                                     { "title", empty_clears_it() },
-                                 }),
-                { "timeline", "scene_id" });
-        },
-        ReadOnly::No, Gate::OpenProject, update_scene },
-    { 24, "move_scene", "Move scene",
+        schema_of<timeline_path, scene_id, new_duration, new_notes, new_script, new_title>,
+        ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, update_scene },
+    { "move_scene", "Move scene",
         "Put a scene at another place in the list (0 for first; past the end for last).",
-        [] {
-            return object_schema(properties({
-                                     { "index", integer_property(0) },
-                                     { "scene_id", scene_id_property() },
-                                     { "timeline", timeline_property() },
-                                 }),
-                { "timeline", "scene_id", "index" });
-        },
-        ReadOnly::No, Gate::OpenProject, move_scene },
-    { 25, "remove_scene", "Remove scene",
+        schema_of<timeline_path, scene_id, new_index>,
+        ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, move_scene },
+    { "remove_scene", "Remove scene",
         "Take a scene off the timeline. Its media files stay in the project.",
-        [] {
-            return object_schema(properties({
-                                     { "scene_id", scene_id_property() },
-                                     { "timeline", timeline_property() },
-                                 }),
-                { "timeline", "scene_id" });
-        },
-        ReadOnly::No, Gate::OpenProject, remove_scene },
+        schema_of<timeline_path, scene_id>,
+        ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, remove_scene },
 };
 
 }

@@ -63,21 +63,36 @@ enum class Gate {
     OpenProject,
 };
 
+// The catalogue's hints to the agent: whether the tool only reads, whether
+// it may destroy what it does not make anew, and whether it reaches beyond
+// the project (files elsewhere, the network).
 enum class ReadOnly {
     No,
     Yes,
 };
 
+enum class Destructive {
+    No,
+    Yes,
+};
+
+enum class OpenWorld {
+    No,
+    Yes,
+};
+
 // One tool: its catalogue entry and its handler, in one row of its group's
-// table. `row` is its place in the catalogue, from 1.
+// table. Its place in the tables (catalog.cpp) is its place in the
+// catalogue.
 struct ToolEntry {
-    int row;
     std::string_view name;
     std::string_view title;
     std::string_view description;
-    // Builds the object schema of the arguments (see schema.h).
+    // Builds the object schema of the arguments (schema_of in argument.h).
     json::Value (*input_schema)();
     ReadOnly read_only;
+    Destructive destructive;
+    OpenWorld open_world;
     Gate gate;
     ToolHandler handler;
     // The same answer as its text, for the endpoint; optional.

@@ -57,14 +57,19 @@ TEST(Catalogue, ThroughTheJsonRpcHandler)
     EXPECT_EQ(json::write(*handle_message(request.value(), bridge, *agent_tools())), json::write(*reply));
 }
 
-TEST(Catalogue, RowsNamesAndHints)
+// The tables' order is the catalogue's: the tools run in the reviewed
+// list's order, each once, and each is found by its name.
+TEST(Catalogue, TableOrderIsTheReviewedOrder)
 {
+    auto const reviewed = json::parse(golden());
+    ASSERT_TRUE(reviewed.ok());
+    auto const& listed = reviewed.value().find("tools")->as_array();
     auto const table = tool_table();
-    ASSERT_EQ(table.size(), 45u);
+    ASSERT_EQ(table.size(), listed.size());
     std::set<std::string_view> names;
     int destructive = 0;
     for (std::size_t i = 0; i < table.size(); ++i) {
-        EXPECT_EQ(table[i]->row, static_cast<int>(i + 1));
+        EXPECT_EQ(table[i]->name, listed[i].find("name")->as_string()) << "row " << i + 1;
         EXPECT_TRUE(names.insert(table[i]->name).second) << table[i]->name;
         EXPECT_EQ(find_tool(table[i]->name), table[i]);
     }
