@@ -362,10 +362,13 @@ const bench = {
       await painted();
       const before = kept!.shown.length;
       const answers_before = answered.length;
+      // The frame is asked for before the click, so the paint's mark comes
+      // before anything the click queues for after that paint.
+      const paint = painted();
       const start = performance.now();
       button.click();
       handler.push(performance.now() - start);
-      const painted_at = await painted();
+      const painted_at = await paint;
       repaint.push(painted_at - start);
       while (kept!.shown.length < before + 2)
         await wait();
