@@ -2,13 +2,17 @@
 // (E2E_ENGINE=webkit) WebKitGTK's MiniBrowser:
 //  - a timeline of 300 scenes and 600 sound clips: the first render of the
 //    timeline page's body against the same markup set with innerHTML
-//    (target: at most 2x); scrolling it from top to bottom; frame times and
-//    long tasks while it plays, twice, with real media, the followers
-//    running every frame (target: no long task over 50 ms);
-//  - on a 1,000-scene timeline, from a click on an option to the repaint,
-//    and to the editTimeline answer applied (the stand-in host answers
-//    through the shared core at once, so this is the page's own share; the
-//    shell's share is bench/requests_timeline's).
+//    (target: at most 1.5x); scrolling it from top to bottom; frame times
+//    and long tasks while it plays, twice, with real media, the followers
+//    running every frame (target: frame p95 at most 50 ms, none over
+//    120 ms, no long task over 50 ms);
+//  - on a 1,000-scene timeline, from a click on an option to the repaint
+//    (target: at most 100 ms), and to the editTimeline answer applied (the
+//    stand-in host answers through the shared core at once, so this is the
+//    page's own share; the shell's share is bench/requests_timeline's);
+//    beside it what the repaint holds that is not the choice's own: one
+//    painted frame of that page and of a bare page (the engine's floor),
+//    and the playhead's move to another scene, which a choice makes.
 //   node bench/ui/timeline.mjs BUILD_DIR [--choice]
 //   E2E_ENGINE=webkit scripts/with-display.sh node bench/ui/timeline.mjs BUILD_DIR [--choice]
 // (WebKitGTK needs the D-Bus session the script starts, as a desktop has:
@@ -83,7 +87,7 @@ try {
     const first = await run('first_render(300, 7)');
     console.log(`300 scenes, ${first.clips} sound clips (${ENGINE}, median of 7):`);
     console.log(`  first render ${ms(first.components)}, the same markup with innerHTML ${ms(first.inner_html)}: `
-      + `${(first.components / first.inner_html).toFixed(2)}x; target at most 2x`);
+      + `${(first.components / first.inner_html).toFixed(2)}x; target at most 1.5x`);
 
     // Scrolled and played on a page opened afresh: the first-render runs
     // draw and drop 14 pages, whose media the engine collects later, in the
@@ -106,7 +110,7 @@ try {
       console.log(`  ${label} (${playing.clips_played} clips played, stage video played: ${playing.video_played}, `
         + `playhead at ${playing.playhead.toFixed(2)} s): frame p50 ${ms(playing.frame_p50)}, p95 ${ms(playing.frame_p95)}, `
         + `longest ${ms(playing.frame_max)}; long tasks ${playing.long_tasks}, longest ${ms(playing.longest_task)}; `
-        + `a 10 ms timer at most ${ms(playing.late)} late; target no task over 50 ms`);
+        + `a 10 ms timer at most ${ms(playing.late)} late; target p95 at most 50 ms, no frame over 120 ms, no task over 50 ms`);
     }
   }
 
@@ -117,10 +121,14 @@ try {
   console.log(`1,000 scenes (${ENGINE}, median of 15):`);
   console.log(`  click on an option to the repaint ${ms(click.repaint)} (longest ${ms(click.repaint_max)}); `
     + `to the editTimeline answer applied ${ms(click.answer)} (longest ${ms(click.answer_max)}); `
-    + 'no reference figure: one frame (16.7 ms) is what a person sees as at once');
+    + 'target at most 100 ms to the repaint');
   console.log(`  the click handler itself ${ms(click.handler)} (longest ${ms(click.handler_max)}); `
     + `the answer's own handling ${ms(click.handling)}, answered before the repaint in ${click.answered_first} of 15`
     + (answer_after_paint ? ' (the stand-in answers after the paint)' : ''));
+  const floors = await run('frame_floors(9)');
+  console.log(`  what the repaint holds beside the choice (median of 9): a small box recoloured to the repaint ${ms(floors.page_box)} `
+    + `over this page, ${ms(floors.bare_box)} over a bare page (the engine's floor); the playhead moved to another scene alone `
+    + `${ms(floors.playhead)}`);
   console.log(`  the minimap's redraw after a choice: longest task ${click.long_tasks_seen ? ms(click.settling_longest) : '(not reported by this engine)'}, `
     + `a 10 ms timer at most ${ms(click.settling_late)} late, longest frame ${ms(click.settling_frame_max)}; target none over 50 ms`);
 } finally {

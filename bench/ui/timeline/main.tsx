@@ -235,6 +235,47 @@ const bench = {
     return { components: median(component_times), inner_html: median(inner_times), clips };
   },
 
+  /**
+   * What a choice's repaint cannot go below, medians of `runs`: a small box
+   * recoloured over the kept page and over a bare page (the engine's own
+   * frame), and the playhead moved to another scene alone, as the choice
+   * moves it. Each run waits out the minimap's redraw of the run before.
+   */
+  async frame_floors(runs: number) {
+    const repaint_of = async (act: () => void) => {
+      const times: number[] = [];
+      for (let run = 0; run < runs; run += 1) {
+        await wait(400);
+        await painted();
+        const start = performance.now();
+        act();
+        times.push((await painted()) - start);
+      }
+      return median(times);
+    };
+    const box = document.createElement('div');
+    box.setAttribute('style', 'position: fixed; left: 8px; top: 8px; width: 48px; height: 48px; background: #222; z-index: 99');
+    const recolour = () => { box.style.background = box.style.background === 'rgb(34, 34, 34)' ? '#333' : '#222'; };
+    document.body.append(box);
+    const page_box = await repaint_of(recolour);
+    const spans = kept!.ctx.layout().spans;
+    let far = false;
+    const playhead = await repaint_of(() => {
+      far = !far;
+      kept!.ctx.time.set(spans[far ? Math.floor(spans.length * 0.7) : Math.floor(spans.length * 0.3)]!.start);
+    });
+    const page = [...document.body.childNodes];
+    const bare = document.createElement('div');
+    bare.setAttribute('style', 'height: 100vh');
+    bare.append(box);
+    document.body.replaceChildren(bare);
+    const bare_box = await repaint_of(recolour);
+    document.body.replaceChildren(...page);
+    box.remove();
+    await wait(400);
+    return { page_box, bare_box, playhead };
+  },
+
   /** Draws a timeline and leaves it on screen for the next measurements. */
   async keep(scenes: number) {
     kept?.dispose();
@@ -321,10 +362,13 @@ const bench = {
       await painted();
       const before = kept!.shown.length;
       const answers_before = answered.length;
+      // The frame is asked for before the click, so the paint's mark comes
+      // before anything the click queues for after that paint.
+      const paint = painted();
       const start = performance.now();
       button.click();
       handler.push(performance.now() - start);
-      const painted_at = await painted();
+      const painted_at = await paint;
       repaint.push(painted_at - start);
       while (kept!.shown.length < before + 2)
         await wait();

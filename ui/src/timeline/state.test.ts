@@ -119,6 +119,20 @@ describe.skipIf(missing)('the timeline state', () => {
     expect(requests('timelineHistory')).toHaveLength(2);
   });
 
+  test('an answer that comes before the local edit is painted is shown after that paint', async () => {
+    const { ctx, host } = await state_of(three);
+    const stored = structuredClone(three);
+    stored.scenes[0]!.parts[1]!.selectedOptionId = 'option-3';
+    host.request('editTimeline', { timeline: stored, applied: { kind: 'option', id: 'option-3' } });
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] });
+    const done = ctx.edit({ op: 'selectOption', partId: 'part-2', optionId: 'option-2' });
+    await settle();
+    expect(ctx.doc.scenes[0]!.parts[1]!.selectedOptionId).toBe('option-2');
+    vi.advanceTimersToNextFrame();
+    await done;
+    expect(ctx.doc.scenes[0]!.parts[1]!.selectedOptionId).toBe('option-3');
+  });
+
   test('an edit the rules refuse shows the shell\'s message as the toast and sends nothing', async () => {
     const { ctx, app, requests } = await state_of(three);
     await ctx.edit({ op: 'selectOption', partId: 'part-2', optionId: 'option-9' });

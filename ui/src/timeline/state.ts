@@ -129,6 +129,25 @@ export function apply_locally(shared: SharedCore, timeline: Timeline, op: Timeli
   return edited.ok ? { ok: true, value: edited.value.timeline } : edited;
 }
 
+/** Longest an edit's answer waits for the local result's paint: a hidden window paints no frames. */
+const ANSWER_PAINT_WAIT_MS = 250;
+
+/**
+ * Resolves once the next frame has been painted (a task queued in a frame's
+ * callback runs after its paint), or after `ANSWER_PAINT_WAIT_MS`.
+ */
+export function after_next_paint(): Promise<void> {
+  if (typeof requestAnimationFrame !== 'function')
+    return Promise.resolve();
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, ANSWER_PAINT_WAIT_MS);
+    requestAnimationFrame(() => setTimeout(() => {
+      clearTimeout(timer);
+      resolve();
+    }, 0));
+  });
+}
+
 function now_ms(): number {
   return typeof performance === 'object' ? performance.now() : Date.now();
 }
@@ -252,6 +271,9 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
       return;
     }
     show(local.value);
+    // The answer is mostly what the local edit shows already; on a long
+    // timeline handling it before that is painted only delays the paint.
+    const painted = after_next_paint();
     const answer = await project_call({ request: 'editTimeline', path, op });
     if (!alive)
       return;
@@ -260,6 +282,9 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
       await load();
       return;
     }
+    await painted;
+    if (!alive)
+      return;
     show(answer.value.timeline);
     await fetch_history();
   }
