@@ -6,6 +6,15 @@
 #include <future>
 #include <string>
 
+// PulseAudio's device provider, which listing the microphones starts, keeps
+// its client's state until the process ends; the leak checker is told so
+// rather than failing the program on memory that is not ours.
+extern "C" char const* __lsan_default_suppressions();
+extern "C" char const* __lsan_default_suppressions()
+{
+    return "leak:libpulse.so\n";
+}
+
 namespace tarnwick::webview {
 namespace {
 
