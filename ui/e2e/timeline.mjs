@@ -15,6 +15,7 @@ import { By, Key, until } from 'selenium-webdriver';
 import { ENGINE, engine_missing, start_browser } from './browser.mjs';
 import { build_fixture_page, exit_when_missing, served_under } from './fixture_page.mjs';
 import { page_policy_missing, serve } from './serve.mjs';
+import { lit_share_of_box } from './lit_share.mjs';
 import { VIDEOS, ffmpeg_missing, make_media } from './timeline/media.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
@@ -205,24 +206,7 @@ async function lit_share(selector) {
     const r = document.querySelector(given).getBoundingClientRect();
     return [r.left + 2, r.top + 2, r.width - 4, r.height - 4];
   }, in_page(selector));
-  return driver.executeAsyncScript((png, [left, top, width, height], done) => {
-    const picture = new Image();
-    picture.onload = () => {
-      const scale = picture.width / innerWidth;
-      const canvas = document.createElement('canvas');
-      [canvas.width, canvas.height] = [picture.width, picture.height];
-      const context = canvas.getContext('2d');
-      context.drawImage(picture, 0, 0);
-      const pixels = context.getImageData(Math.round(left * scale), Math.round(top * scale),
-        Math.max(1, Math.round(width * scale)), Math.max(1, Math.round(height * scale))).data;
-      let lit = 0;
-      for (let i = 0; i < pixels.length; i += 4)
-        lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 90 ? 1 : 0;
-      done(lit / (pixels.length / 4));
-    };
-    picture.onerror = () => done(-1);
-    picture.src = `data:image/png;base64,${png}`;
-  }, await driver.takeScreenshot(), box);
+  return lit_share_of_box(driver, box);
 }
 
 const tests = {

@@ -27,6 +27,9 @@ export const FAR_MARGIN = '300% 0px';
 /** A box drawn only near the view; the media inside it are watched by it. */
 export const NEAR_BOX = '[data-near-box]';
 
+/** Set on a near box while a video in it holds its file, so that the engine keeps drawing the box. */
+export const HOLDS_VIDEO = 'data-holds-video';
+
 /** The attribute holding the address of a media element that is held back. */
 export const HELD_SOURCE = 'data-src';
 
@@ -123,6 +126,18 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
       return;
     readings.set(media, read_length(media, address));
   };
+  // WebKitGTK loses the picture of a paused video whose box it skips
+  // drawing (content-visibility) and draws again, or that decodes its
+  // picture while its box is skipped, so a near box is drawn whenever a
+  // video in it holds its file. Only the boxes within the far margin hold
+  // any, so the rest of a long timeline is still skipped.
+  const keep_drawn = (box: Element) => {
+    if (!box.matches(NEAR_BOX))
+      return;
+    const holds = [...(media_of.get(box) ?? [])].some((media) => media instanceof HTMLVideoElement && media.hasAttribute('src'));
+    if (box.hasAttribute(HOLDS_VIDEO) !== holds)
+      box.toggleAttribute(HOLDS_VIDEO, holds);
+  };
   const near = new IntersectionObserver((entries) => {
     for (const entry of entries) {
       const held = media_of.get(entry.target);
@@ -132,6 +147,7 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
         near_boxes.add(entry.target);
         for (const media of held)
           come_near(media);
+        keep_drawn(entry.target);
       } else {
         near_boxes.delete(entry.target);
         for (const media of held)
@@ -146,6 +162,7 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
       for (const media of media_of.get(entry.target) ?? [])
         if (can_let_go(media))
           take_file(media, true);
+      keep_drawn(entry.target);
     }
   }, { root: scroller, rootMargin: FAR_MARGIN });
 
@@ -166,6 +183,7 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
       held.add(media);
       if (near_boxes.has(box))
         come_near(media);
+      keep_drawn(box);
       return;
     }
     media_of.set(box, new Set([media]));
@@ -190,6 +208,7 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
     }
     if (media.paused)
       take_file(media, true);
+    keep_drawn(box);
   };
   const each_media = (node: Node, visit: (media: HTMLMediaElement) => void) => {
     if (!(node instanceof Element))
@@ -251,6 +270,7 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
           media.removeAttribute('src');
           media.load();
         }
+        keep_drawn(box_of.get(media)!);
         continue;
       }
       for (const node of record.removedNodes)
