@@ -133,6 +133,26 @@ describe.skipIf(missing)('the timeline state', () => {
     expect(ctx.doc.scenes[0]!.parts[1]!.selectedOptionId).toBe('option-3');
   });
 
+  test('two steps in a row: the first step\'s answer does not take the second back', async () => {
+    const { ctx, host, requests } = await state_of(three);
+    const answers: ((value: unknown) => void)[] = [];
+    host.request('editTimeline', () => new Promise((resolve) => { answers.push(resolve); }));
+    const first = ctx.edit({ op: 'stepOption', partId: 'part-2', delta: 1 });
+    const second = ctx.edit({ op: 'stepOption', partId: 'part-2', delta: 1 });
+    expect(ctx.doc.scenes[0]!.parts[1]!.selectedOptionId).toBe('option-3');
+    const once = structuredClone(three);
+    once.scenes[0]!.parts[1]!.selectedOptionId = 'option-2';
+    answers[0]!({ timeline: once, applied: { kind: 'option', id: 'option-2' } });
+    await first;
+    expect(ctx.doc.scenes[0]!.parts[1]!.selectedOptionId).toBe('option-3');
+    const twice = structuredClone(three);
+    twice.scenes[0]!.parts[1]!.selectedOptionId = 'option-3';
+    answers[1]!({ timeline: twice, applied: { kind: 'option', id: 'option-3' } });
+    await second;
+    expect(ctx.doc.scenes[0]!.parts[1]!.selectedOptionId).toBe('option-3');
+    expect(requests('editTimeline')).toHaveLength(2);
+  });
+
   test('an edit the rules refuse shows the shell\'s message as the toast and sends nothing', async () => {
     const { ctx, app, requests } = await state_of(three);
     await ctx.edit({ op: 'selectOption', partId: 'part-2', optionId: 'option-9' });

@@ -174,6 +174,9 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
   const scenes_element = cell<HTMLElement | undefined>(undefined);
   // Answers that arrive after the page has gone are dropped.
   let alive = true;
+  // The number of the latest edit sent: an earlier edit's answer holds the
+  // stored timeline without the later ones, so only the latest is shown.
+  let edits_sent = 0;
   onCleanup(() => { alive = false; });
 
   const current_index = createMemo(() => current_scene_index(layout().spans, time()));
@@ -271,6 +274,7 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
       return;
     }
     show(local.value);
+    const mine = ++edits_sent;
     // The answer is mostly what the local edit shows already; on a long
     // timeline handling it before that is painted only delays the paint.
     const painted = after_next_paint();
@@ -283,7 +287,7 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
       return;
     }
     await painted;
-    if (!alive)
+    if (!alive || mine !== edits_sent)
       return;
     show(answer.value.timeline);
     await fetch_history();
