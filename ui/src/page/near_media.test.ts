@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { player_markup } from '../audio/player';
-import { FAR_MARGIN, NEAR_MARGIN, REDRAW_STEP, give_held_file, load_media_near, media_address } from './near_media';
+import { FAR_MARGIN, NEAR_MARGIN, give_held_file, load_media_near, media_address } from './near_media';
 
 // The length reader, as the test sees it: each request and whether it was taken back.
 const asked = vi.hoisted(() => [] as { media: HTMLMediaElement; address: string; taken_back: boolean }[]);
@@ -254,44 +254,6 @@ describe('a box drawn only near the view', () => {
     await mutations_seen();
     expect(observer(NEAR_MARGIN).observed.has(section)).toBe(false);
     expect(observer(FAR_MARGIN).observed.has(section)).toBe(false);
-  });
-});
-
-describe('a scene drawn again', () => {
-  // A video whose loading and seeking the test plays: jsdom decodes nothing.
-  function loaded_video(state: { ready: number; paused?: boolean }) {
-    page.innerHTML = `<section data-near-box=""><video data-src="${V}" preload="metadata"></video></section>`;
-    stop = load_media_near(scroller, page);
-    const video = page.querySelector('video')!;
-    const seeks: number[] = [];
-    let time = 0;
-    Object.defineProperties(video, {
-      readyState: { configurable: true, get: () => state.ready },
-      paused: { configurable: true, get: () => state.paused ?? true },
-      currentTime: { configurable: true, get: () => time, set: (value: number) => { time = value; seeks.push(value); } },
-    });
-    const section = page.querySelector('section')!;
-    const drawn = (skipped: boolean) => section.dispatchEvent(Object.assign(new Event('contentvisibilityautostatechange'), { skipped }));
-    const seeked = () => video.dispatchEvent(new Event('seeked'));
-    return { drawn, seeked, seeks };
-  }
-
-  test.each([
-    ['loaded and paused at its start: a step on and back, to draw its picture again', { ready: 4 }, [REDRAW_STEP, 0]],
-    ['not loaded when its scene was skipped: nothing', { ready: 0 }, []],
-    ['played meanwhile: its place stands', { ready: 4, paused: false }, []],
-  ])('a video %s', (_, state, expected) => {
-    const { drawn, seeked, seeks } = loaded_video(state);
-    drawn(true);
-    drawn(false);
-    seeked();
-    expect(seeks).toEqual(expected);
-  });
-
-  test('a scene drawn again without having been skipped moves nothing', () => {
-    const { drawn, seeks } = loaded_video({ ready: 4 });
-    drawn(false);
-    expect(seeks).toEqual([]);
   });
 });
 

@@ -53,29 +53,6 @@ function can_let_go(media: HTMLMediaElement): boolean {
 
 const in_player = (media: HTMLMediaElement) => media.closest('[data-audio-player]') !== null;
 
-/** The step a paused video is moved on and back by, to draw its picture again. */
-export const REDRAW_STEP = 0.04;
-
-// Videos moved a step on, to be taken back to their start.
-const redrawing = new WeakSet<HTMLVideoElement>();
-
-/** Moves a video paused at its start a step on and back, so it decodes and draws its first picture again. */
-function redraw_first_picture(video: HTMLVideoElement): void {
-  if (!video.paused || video.currentTime !== 0 || video.readyState < HTMLMediaElement.HAVE_CURRENT_DATA || redrawing.has(video))
-    return;
-  redrawing.add(video);
-  video.addEventListener('seeked', () => {
-    redrawing.delete(video);
-    // Played or moved meanwhile: the person's position stands.
-    if (video.paused && video.currentTime === REDRAW_STEP)
-      video.currentTime = 0;
-  }, { once: true });
-  video.currentTime = REDRAW_STEP;
-}
-
-/** Whether a content-visibility change reports its element's rendering skipped. */
-const skipped = (event: Event) => (event as Event & { skipped?: boolean }).skipped === true;
-
 /** Moves the address to `src`, where the engine loads what the preload asks. */
 export function give_held_file(media: HTMLMediaElement): void {
   const address = media.getAttribute(HELD_SOURCE);
@@ -195,8 +172,6 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
     if (media.isConnected || box === undefined)
       return;
     box_of.delete(media);
-    if (media instanceof HTMLVideoElement)
-      blank.delete(media);
     stop_reading(media);
     const held = media_of.get(box);
     held?.delete(media);
@@ -220,30 +195,6 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
         if (is_media(media))
           visit(media);
   };
-
-  // A timeline scene is drawn only near the view (content-visibility). When
-  // WebKitGTK skips a scene it had drawn, with its videos loaded and paused,
-  // and draws it again, those videos show black, their readyState and
-  // address kept, until they decode a frame (a seek to where they stand
-  // does not): seen for every video option below the view once a part
-  // holding the focus had scrolled out of it, after a choice or a play. So
-  // the videos a scene held loaded when it was skipped are moved a step on
-  // and back once it is drawn again.
-  const blank = new Set<HTMLVideoElement>();
-  const drawn_again = (event: Event) => {
-    const held = event.target instanceof Element ? media_of.get(event.target) : undefined;
-    for (const media of held ?? []) {
-      if (!(media instanceof HTMLVideoElement))
-        continue;
-      if (skipped(event)) {
-        if (media.readyState >= HTMLMediaElement.HAVE_CURRENT_DATA)
-          blank.add(media);
-      } else if (blank.delete(media)) {
-        redraw_first_picture(media);
-      }
-    }
-  };
-  page.addEventListener('contentvisibilityautostatechange', drawn_again, true);
 
   const changes = new MutationObserver((records) => {
     for (const record of records) {
@@ -284,8 +235,6 @@ export function load_media_near(scroller: HTMLElement, page: HTMLElement): () =>
   each_media(page, watch);
 
   return () => {
-    page.removeEventListener('contentvisibilityautostatechange', drawn_again, true);
-    blank.clear();
     changes.disconnect();
     near.disconnect();
     far.disconnect();
