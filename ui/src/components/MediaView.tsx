@@ -4,11 +4,8 @@ import { onMount } from 'solid-js';
 import { player_markup, refresh_players_soon } from '../audio/player';
 import type { SharedCore } from '../lib/core';
 import { last_segment } from '../lib/paths';
+import { PLAY_ICON } from '../lib/play_icon';
 import type { App } from '../state/app';
-
-const PLAY = () => (
-  <svg class="icon" viewBox="0 0 24 24" fill="currentColor" stroke="none" aria-hidden="true"><path d="M7 4v16l13-8z" /></svg>
-);
 
 export function MediaView(props: { app: App; core: SharedCore; path: string }) {
   const url = () => props.app.asset_url(props.path);
@@ -17,7 +14,7 @@ export function MediaView(props: { app: App; core: SharedCore; path: string }) {
     return (
       <div class="media-frame">
         <video data-src={url()} data-name={last_segment(props.path)} preload="metadata" />
-        <span class="play-badge" aria-hidden="true"><PLAY /></span>
+        <span class="play-badge" aria-hidden="true" innerHTML={PLAY_ICON} />
       </div>
     );
   }

@@ -9,6 +9,7 @@ import { decodeNamedCharacterReference } from 'decode-named-character-reference'
 import { decodeNumericCharacterReference } from 'micromark-util-decode-numeric-character-reference';
 import { normalizeIdentifier } from 'micromark-util-normalize-identifier';
 import { normalizeUri } from 'micromark-util-sanitize-uri';
+import { PLAY_ICON } from '../lib/play_icon';
 import type { PieceMarks } from '../marks/marks';
 import { Offsets } from '../marks/offsets';
 import { escape_html } from './escape';
@@ -28,8 +29,6 @@ export interface MediaRules {
   /** Renders removed text as Markdown without marks. */
   render_plain(text: string): string;
 }
-
-const PLAY_ICON = '<svg class="icon" viewBox="0 0 24 24" fill="currentColor" stroke="none" aria-hidden="true"><path d="M7 4v16l13-8z"></path></svg>';
 
 type Media =
   | { as: 'image'; src: string; title: string | undefined }
