@@ -1,6 +1,7 @@
 // A reactive value read by calling it and written with `set`: the form of
 // every field of the application state.
-import { type Accessor, createSignal } from 'solid-js';
+import { type Accessor, createSignal, untrack } from 'solid-js';
+import { same } from '../lib/same';
 
 export type Cell<T> = Accessor<T> & { set(value: T): void; update(change: (previous: T) => T): void };
 
@@ -14,4 +15,10 @@ export function cell<T>(initial: T, options?: { equals?: false | ((a: T, b: T) =
   };
   result.update = (change) => result.set(change(get()));
   return result;
+}
+
+/** Sets a value answered again only when it differs, so what reads it is not told of an equal one. */
+export function set_if_changed<T>(target: Cell<T>, value: T): void {
+  if (!same(untrack(target), value))
+    target.set(value);
 }

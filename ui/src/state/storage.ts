@@ -2,6 +2,8 @@
 // true), numbers their decimal text. Storage that cannot be reached reads
 // as missing and takes no writes, without a message.
 
+import { type Cell, cell } from './cell';
+
 export const STORAGE_PREFIX = 'tarnwick-ossel:';
 
 export function read_stored(key: string): string | null {
@@ -26,4 +28,10 @@ export function read_flag(key: string): boolean {
 
 export function write_flag(key: string, value: boolean): void {
   write_stored(key, value ? '1' : '0');
+}
+
+/** A flag of the application state that the next start reads back. */
+export function persisted_flag(name: string): Cell<boolean> {
+  const key = STORAGE_PREFIX + name;
+  return cell(read_flag(key), { on_set: (value) => write_flag(key, value) });
 }
