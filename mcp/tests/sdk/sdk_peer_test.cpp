@@ -143,7 +143,7 @@ TEST(SdkCatalogue, ClientParsesAllToolsAndEverySchemaCompiles)
     ASSERT_TRUE(report.ok()) << result.out << result.err;
     auto const& value = report.value();
     ASSERT_EQ(value.find("error"), nullptr) << json::write(*value.find("error"));
-    EXPECT_EQ(json::write(*value.find("count")), "45");
+    EXPECT_EQ(json::write(*value.find("count")), std::to_string(tool_table().size()));
     EXPECT_EQ(json::write(*value.find("schemaErrors")), "[]");
     std::string names;
     for (auto const* entry : tool_table())
