@@ -1,5 +1,5 @@
-// Writes the page's side of the timeline and recording documents and of
-// their edits, ui/src/host/wire_types.ts, from the records' declarations
+// Writes the page's side of the timeline and recording documents, of
+// their edits and of the project requests, ui/src/host/wire_types.ts, from the records' declarations
 // (wire_types.h prints them).
 //
 //   tarnwick-wire-types             prints the TypeScript
@@ -12,6 +12,7 @@
 #include "recording/recording_op.h"
 #include "timeline/timeline.h"
 #include "timeline/timeline_op.h"
+#include "wire/project_request.h"
 #include "wire_types.h"
 
 #include <iostream>
@@ -34,10 +35,10 @@ Written wire_types_text()
 {
     std::ostringstream out;
     out << "// Written by tarnwick-wire-types from the records' declarations (their\n"
-           "// fields() in core/src/timeline and core/src/recording): the page's\n"
-           "// decoders of the timeline and recording documents, and the edits it\n"
-           "// sends. CTest's core_wire_types fails when this file differs. After\n"
-           "// changing a declaration:\n"
+           "// fields() in core/src/timeline, core/src/recording and core/src/wire):\n"
+           "// the page's decoders of the timeline and recording documents, and the\n"
+           "// edits and requests it sends. CTest's core_wire_types fails when this\n"
+           "// file differs. After changing a declaration:\n"
            "//   build/core/tarnwick-wire-types --write ui/src/host/wire_types.ts\n\n";
     Decoders decoders;
     decoders.add<Timeline>();
@@ -45,7 +46,8 @@ Written wire_types_text()
     out << "import { type Decoder";
     for (auto const& name : decoders.imports())
         out << ", " << name;
-    out << " } from './decode';\n\n";
+    out << " } from './decode';\n";
+    out << "import type { Base64Bytes, PlainText } from './json_text';\n\n";
     out << "export type Of<D> = D extends Decoder<infer T> ? T : never;\n";
     out << "export type Maybe<T> = T | null;\n\n";
     out << "export const no = (): boolean => false;\n";
@@ -53,7 +55,9 @@ Written wire_types_text()
     out << "export const blank = (): string => '';\n\n";
     out << decoders.text();
     out << family_type<TimelineOp::Kind>("TimelineOp", "op") << "\n";
-    out << family_type<RecordingOp>("RecordingOp", "op");
+    out << family_type<RecordingOp>("RecordingOp", "op") << "\n";
+    out << "/** Each request kind with its fields. */\n";
+    out << tagged_fields<ProjectRequest::Kind>("RequestFields");
     return { out.str(), decoders.problems() };
 }
 

@@ -17,6 +17,8 @@
 #include "json/decode.h"
 #include "json/record.h"
 #include "recording/recording.h"
+#include "recording/recording_op.h"
+#include "timeline/timeline_op.h"
 #include "util/ascii.h"
 
 #include <cstddef>
@@ -89,17 +91,19 @@ FieldFacts facts_of(std::string_view key, Presence presence, Read const& read)
     if constexpr (std::is_same_v<Read, json::ByType>) {
         return { key, presence, {} };
     } else {
-        static_assert(std::is_convertible_v<Read, NamedRead>, "a reader of this kind has no page form yet");
-        for (auto const& named : named_readers) {
-            if (named.read == read)
-                return { key, named.presence.value_or(presence), named.decoder };
+        if constexpr (std::is_convertible_v<Read, NamedRead>) {
+            for (auto const& named : named_readers) {
+                if (named.read == read)
+                    return { key, named.presence.value_or(presence), named.decoder };
+            }
         }
         return { key, presence, {}, false };
     }
 }
 
 // Calls visit(FieldFacts, Type<member type>) for each keyed field of
-// Record, in declared order.
+// Record, in declared order; a flattened record's fields come where it
+// is declared, as the page writes and reads them among the others.
 template<typename Record, typename Visit>
 void each_field(Visit&& visit)
 {
@@ -110,8 +114,8 @@ void each_field(Visit&& visit)
                 if constexpr (requires { item.key; item.presence; item.member; item.read; }) {
                     using Member = typename MemberOf<decltype(Entry::member)>::type;
                     visit(facts_of(item.key, item.presence, item.read), Type<Member> {});
-                } else {
-                    static_assert(requires { item.repeated; }, "flattened members have no page form yet");
+                } else if constexpr (!requires { item.repeated; }) {
+                    each_field<typename MemberOf<decltype(Entry::member)>::type>(visit);
                 }
             };
             (one(entry), ...);
@@ -176,10 +180,33 @@ std::string_view default_of()
         return {};
 }
 
-// The page's type of a value of type T in an edit it writes.
+struct PageType {
+    std::string_view record;
+    std::string_view key;
+    std::string_view type;
+};
+
+// Fields the page writes as a type of its own. A take's audio: the page
+// sends the WAV's bytes, which the window makes into the base64 text the
+// program reads, or text it never joins into one string (json_text.ts).
+inline PageType const page_types[] = {
+    { "AddTake", "audio", "string | PlainText | Base64Bytes" },
+};
+
+inline std::optional<std::string> page_type_of(std::string_view record, std::string_view key)
+{
+    for (auto const& row : page_types) {
+        if (row.record == record && row.key == key)
+            return std::string(row.type);
+    }
+    return std::nullopt;
+}
+
+// The page's type of a value of type T in an edit or request it writes.
 template<typename T>
 std::string type_of();
 
+// "{ first key: type; … }", a field the page may leave out as null.
 template<typename Record>
 std::string object_type_of(std::string_view first)
 {
@@ -187,7 +214,7 @@ std::string object_type_of(std::string_view first)
     out += first;
     each_field<Record>([&](FieldFacts const& field, auto member) {
         using Member = typename decltype(member)::type;
-        auto type = type_of<Member>();
+        auto type = page_type_of(Record::NAME, field.key).value_or(type_of<Member>());
         if (field.presence == Presence::Optional)
             type = "Maybe<" + type + ">";
         out += std::string(field.key) + ": " + type + "; ";
@@ -212,6 +239,11 @@ std::string type_of()
         return type_of<typename T::value_type>() + "[]";
     else if constexpr (json::RecordType<T>)
         return object_type_of<T>("");
+    // The edit families, whose types come in the same file.
+    else if constexpr (std::is_same_v<T, TimelineOp>)
+        return "TimelineOp";
+    else if constexpr (std::is_same_v<T, RecordingOp>)
+        return "RecordingOp";
     else
         static_assert(unprintable<T>, "a member type without a page type");
 }
@@ -284,40 +316,68 @@ private:
 // Lines of at most this many characters, as the page's sources keep.
 inline constexpr std::size_t line_width = 120;
 
+// `text` after `lead`, in lines of at most line_width characters, broken
+// after a field's "; " and carried on after `indent`.
+inline std::string wrapped(std::string lead, std::string_view text, std::string_view indent)
+{
+    std::string out;
+    std::string line = std::move(lead);
+    std::size_t from = 0;
+    while (from < text.size()) {
+        auto end = text.size();
+        if (line.size() + (end - from) > line_width) {
+            auto const room = line_width - line.size();
+            end = text.rfind("; ", from + room - 1);
+            end = (end == std::string_view::npos || end < from) ? text.size() : end + 1;
+        }
+        line += text.substr(from, end - from);
+        from = end;
+        if (from < text.size()) {
+            out += line + "\n";
+            line = indent;
+            ++from;
+        }
+    }
+    return out + line + "\n";
+}
+
+template<typename Variant, typename One>
+void each_alternative(One&& one)
+{
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (one(Type<std::variant_alternative_t<I, Variant>> {}), ...);
+    }(std::make_index_sequence<std::variant_size_v<Variant>> {});
+}
+
 // The union of an edit family's alternatives, tagged by `tag_key`, one
 // alternative a line, longer ones wrapped after a field.
 template<typename Variant>
 std::string family_type(std::string_view name, std::string_view tag_key)
 {
     std::string out = "export type " + std::string(name) + " =\n";
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        auto const one = [&](auto alternative) {
-            using Alternative = typename decltype(alternative)::type;
-            auto const tag = std::string(tag_key) + ": '" + std::string(Alternative::TAG) + "'; ";
-            auto const whole = object_type_of<Alternative>(tag);
-            std::string line = "  | ";
-            std::size_t from = 0;
-            while (from < whole.size()) {
-                auto end = whole.size();
-                if (line.size() + (end - from) > line_width) {
-                    auto const room = line_width - line.size();
-                    end = whole.rfind("; ", from + room - 1);
-                    end = (end == std::string::npos || end < from) ? whole.size() : end + 1;
-                }
-                line += whole.substr(from, end - from);
-                from = end;
-                if (from < whole.size()) {
-                    out += line + "\n";
-                    line = "      ";
-                    ++from;
-                }
-            }
-            out += line + "\n";
-        };
-        (one(Type<std::variant_alternative_t<I, Variant>> {}), ...);
-    }(std::make_index_sequence<std::variant_size_v<Variant>> {});
+    each_alternative<Variant>([&](auto alternative) {
+        using Alternative = typename decltype(alternative)::type;
+        auto const tag = std::string(tag_key) + ": '" + std::string(Alternative::TAG) + "'; ";
+        out += wrapped("  | ", object_type_of<Alternative>(tag), "      ");
+    });
     out.back() = ';';
     return out + "\n";
+}
+
+// An interface naming each alternative of a family by its tag, with its
+// fields.
+template<typename Variant>
+std::string tagged_fields(std::string_view name)
+{
+    std::string out = "export interface " + std::string(name) + " {\n";
+    each_alternative<Variant>([&](auto alternative) {
+        using Alternative = typename decltype(alternative)::type;
+        auto type = object_type_of<Alternative>("");
+        if (type == "{  }")
+            type = "Record<never, never>";
+        out += wrapped("  " + std::string(Alternative::TAG) + ": ", type + ";", "    ");
+    });
+    return out + "}\n";
 }
 
 }

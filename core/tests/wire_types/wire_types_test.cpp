@@ -130,5 +130,33 @@ TEST(WireTypes, AFamilyIsOneAlternativeALineWrappedAfterAField)
         "  | { op: 'empty' };\n");
 }
 
+struct Inner {
+    double seconds { 0 };
+    static constexpr std::string_view NAME = "Inner";
+    static constexpr auto fields() { return json::fields(json::field("seconds", Presence::Required, &Inner::seconds)); }
+};
+
+struct Outer {
+    std::string path;
+    std::optional<std::string> label;
+    Inner inner;
+    static constexpr std::string_view NAME = "Outer";
+    static constexpr std::string_view TAG = "outer";
+    static constexpr auto fields()
+    {
+        return json::fields(json::field("path", Presence::Required, &Outer::path),
+            json::field("label", Presence::Optional, &Outer::label), json::flattened(&Outer::inner));
+    }
+};
+
+TEST(WireTypes, ARequestFamilyNamesEachKindByItsTagWithFlattenedFieldsAmongTheOwn)
+{
+    EXPECT_EQ((tagged_fields<std::variant<Outer, Empty>>("Kinds")),
+        "export interface Kinds {\n"
+        "  outer: { path: string; label: Maybe<string>; seconds: number };\n"
+        "  empty: Record<never, never>;\n"
+        "}\n");
+}
+
 }
 }

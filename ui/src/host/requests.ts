@@ -3,44 +3,13 @@
 // kind's answer.
 
 import { type Decoder, list, nullable, text, unit, whole } from './decode';
-import type { Base64Bytes, PlainText } from './json_text';
 import {
   decode_entry, decode_history_depth, decode_page_seen, decode_pages, decode_recording, decode_recording_edit,
   decode_timeline, decode_timeline_edit,
 } from './types';
-import type { RecordingOp, TimelineOp } from './wire_types';
+import type { RecordingOp, RequestFields, TimelineOp } from './wire_types';
 
-export type { RecordingOp, TimelineOp };
-
-/** Each request kind with its fields. */
-export interface RequestFields {
-  list: { path: string };
-  createFolder: { parent: string; name: string };
-  rename: { path: string; name: string };
-  move: { path: string; folder: string };
-  duplicate: { path: string };
-  archive: { path: string };
-  restore: { path: string };
-  deletePermanently: { path: string };
-  emptyArchive: Record<never, never>;
-  count: { path: string };
-  readText: { path: string };
-  readReview: { path: string };
-  keepChanges: { path: string };
-  revertChanges: { path: string };
-  loadTimeline: { path: string };
-  editTimeline: { path: string; op: TimelineOp };
-  undoTimeline: { path: string };
-  redoTimeline: { path: string };
-  timelineHistory: { path: string };
-  loadRecording: { path: string };
-  editRecording: { path: string; op: RecordingOp };
-  addTake: { path: string; lineId: string; audio: string | PlainText | Base64Bytes; duration: number; recordedAt: string; text: string;
-             peaks: number[] };
-  pages: Record<never, never>;
-  seePage: { path: string };
-  search: { query: string; includeHidden: boolean; includeArchive: boolean };
-}
+export type { RecordingOp, RequestFields, TimelineOp };
 
 export type RequestKind = keyof RequestFields;
 export type RequestOf<K extends RequestKind> = { request: K } & RequestFields[K];

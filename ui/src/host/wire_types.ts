@@ -1,11 +1,12 @@
 // Written by tarnwick-wire-types from the records' declarations (their
-// fields() in core/src/timeline and core/src/recording): the page's
-// decoders of the timeline and recording documents, and the edits it
-// sends. CTest's core_wire_types fails when this file differs. After
-// changing a declaration:
+// fields() in core/src/timeline, core/src/recording and core/src/wire):
+// the page's decoders of the timeline and recording documents, and the
+// edits and requests it sends. CTest's core_wire_types fails when this
+// file differs. After changing a declaration:
 //   build/core/tarnwick-wire-types --write ui/src/host/wire_types.ts
 
 import { type Decoder, bool, integer, list, number, optional, or_default, record, required, text, whole } from './decode';
+import type { Base64Bytes, PlainText } from './json_text';
 
 export type Of<D> = D extends Decoder<infer T> ? T : never;
 export type Maybe<T> = T | null;
@@ -103,3 +104,33 @@ export type RecordingOp =
   | { op: 'moveLine'; lineId: string; index: number }
   | { op: 'removeLine'; lineId: string }
   | { op: 'keepTake'; takeId: string; kept: boolean };
+
+/** Each request kind with its fields. */
+export interface RequestFields {
+  list: { path: string };
+  createFolder: { parent: string; name: string };
+  rename: { path: string; name: string };
+  move: { path: string; folder: string };
+  duplicate: { path: string };
+  archive: { path: string };
+  restore: { path: string };
+  deletePermanently: { path: string };
+  emptyArchive: Record<never, never>;
+  count: { path: string };
+  readText: { path: string };
+  readReview: { path: string };
+  keepChanges: { path: string };
+  revertChanges: { path: string };
+  loadTimeline: { path: string };
+  editTimeline: { path: string; op: TimelineOp };
+  undoTimeline: { path: string };
+  redoTimeline: { path: string };
+  timelineHistory: { path: string };
+  loadRecording: { path: string };
+  editRecording: { path: string; op: RecordingOp };
+  addTake: { path: string; lineId: string; audio: string | PlainText | Base64Bytes; duration: number;
+    recordedAt: string; text: string; peaks: number[] };
+  pages: Record<never, never>;
+  seePage: { path: string };
+  search: { query: string; includeHidden: boolean; includeArchive: boolean };
+}
