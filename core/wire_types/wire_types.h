@@ -8,7 +8,9 @@
 //     type (the decoder's result), by `Decoders`;
 //   - each edit family: the type of its alternatives as the page writes
 //     them, every field present and an absent one as null, by
-//     `family_type`.
+//     `family_type`;
+//   - a family the page names kind by kind (the project requests): each
+//     kind's fields by its tag, by `tagged_fields`.
 //
 // Only a field's key, presence and member type are read (`each_field`), so
 // a column added to the declarations leaves the text alone. The members a
@@ -35,7 +37,6 @@
 #include <vector>
 
 namespace tarnwick::wire_types {
-
 
 using json::Presence;
 
