@@ -132,7 +132,6 @@ TEST(WireTypes, AFamilyIsOneAlternativeALineWrappedAfterAField)
 
 struct Inner {
     double seconds { 0 };
-    static constexpr std::string_view NAME = "Inner";
     static constexpr auto fields() { return json::fields(json::field("seconds", Presence::Required, &Inner::seconds)); }
 };
 
