@@ -8,10 +8,9 @@
 //   tarnwick-page-table --check F   fails, naming the first differing line,
 //                                   unless F holds exactly that text
 
+#include "checked_text.h"
+
 #include <algorithm>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -220,50 +219,9 @@ std::string page_table_text()
     return out.str();
 }
 
-// The 1-based number of the first line where the two differ.
-std::size_t first_difference(std::string const& a, std::string const& b)
-{
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < a.size() && i < b.size() && a[i] == b[i]; ++i) {
-        if (a[i] == '\n')
-            ++line;
-    }
-    return line;
-}
-
 }
 
 int main(int argc, char** argv)
 {
-    std::string const text = page_table_text();
-    if (argc == 1) {
-        std::cout << text;
-        return 0;
-    }
-    std::string_view const mode = argv[1];
-    if (argc != 3 || (mode != "--write" && mode != "--check")) {
-        std::cerr << "usage: tarnwick-page-table [--write FILE | --check FILE]\n";
-        return 2;
-    }
-    if (mode == "--write") {
-        std::ofstream file(argv[2], std::ios::binary);
-        file << text;
-        if (!file.flush()) {
-            std::cerr << "could not write " << argv[2] << "\n";
-            return 1;
-        }
-        return 0;
-    }
-    std::ifstream file(argv[2], std::ios::binary);
-    if (!file.is_open()) {
-        std::cerr << argv[2] << " is missing: write it with tarnwick-page-table --write " << argv[2] << "\n";
-        return 1;
-    }
-    std::string const held((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (held != text) {
-        std::cerr << argv[2] << " differs from the page table from line " << first_difference(held, text)
-                  << ": write it again with tarnwick-page-table --write " << argv[2] << "\n";
-        return 1;
-    }
-    return 0;
+    return tarnwick::checked_text::run(page_table_text(), "tarnwick-page-table", "the page table", argc, argv);
 }

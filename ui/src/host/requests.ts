@@ -3,67 +3,13 @@
 // kind's answer.
 
 import { type Decoder, list, nullable, text, unit, whole } from './decode';
-import type { Base64Bytes, PlainText } from './json_text';
 import {
   decode_entry, decode_history_depth, decode_page_seen, decode_pages, decode_recording, decode_recording_edit,
   decode_timeline, decode_timeline_edit,
 } from './types';
+import type { RecordingOp, RequestFields, TimelineOp } from './wire_types';
 
-type Maybe<T> = T | null;
-
-export type TimelineOp =
-  | { op: 'addScene'; index: Maybe<number>; title: Maybe<string>; script: Maybe<string>; notes: Maybe<string>;
-      duration: Maybe<number>; parts: { name: string; continues: boolean }[] }
-  | { op: 'updateScene'; sceneId: string; title: Maybe<string>; script: Maybe<string>; notes: Maybe<string>;
-      duration: Maybe<number> }
-  | { op: 'moveScene'; sceneId: string; index: number }
-  | { op: 'removeScene'; sceneId: string }
-  | { op: 'addPart'; sceneId: string; name: string; index: Maybe<number>; continues: boolean }
-  | { op: 'updatePart'; partId: string; name: Maybe<string>; trimStart: Maybe<number>; continues: Maybe<boolean> }
-  | { op: 'movePart'; partId: string; index: number }
-  | { op: 'removePart'; partId: string }
-  | { op: 'addOption'; partId: string;
-      option: { path: string; label: Maybe<string>; prompt: Maybe<string>; model: Maybe<string> }; select: boolean }
-  | { op: 'selectOption'; partId: string; optionId: string }
-  | { op: 'stepOption'; partId: string; delta: number }
-  | { op: 'removeOption'; partId: string; optionId: string };
-
-export type RecordingOp =
-  | { op: 'addLine'; index: Maybe<number>; title: Maybe<string>; text: string; direction: Maybe<string> }
-  | { op: 'updateLine'; lineId: string; title: Maybe<string>; text: Maybe<string>; direction: Maybe<string> }
-  | { op: 'moveLine'; lineId: string; index: number }
-  | { op: 'removeLine'; lineId: string }
-  | { op: 'keepTake'; takeId: string; kept: boolean };
-
-/** Each request kind with its fields. */
-export interface RequestFields {
-  list: { path: string };
-  createFolder: { parent: string; name: string };
-  rename: { path: string; name: string };
-  move: { path: string; folder: string };
-  duplicate: { path: string };
-  archive: { path: string };
-  restore: { path: string };
-  deletePermanently: { path: string };
-  emptyArchive: Record<never, never>;
-  count: { path: string };
-  readText: { path: string };
-  readReview: { path: string };
-  keepChanges: { path: string };
-  revertChanges: { path: string };
-  loadTimeline: { path: string };
-  editTimeline: { path: string; op: TimelineOp };
-  undoTimeline: { path: string };
-  redoTimeline: { path: string };
-  timelineHistory: { path: string };
-  loadRecording: { path: string };
-  editRecording: { path: string; op: RecordingOp };
-  addTake: { path: string; lineId: string; audio: string | PlainText | Base64Bytes; duration: number; recordedAt: string; text: string;
-             peaks: number[] };
-  pages: Record<never, never>;
-  seePage: { path: string };
-  search: { query: string; includeHidden: boolean; includeArchive: boolean };
-}
+export type { RecordingOp, RequestFields, TimelineOp };
 
 export type RequestKind = keyof RequestFields;
 export type RequestOf<K extends RequestKind> = { request: K } & RequestFields[K];

@@ -2,16 +2,12 @@
 // writes them, each with its decoder. Optional texts are absent when
 // missing; flags and lists default to false and empty.
 
-import {
-  type Decoder, bool, integer, list, map_of, nullable, number, one_of, optional, or_default, record, required, text,
-  whole,
-} from './decode';
+import { bool, list, map_of, nullable, number, one_of, optional, or_default, record, required, text, whole } from './decode';
+import { type Of, decode_recording, decode_timeline, no } from './wire_types';
 
-const no = (): boolean => false;
-const empty = <T>(): T[] => [];
-const blank = (): string => '';
-
-type Of<D> = D extends Decoder<infer T> ? T : never;
+// The timeline and recording documents and their edits follow from the
+// program's declarations of them.
+export * from './wire_types';
 
 export const decode_project_info = record({
   name: required(text),
@@ -93,43 +89,6 @@ export const decode_pages = record({
 });
 export type Pages = Of<typeof decode_pages>;
 
-export const decode_media_option = record({
-  id: required(text),
-  path: required(text),
-  label: optional(text),
-  prompt: optional(text),
-  model: optional(text),
-});
-export type MediaOption = Of<typeof decode_media_option>;
-
-export const decode_part = record({
-  id: required(text),
-  name: required(text),
-  options: or_default(list(decode_media_option), empty),
-  selectedOptionId: optional(text),
-  trimStart: optional(number),
-  continues: or_default(bool, no),
-});
-export type Part = Of<typeof decode_part>;
-
-export const decode_scene = record({
-  id: required(text),
-  duration: required(number),
-  title: optional(text),
-  script: optional(text),
-  notes: optional(text),
-  parts: or_default(list(decode_part), empty),
-});
-export type Scene = Of<typeof decode_scene>;
-
-export const decode_timeline = record({
-  type: required(text),
-  version: required(whole),
-  id: required(text),
-  scenes: or_default(list(decode_scene), empty),
-});
-export type Timeline = Of<typeof decode_timeline>;
-
 export const decode_page_seen = record({
   first: required(bool),
   text: optional(text),
@@ -154,35 +113,6 @@ export const decode_history_depth = record({
   redo: required(whole),
 });
 export type HistoryDepth = Of<typeof decode_history_depth>;
-
-export const decode_take = record({
-  id: required(text),
-  path: required(text),
-  duration: required(number),
-  recordedAt: optional(text),
-  text: or_default(text, blank),
-  kept: or_default(bool, no),
-  peaks: or_default(list(number), empty),
-});
-export type Take = Of<typeof decode_take>;
-
-export const decode_line = record({
-  id: required(text),
-  title: optional(text),
-  direction: optional(text),
-  text: or_default(text, blank),
-  takes: or_default(list(decode_take), empty),
-});
-export type Line = Of<typeof decode_line>;
-
-export const decode_recording = record({
-  type: required(text),
-  version: required(whole),
-  id: required(text),
-  lines: or_default(list(decode_line), empty),
-  nextLine: optional(integer),
-});
-export type Recording = Of<typeof decode_recording>;
 
 export const decode_recording_edit = record({
   recording: required(decode_recording),

@@ -44,7 +44,7 @@ describe('read_words', () => {
 });
 
 const take = (id: string, extra: Partial<Take> = {}): Take =>
-  ({ id, path: `${id}.wav`, duration: 1, text: 'Hello', kept: false, peaks: [], ...extra });
+  ({ id, path: `${id}.wav`, duration: 1, recordedAt: '', text: 'Hello', kept: false, peaks: [], ...extra });
 const line = (takes: Take[], text = 'Hello'): Line => ({ id: 'line-1', text, takes });
 
 describe('take rows', () => {
