@@ -12,6 +12,7 @@
 #include "server/mcp_handler.h"
 #include "test_support/scripted_catalog.h"
 #include "test_support/stub_bridge.h"
+#include "test_support/temp_folder.h"
 #include "util/utf8.h"
 
 #include <fcntl.h>
@@ -61,20 +62,13 @@ private:
 };
 
 struct Sandbox {
-    std::filesystem::path config;
+    tarnwick::testing::TempFolder folder;
+    std::filesystem::path config { folder.path() };
     InProcessPoster poster;
 
     Sandbox()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-fuzz-relay-XXXXXX").string();
-        require(::mkdtemp(pattern.data()) != nullptr);
-        config = pattern;
         require(mcp::write_endpoint_file(config, { "http://127.0.0.1:47130/mcp", std::string(token) }).ok());
-    }
-    ~Sandbox()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(config, ignored);
     }
 };
 

@@ -6,6 +6,7 @@
 // written out; and nothing may appear beside the project folder.
 
 #include "test_support/recording_bridge.h"
+#include "test_support/temp_folder.h"
 #include "util/utf8.h"
 #include "tools/catalog.h"
 
@@ -27,7 +28,8 @@ void require(bool condition)
 }
 
 struct Sandbox {
-    std::filesystem::path root;
+    tarnwick::testing::TempFolder folder;
+    std::filesystem::path root { folder.path() };
     std::filesystem::path project;
     std::unique_ptr<mcp::testing::RecordingBridge> bridge;
 
@@ -39,20 +41,12 @@ struct Sandbox {
         for (char const* proxy : { "http_proxy", "https_proxy", "all_proxy" })
             ::setenv(proxy, "http://127.0.0.1:9", 1);
         ::setenv("no_proxy", "", 1);
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-fuzz-tools-XXXXXX").string();
-        require(::mkdtemp(pattern.data()) != nullptr);
-        root = pattern;
         project = root / "project";
         std::filesystem::create_directories(project / "tarnwick");
         std::filesystem::create_directories(project / "media" / "Video");
         bridge = std::make_unique<mcp::testing::RecordingBridge>(root / "config");
         bridge->confine_to(project);
         bridge->open(project);
-    }
-    ~Sandbox()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 };
 

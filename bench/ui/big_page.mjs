@@ -24,7 +24,7 @@ const here = fileURLToPath(new URL('.', import.meta.url));
 const root = join(here, '../..');
 const build_dir = resolve(process.argv[2] ?? join(root, 'build'));
 const program = join(build_dir, 'bin/tarnwick-ossel');
-const { connectAgent, makeHome, openWindow } = await import(pathToFileURL(join(root, 'shell/webview/tests/e2e/harness.mjs')).href);
+const { connectAgent, makeHome, openWindow } = await import(pathToFileURL(join(root, 'test-support/e2e/harness.mjs')).href);
 
 const SIZES = [
   { label: '100 KB', bytes: 100_000 },

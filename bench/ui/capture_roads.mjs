@@ -15,8 +15,8 @@ const here = fileURLToPath(new URL('.', import.meta.url));
 const root = join(here, '../..');
 const build_dir = resolve(process.argv[2] ?? join(root, 'build'));
 const e2e = (name) => import(pathToFileURL(join(root, name)).href);
-const { startVirtualSource, toneFile, micName } = await e2e('shell/webview/tests/e2e/virtual_source.mjs');
-const { makeHome, openWindow } = await e2e('shell/webview/tests/e2e/harness.mjs');
+const { startVirtualSource, toneFile, micName } = await e2e('test-support/e2e/virtual_source.mjs');
+const { makeHome, openWindow } = await e2e('test-support/e2e/harness.mjs');
 
 const RUNS = 5;
 const SECONDS = 10;

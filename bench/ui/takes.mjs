@@ -22,7 +22,7 @@ const build_dir = resolve(process.argv[2] ?? join(root, 'build'));
 const program = join(build_dir, 'bin/tarnwick-ossel');
 const from_ui = createRequire(join(root, 'ui/package.json'));
 const { build } = await import(pathToFileURL(from_ui.resolve('vite')).href);
-const { makeHome, openWindow } = await import(pathToFileURL(join(root, 'shell/webview/tests/e2e/harness.mjs')).href);
+const { makeHome, openWindow } = await import(pathToFileURL(join(root, 'test-support/e2e/harness.mjs')).href);
 
 const out_dir = join(build_dir, 'bench/ui-takes');
 await build({
@@ -86,7 +86,7 @@ for (const minutes of [1, 5, 10]) {
 }
 
 // CPU while recording, over 10 s, against 10 s of the same window at rest.
-const { startVirtualSource, virtualSourceMissing } = await import(pathToFileURL(join(root, 'shell/webview/tests/e2e/virtual_source.mjs')).href);
+const { startVirtualSource, virtualSourceMissing } = await import(pathToFileURL(join(root, 'test-support/e2e/virtual_source.mjs')).href);
 const ticks_per_second = 100;
 async function cpu_share(pids, seconds, during) {
   const start = pids.map(cpu_ticks);

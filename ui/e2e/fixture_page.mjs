@@ -1,20 +1,8 @@
-// What the suites that test one view on a page of their own share: the
-// rule for a missing peer, building that page with the front end's own
-// tool chain, and serving a built folder under a path.
+// What the suites that test one view on a page of their own share:
+// building that page with the front end's own tool chain, and serving a
+// built folder under a path.
 import { readdirSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
-
-/** Ends the suite when something it needs is missing: a skip, but a failure under CI. */
-export function exit_when_missing(suite, missing) {
-  if (!missing)
-    return;
-  if (process.env.CI) {
-    console.error(`${suite}: needs ${missing}`);
-    process.exit(1);
-  }
-  console.log(`${suite}: skipped: needs ${missing}`);
-  process.exit(0);
-}
 
 /** Every file under `folder`, at any depth. */
 export function files(folder) {

@@ -48,8 +48,9 @@ export function helpers(driver, { server, artefacts, engine = ENGINE, prefix = e
     await frames();
   }
 
-  // Two animation frames: what the page last changed is then on screen.
-  const frames = () => driver.executeAsyncScript('requestAnimationFrame(() => requestAnimationFrame(arguments[arguments.length - 1]))');
+  // Animation frames (two: what the page last changed is then on screen).
+  const frames = (count = 2) => driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    let left = ${count}; const step = () => (--left <= 0 ? done() : requestAnimationFrame(step)); requestAnimationFrame(step);`);
 
   async function screenshot(name) {
     await frames();

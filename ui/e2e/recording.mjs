@@ -6,57 +6,31 @@
 // Records line 1, moves to line 2 with Down while live (two takes), plays
 // and keeps a take, saves again after a failed save, and checks each take's
 // WAV; screenshots of the view idle and while recording go to ARTEFACT_DIR.
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { By, Key, until } from 'selenium-webdriver';
-import { ENGINE, engine_missing, start_browser } from './browser.mjs';
-import { build_fixture_page, exit_when_missing, served_under } from './fixture_page.mjs';
-import { helpers } from './helpers.mjs';
-import { page_policy_missing, serve } from './serve.mjs';
+import { build_fixture_page, served_under } from './fixture_page.mjs';
+import { assert } from './helpers.mjs';
+import { run_suite } from './suite.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const build_dir = resolve(process.argv[2] ?? join(here, '../../build'));
-const artefacts = process.argv[3] ?? join(build_dir, 'ui/e2e-artefacts');
 
-const missing = engine_missing()
-  ?? (!existsSync(join(build_dir, 'ui/dist/index.html')) ? `the built page in ${build_dir}/ui/dist` : undefined)
-  ?? page_policy_missing();
-exit_when_missing('recording e2e', missing);
-mkdirSync(artefacts, { recursive: true });
-
-const page_dir = join(build_dir, 'ui/e2e-recording');
-const core = join(build_dir, 'wasm-core/tarnwick_core.mjs');
-await build_fixture_page({
-  vite: await import('vite'), solid: (await import('vite-plugin-solid')).default,
-  root: join(here, 'recording'), base: '/recording/', out_dir: page_dir,
-  core: existsSync(core) ? core : join(here, '../src/lib/core_missing.ts'),
-});
-
-const server = await serve(join(build_dir, 'ui/dist'), {
-  extra: served_under('/recording/', page_dir),
-});
-const browser = await start_browser({
-  chromium: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],
-  webkit: ['--enable-mock-capture-devices=true', '--enable-media-stream=true'],
-});
-const driver = browser.driver;
-const { view_size } = helpers(driver, { server, artefacts });
-
-function assert(condition, message) {
-  if (!condition)
-    throw new Error(message);
+// The fixture page, built with the front end's own tool chain.
+async function prepare() {
+  const page_dir = join(build_dir, 'ui/e2e-recording');
+  const core = join(build_dir, 'wasm-core/tarnwick_core.mjs');
+  await build_fixture_page({
+    vite: await import('vite'), solid: (await import('vite-plugin-solid')).default,
+    root: join(here, 'recording'), base: '/recording/', out_dir: page_dir,
+    core: existsSync(core) ? core : join(here, '../src/lib/core_missing.ts'),
+  });
+  return { extra: served_under('/recording/', page_dir) };
 }
 
-async function frames(count = 2) {
-  await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
-    let left = ${count}; const step = () => (--left <= 0 ? done() : requestAnimationFrame(step)); requestAnimationFrame(step);`);
-}
-
-async function shot(name) {
-  await frames();
-  writeFileSync(`${artefacts}/${ENGINE}-${name}.png`, await driver.takeScreenshot(), 'base64');
-}
+// What the suite's runner gives the tests.
+let driver, server, shot, view_size;
 
 const wait_for = (script, ms = 8000) => driver.wait(async () => await driver.executeScript(script), ms);
 const text_of = (selector) => driver.executeScript(`return document.querySelector(${JSON.stringify(selector)})?.textContent`);
@@ -203,28 +177,28 @@ const tests = {
   },
 };
 
-let passed = 0;
-let failed = 0;
-try {
-  for (const [name, run] of Object.entries(tests)) {
-    try {
-      await run();
-      passed += 1;
-      console.log(`ok: ${name}`);
-    } catch (error) {
-      failed += 1;
-      const state = await driver.executeScript(() => ({
-        picker: document.querySelector('.mic-picker')?.getAttribute('title'), toast: document.querySelector('[data-testid=toast]')?.textContent,
-        banner: document.querySelector('.stage-banner')?.textContent,
-        view: document.querySelector('[data-testid=recording]')?.textContent?.slice(0, 200) ?? document.body?.textContent?.slice(0, 200),
-        at: location.pathname })).catch(() => ({}));
-      await shot(`failed-${passed + failed}`).catch(() => undefined);
-      console.log(`FAILED: ${name}: ${error.message} (${JSON.stringify(state)})`);
-    }
-  }
-} finally {
-  await browser.stop();
-  await server.close();
-}
-console.log(`recording ${ENGINE}: ${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+let failures = 0;
+
+await run_suite('recording', (given) => {
+  ({ driver, server, h: { screenshot: shot, view_size } } = given);
+  return tests;
+}, {
+  dist: join(build_dir, 'ui/dist'),
+  artefacts: process.argv[3] ?? join(build_dir, 'ui/e2e-artefacts'),
+  prepare,
+  arguments: {
+    chromium: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],
+    webkit: ['--enable-mock-capture-devices=true', '--enable-media-stream=true'],
+  },
+  // What the view showed when a test failed, and its picture.
+  async on_failure() {
+    const state = await driver.executeScript(() => ({
+      picker: document.querySelector('.mic-picker')?.getAttribute('title'), toast: document.querySelector('[data-testid=toast]')?.textContent,
+      banner: document.querySelector('.stage-banner')?.textContent,
+      view: document.querySelector('[data-testid=recording]')?.textContent?.slice(0, 200) ?? document.body?.textContent?.slice(0, 200),
+      at: location.pathname })).catch(() => ({}));
+    failures += 1;
+    await shot(`failed-${failures}`).catch(() => undefined);
+    return JSON.stringify(state);
+  },
+});

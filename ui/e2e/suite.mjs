@@ -4,6 +4,7 @@
 // in either engine (browser.mjs) and the shared page helpers. A suite is a
 // table of tests by name; each answers nothing, or { skip: what is missing }.
 //   node e2e/<suite>.mjs DIST ARTEFACT_DIR
+// (the suites of one view on a page of their own take BUILD_DIR instead).
 // A missing browser, driver, built page or policy printer skips the whole
 // suite, and a test's missing helper skips that test, except under CI,
 // where both fail. E2E_ONLY=text runs the tests whose names hold the text.
@@ -15,14 +16,21 @@ import { page_policy_missing, serve } from './serve.mjs';
 
 /**
  * Runs the suite called `label`: `make_tests` gets { driver, h, server,
- * session, artefacts } and answers the tests.
+ * session, artefacts } and answers the tests. A suite of one view on a page
+ * of its own gives `dist` and `artefacts` (from its own arguments), what
+ * else it needs (`needs`: what is missing, or nothing), `prepare` (answers
+ * the server's `extra` paths and a `cleanup`), the browser's `arguments`
+ * (start_browser's) and `on_failure(name)`, which runs before the failure
+ * is told and answers words to add to it.
  */
-export async function run_suite(label, make_tests) {
-  const dist = process.argv[2];
-  const artefacts = process.argv[3] ?? 'e2e-artefacts';
+export async function run_suite(label, make_tests, {
+  dist = process.argv[2], artefacts = process.argv[3] ?? 'e2e-artefacts', needs = () => undefined,
+  prepare = async () => ({}), arguments: browser_arguments, on_failure = async () => '',
+} = {}) {
   const missing = engine_missing()
     ?? (!dist || !existsSync(`${dist}/index.html`) ? `a built page (got ${dist})` : undefined)
-    ?? page_policy_missing();
+    ?? page_policy_missing()
+    ?? needs();
   if (missing) {
     if (process.env.CI) {
       console.error(`${label}: needs ${missing}`);
@@ -32,13 +40,14 @@ export async function run_suite(label, make_tests) {
     process.exit(0);
   }
   mkdirSync(artefacts, { recursive: true });
+  const { extra = {}, cleanup = () => undefined } = await prepare();
 
   // The flows on real folders swap the stand-in shell per test; the server asks whichever is current.
   let stand_in;
   const server = await serve(dist, {
-    host: { call: (command, args) => (stand_in ? stand_in.call(command, args) : { error: 'no stand-in shell' }) },
+    extra, host: { call: (command, args) => (stand_in ? stand_in.call(command, args) : { error: 'no stand-in shell' }) },
   });
-  const browser = await start_browser();
+  const browser = await start_browser(browser_arguments);
   const driver = browser.driver;
   const h = helpers(driver, { server, artefacts });
   const session = stand_in_session({ h, server, set_stand_in: (shell) => { stand_in = shell; } });
@@ -67,7 +76,8 @@ export async function run_suite(label, make_tests) {
         console.log(`ok: ${name}`);
       } catch (error) {
         failed += 1;
-        console.log(`FAILED: ${name}: ${error.message || error.name || error}`);
+        const more = await on_failure(name).catch(() => '');
+        console.log(`FAILED: ${name}: ${error.message || error.name || error}${more ? ` (${more})` : ''}`);
         if (process.env.E2E_DEBUG)
           console.log(error.stack);
       } finally {
@@ -78,6 +88,7 @@ export async function run_suite(label, make_tests) {
   } finally {
     await browser.stop();
     await server.close();
+    cleanup();
   }
   console.log(`${ENGINE}: ${passed} passed, ${failed} failed${skipped ? `, ${skipped} skipped` : ''} (${label})`);
   process.exit(failed ? 1 : 0);

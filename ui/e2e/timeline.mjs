@@ -7,46 +7,38 @@
 //   node e2e/timeline.mjs BUILD_DIR ARTEFACT_DIR
 // Needs the built WebAssembly core, the policy printer (TARNWICK_PAGE_POLICY)
 // and ffmpeg for the media; a missing peer skips, except under CI.
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { By, Key, until } from 'selenium-webdriver';
-import { ENGINE, engine_missing, start_browser } from './browser.mjs';
-import { build_fixture_page, exit_when_missing, served_under } from './fixture_page.mjs';
-import { page_policy_missing, serve } from './serve.mjs';
+import { build_fixture_page, served_under } from './fixture_page.mjs';
+import { assert } from './helpers.mjs';
 import { lit_share_of_box } from './lit_share.mjs';
+import { run_suite } from './suite.mjs';
 import { VIDEOS, ffmpeg_missing, make_media } from './timeline/media.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const build_dir = resolve(process.argv[2] ?? join(here, '../../build'));
-const artefacts = process.argv[3] ?? join(build_dir, 'ui/e2e-artefacts');
 const core_dir = join(build_dir, 'wasm-core');
 
-const missing = engine_missing()
-  ?? (!existsSync(join(core_dir, 'tarnwick_core.mjs')) ? `the WebAssembly core in ${core_dir}` : undefined)
-  ?? page_policy_missing()
-  ?? ffmpeg_missing();
-exit_when_missing('timeline e2e', missing);
-mkdirSync(artefacts, { recursive: true });
-
 // The project: real pictures, videos and sounds made by ffmpeg.
-const root = mkdtempSync(join(tmpdir(), 'tarnwick-timeline-e2e-'));
-make_media(root);
+let root;
 
 // The fixture page, built with the front end's own tool chain.
-const page_dir = join(build_dir, 'ui/e2e-timeline');
-await build_fixture_page({
-  vite: await import('vite'), solid: (await import('vite-plugin-solid')).default,
-  root: join(here, 'timeline'), base: '/timeline/', out_dir: page_dir, core: join(core_dir, 'tarnwick_core.mjs'),
-});
+async function prepare() {
+  root = mkdtempSync(join(tmpdir(), 'tarnwick-timeline-e2e-'));
+  make_media(root);
+  const page_dir = join(build_dir, 'ui/e2e-timeline');
+  await build_fixture_page({
+    vite: await import('vite'), solid: (await import('vite-plugin-solid')).default,
+    root: join(here, 'timeline'), base: '/timeline/', out_dir: page_dir, core: join(core_dir, 'tarnwick_core.mjs'),
+  });
+  return { extra: served_under('/timeline/', page_dir), cleanup: () => rmSync(root, { recursive: true, force: true }) };
+}
 
-const server = await serve(join(build_dir, 'ui/dist'), {
-  extra: served_under('/timeline/', page_dir),
-});
-const media_origin = server.media_origin;
-const browser = await start_browser();
-const driver = browser.driver;
+// What the suite's runner gives the tests.
+let driver, server, media_origin, frames, shot, view_size;
 
 const TIMELINE_PATH = 'Edit';
 const option = (id, path, extra = {}) => ({ id: `option-${id}`, path: `media/${path}`, ...extra });
@@ -111,32 +103,6 @@ async function open_page(given = scenario()) {
   await driver.wait(until.elementLocated(By.css('.page-scroll [data-scene="scene-3"]')), 30000);
 }
 
-async function frames(count = 2) {
-  await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
-    let left = ${count}; const step = () => (--left <= 0 ? done() : requestAnimationFrame(step)); requestAnimationFrame(step);`);
-}
-
-async function shot(name) {
-  await frames();
-  writeFileSync(`${artefacts}/${ENGINE}-${name}.png`, await driver.takeScreenshot(), 'base64');
-}
-
-// The page's viewport at exactly this size.
-async function view_size(width, height) {
-  if (ENGINE === 'chromium') {
-    await driver.sendDevToolsCommand('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
-  } else {
-    const inner = await driver.executeScript('return [innerWidth, innerHeight]');
-    const outer = await driver.manage().window().getRect();
-    await driver.manage().window().setRect({ width: width + outer.width - inner[0], height: height + outer.height - inner[1] });
-  }
-  await driver.wait(async () => {
-    const [w, h] = await driver.executeScript('return [innerWidth, innerHeight]');
-    return w === width && h === height;
-  }, 5000);
-  await frames();
-}
-
 // WebKit's driver hands objects back with their keys in an order of its own.
 function canonical(value) {
   if (Array.isArray(value))
@@ -146,11 +112,6 @@ function canonical(value) {
   return value;
 }
 const same_json = (a, b) => JSON.stringify(canonical(a)) === JSON.stringify(canonical(b));
-
-function assert(condition, message) {
-  if (!condition)
-    throw new Error(message);
-}
 
 // The page itself, not the minimap's copy.
 const in_page = (selector) => `.page-scroll ${selector}`;
@@ -417,25 +378,13 @@ const tests = {
   },
 };
 
-let passed = 0;
-let failed = 0;
-try {
-  for (const [name, run] of Object.entries(tests)) {
-    try {
-      await run();
-      passed += 1;
-      console.log(`ok: ${name}`);
-    } catch (error) {
-      failed += 1;
-      console.log(`FAILED: ${name}: ${error.message || error.name || error}`);
-      if (process.env.E2E_DEBUG)
-        console.log(error.stack);
-    }
-  }
-} finally {
-  await browser.stop();
-  await server.close();
-  rmSync(root, { recursive: true, force: true });
-}
-console.log(`timeline ${ENGINE}: ${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await run_suite('timeline', (given) => {
+  ({ driver, server, h: { frames, screenshot: shot, view_size } } = given);
+  media_origin = server.media_origin;
+  return tests;
+}, {
+  dist: join(build_dir, 'ui/dist'),
+  artefacts: process.argv[3] ?? join(build_dir, 'ui/e2e-artefacts'),
+  needs: () => (!existsSync(join(core_dir, 'tarnwick_core.mjs')) ? `the WebAssembly core in ${core_dir}` : undefined) ?? ffmpeg_missing(),
+  prepare,
+});

@@ -1,6 +1,7 @@
 #include "file_system.h"
 #include "private_files.h"
 #include "program_file.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +18,13 @@ namespace {
 
 class PrivateFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-private-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(m_root);
-    }
     std::string path(std::string const& name) const
     {
-        return m_root + "/" + name;
+        return m_root / name;
     }
 
 private:
-    std::string m_root;
+    tarnwick::testing::TempFolder m_root;
 };
 
 unsigned mode_of(std::string const& path)

@@ -3,6 +3,7 @@
 #include "file_system.h"
 #include "folders.h"
 #include "process.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,12 @@ class Watching : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = temp_folder() + "/tarnwick-watch-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_scratch = final_path(pattern).value();
-        m_root = m_scratch + "/project";
+        m_root = m_scratch_folder / "project";
         ASSERT_TRUE(create_directory(m_root).ok());
     }
     void TearDown() override
     {
         m_watcher.reset();
-        (void)remove_tree(m_scratch);
     }
 
     std::string at(std::string const& relative) const { return m_root + "/" + relative; }
@@ -90,7 +87,8 @@ protected:
         return status.ok() && status.value().code ? *status.value().code : -1;
     }
 
-    std::string m_scratch;
+    tarnwick::testing::TempFolder m_scratch_folder;
+    std::string const m_scratch { m_scratch_folder.path().string() };
     std::string m_root;
     std::unique_ptr<DirectoryWatcher> m_watcher;
     std::mutex m_mutex;

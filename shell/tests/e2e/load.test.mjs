@@ -9,7 +9,7 @@ import { existsSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, test } from "node:test";
-import { missingPeer, skipOrFail } from "../../webview/tests/e2e/harness.mjs";
+import { missingPeer, skipOrFail } from "../../../test-support/e2e/harness.mjs";
 import { describeFigures } from "./load/agents.mjs";
 import { runLoad } from "./load/run.mjs";
 

@@ -10,8 +10,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, test } from "node:test";
-import { makeHome, missingPeer, openWindow, skipOrFail, until } from "../../webview/tests/e2e/harness.mjs";
-import { newClient, relayTransport } from "../../../mcp/tests/sdk_peer/peer.mjs";
+import { makeHome, missingPeer, openWindow, sdkPeer, skipOrFail, until } from "../../../test-support/e2e/harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, "../../..");
@@ -59,6 +58,7 @@ async function events(app, name) {
 async function withRelayClient(config, body) {
   process.env.RELAY_PROGRAM = program;
   process.env.CONFIG_DIR = config;
+  const { newClient, relayTransport } = await sdkPeer();
   const client = newClient();
   await client.connect(relayTransport());
   try {

@@ -2,12 +2,12 @@
 
 #include "lib/app_setup.h"
 #include "lib/project_lists.h"
+#include "test_support/child_process.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tarnwick::shell::testing {
@@ -42,11 +42,8 @@ TEST_F(AppSetup, AFolderThatFailsToOpenLeavesNoProjectAndNoLaterOneIsTried)
 TEST_F(AppSetup, TheWholeStartWithNoListOpensNothingAndStartsTheEndpoint)
 {
     // A killed run's temporary files go; a live writer's stay.
-    pid_t const child = ::fork();
-    if (child == 0)
-        ::_exit(0);
+    pid_t const child = tarnwick::testing::run_forked({}).pid;
     ASSERT_GT(child, 0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     std::string const hex = "0123456789abcdef0123456789abcdef";
     std::string const left = config_file(".settings.json." + std::to_string(child) + "." + hex);
     std::string const live = config_file(".settings.json." + std::to_string(::getpid()) + "." + hex);

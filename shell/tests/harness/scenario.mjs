@@ -3,7 +3,9 @@
 // through the app's stdio relay (TRANSPORT=relay: RELAY_PROGRAM,
 // CONFIG_DIR), runs one short session on PROJECT_FOLDER and prints every
 // tool result as one JSON object.
-import { failure, httpTransport, newClient, relayTransport } from "../../../mcp/tests/sdk_peer/peer.mjs";
+import { sdkPeer } from "../../../test-support/e2e/harness.mjs";
+
+const { failure, httpTransport, newClient, relayTransport } = await sdkPeer();
 
 const folder = process.env.PROJECT_FOLDER;
 const steps = [

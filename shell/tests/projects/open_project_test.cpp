@@ -2,13 +2,13 @@
 
 #include "history/edit_history.h"
 #include "services/project_summary.h"
+#include "test_support/child_process.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <thread>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tarnwick::shell::testing {
@@ -58,12 +58,8 @@ TEST_F(OpenProject, OpeningRemovesWhatKilledWritersLeftAndKeepsTheRest)
 {
     std::string const root = make_set_up_project("crashed", "Crashed");
     // The id of a process that has ended.
-    pid_t const child = ::fork();
-    if (child == 0)
-        ::_exit(0);
+    pid_t const child = tarnwick::testing::run_forked({}).pid;
     ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
     std::string const dead = std::to_string(child);
     std::string const live = std::to_string(::getpid());
     std::vector<std::string> const left {

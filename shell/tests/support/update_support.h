@@ -5,6 +5,7 @@
 // a missing peer, and python's reading of update.json.
 
 #include "files_and_programs.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,32 +32,13 @@ namespace tarnwick::update::testing {
         }                                                                                                              \
     } while (false)
 
-class TempFolder {
+// The shared temporary folder, known by its path as text as these tests
+// build paths, and making the sub-folders they ask for.
+class TempFolder : public tarnwick::testing::TempFolder {
 public:
-    TempFolder()
+    std::string path() const
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-update-test-XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr) << "no temporary folder";
-        m_path = made ? made : "";
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-            ignored);
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(TempFolder const&) = delete;
-    TempFolder& operator=(TempFolder const&) = delete;
-
-    std::string const& path() const
-    {
-        return m_path;
-    }
-    std::string operator/(std::string_view name) const
-    {
-        return m_path + "/" + std::string(name);
+        return tarnwick::testing::TempFolder::path().string();
     }
     // The sub-folder `name`, made with its parents.
     std::string folder(std::string_view name) const
@@ -65,9 +47,6 @@ public:
         std::filesystem::create_directories(made);
         return made;
     }
-
-private:
-    std::string m_path;
 };
 
 // Sets (or, with none, unsets) a variable for the life of the object.

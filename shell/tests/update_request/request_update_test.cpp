@@ -1,11 +1,10 @@
 #include "request_fixture.h"
+#include "test_support/child_process.h"
 #include "update/update_record.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <functional>
 #include <future>
 #include <regex>
 #include <string>
@@ -202,29 +201,9 @@ TEST_F(RequestStage, OneUpdateAtATimeWhileBuildStartsGoAhead)
 // set, and answers what it printed.
 std::string in_child(std::function<std::string()> const& body)
 {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        std::string said = body();
-        (void)!::write(fds[1], said.data(), said.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string said;
-    char buffer[4096];
-    for (;;) {
-        auto got = ::read(fds[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        said.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return said;
+    auto const forked = tarnwick::testing::run_forked(body);
+    EXPECT_EQ(forked.exit_code, 0);
+    return forked.out;
 }
 
 TEST_F(RequestStage, AfterAHandOverOnlyBuildStartsGoAhead)

@@ -213,6 +213,39 @@ std::optional<std::string> Child::read_line()
     }
 }
 
+ForkedResult run_forked(std::function<std::string()> const& body)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    pid_t const pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string const said = body ? body() : std::string();
+        bool const written = write_all(fds[1], said);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return {};
+    }
+    ForkedResult result;
+    result.pid = pid;
+    char buffer[4096];
+    for (;;) {
+        ssize_t const got = ::read(fds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        result.out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fds[0]);
+    result.exit_code = wait_for(pid);
+    return result;
+}
+
 std::pair<std::string, int> run_command(std::string const& command)
 {
     std::string output;

@@ -5,6 +5,7 @@
 // no '/'; `extra_env` entries ("NAME=value") come after this process's
 // own environment, so they win.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,19 @@ private:
     int m_to_child { -1 };
     int m_from_child { -1 };
 };
+
+struct ForkedResult {
+    pid_t pid { -1 };
+    // As ChildResult's; -1 when the copy could not be made.
+    int exit_code { -1 };
+    // What `body` answered.
+    std::string out;
+};
+
+// Runs `body` in a forked copy of this process, which then ends: for a state
+// the test's own process must not keep, and for the id of a process known
+// to have ended (`run_forked({}).pid`).
+[[nodiscard]] ForkedResult run_forked(std::function<std::string()> const& body);
 
 // Runs a command line with /bin/sh; its standard output and exit status
 // (-1 when it did not end normally).

@@ -7,13 +7,11 @@
 import assert from 'node:assert/strict';
 import { existsSync, lstatSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { missingPeer, skipOrFail } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { missingPeer, sdkPeer, skipOrFail } from '../../../test-support/e2e/harness.mjs';
 import { program, program_windows } from './program.mjs';
 
-const sdk_peer = join(dirname(fileURLToPath(import.meta.url)), '../../../mcp/tests/sdk_peer/peer.mjs');
 const missing = missingPeer() ?? (program && existsSync(program) ? null : 'the program (TARNWICK_APP; ctest sets it)');
 const text_of = (result) => result.content?.map((part) => part.text ?? '').join('') ?? '';
 // A 1x1 PNG, for a scene that export would render.
@@ -40,7 +38,7 @@ test('what the program says to an agent and a person where its parts meet', asyn
     const endpoint = join(config, 'mcp.json');
     await h.until_here(() => existsSync(endpoint), 'the MCP endpoint is listening', 10000);
     const { url, token } = JSON.parse(readFileSync(endpoint, 'utf8'));
-    const peer = await import(pathToFileURL(sdk_peer).href);
+    const peer = await sdkPeer();
     client = peer.newClient('words');
     await client.connect(peer.httpTransport(url, token));
 

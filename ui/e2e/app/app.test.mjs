@@ -11,15 +11,14 @@ import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { dropFromOutside, missingPeer, skipOrFail } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { fileURLToPath } from 'node:url';
+import { dropFromOutside, missingPeer, sdkPeer, skipOrFail } from '../../../test-support/e2e/harness.mjs';
 import { disk_tests, page_flows } from '../flows.mjs';
 import { program, program_windows } from './program.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../../..');
 const drag_source = process.env.TARNWICK_DRAG_SOURCE;
 const codex = join(root, 'mcp/tests/agent_cli/node_modules/.bin/codex');
-const sdk_peer = join(root, 'mcp/tests/sdk_peer/peer.mjs');
 const missing = missingPeer() ?? (program && existsSync(program) ? null : 'the program (TARNWICK_APP; ctest sets it)');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -42,7 +41,7 @@ async function agent() {
   const endpoint = await mcp_endpoint();
   process.env.MCP_URL = endpoint.url;
   process.env.MCP_TOKEN = endpoint.token;
-  const peer = await import(pathToFileURL(sdk_peer).href);
+  const peer = await sdkPeer();
   const client = peer.newClient();
   await client.connect(peer.httpTransport());
   return client;

@@ -7,13 +7,11 @@
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { missingPeer, skipOrFail } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { missingPeer, sdkPeer, skipOrFail } from '../../../test-support/e2e/harness.mjs';
 import { program, program_windows } from './program.mjs';
 
-const sdk_peer = join(dirname(fileURLToPath(import.meta.url)), '../../../mcp/tests/sdk_peer/peer.mjs');
 
 const missing = missingPeer() ?? (program && existsSync(program) ? null : 'the program (TARNWICK_APP; ctest sets it)');
 const windows = program_windows();
@@ -31,7 +29,7 @@ async function agent() {
   assert.ok(status.ok && status.value.listening, 'the MCP endpoint listens');
   process.env.MCP_URL = status.value.url;
   process.env.MCP_TOKEN = status.value.token;
-  const peer = await import(pathToFileURL(sdk_peer).href);
+  const peer = await sdkPeer();
   const client = peer.newClient();
   await client.connect(peer.httpTransport());
   return client;

@@ -9,7 +9,7 @@ import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { missingPeer, skipOrFail } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { missingPeer, skipOrFail } from '../../../test-support/e2e/harness.mjs';
 import { program, program_windows } from './program.mjs';
 
 const missing = missingPeer() ?? (program && existsSync(program) ? null : 'the program (TARNWICK_APP; ctest sets it)');

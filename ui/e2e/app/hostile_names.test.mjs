@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { Key } from 'selenium-webdriver';
-import { missingPeer, skipOrFail } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { missingPeer, skipOrFail } from '../../../test-support/e2e/harness.mjs';
 import { TINY_PNG } from '../fixture.mjs';
 import { program, program_windows } from './program.mjs';
 

@@ -10,12 +10,11 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { makeHome, missingPeer, skipOrFail, until } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { fileURLToPath } from 'node:url';
+import { makeHome, missingPeer, sdkPeer, skipOrFail, until } from '../../../test-support/e2e/harness.mjs';
 import { program, program_windows } from './program.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../../..');
-const sdk_peer = join(root, 'mcp/tests/sdk_peer/peer.mjs');
 const missing = missingPeer()
   ?? (program && existsSync(program) ? null : 'the program (TARNWICK_APP; ctest sets it)')
   ?? (existsSync(join(root, 'mcp/tests/sdk_peer/node_modules')) ? null : 'the MCP SDK (npm ci in mcp/tests/sdk_peer)');
@@ -43,7 +42,7 @@ async function agent_of(config) {
   const { url, token } = JSON.parse(readFileSync(join(config, 'mcp.json'), 'utf8'));
   process.env.MCP_URL = url;
   process.env.MCP_TOKEN = token;
-  const peer = await import(pathToFileURL(sdk_peer).href);
+  const peer = await sdkPeer();
   const client = peer.newClient();
   await client.connect(peer.httpTransport());
   return client;

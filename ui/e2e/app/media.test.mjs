@@ -9,8 +9,7 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { pathToFileURL } from 'node:url';
-import { missingPeer, skipOrFail, until } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { missingPeer, sdkPeer, skipOrFail, until } from '../../../test-support/e2e/harness.mjs';
 import { lit_share_of_box } from '../lit_share.mjs';
 import { program, program_windows } from './program.mjs';
 
@@ -50,7 +49,7 @@ before(async () => {
     return status.ok && status.value.listening && status.value.url ? status.value : undefined;
   });
   Object.assign(process.env, { MCP_URL: endpoint.url, MCP_TOKEN: endpoint.token });
-  const peer = await import(pathToFileURL(join(import.meta.dirname, '../../../mcp/tests/sdk_peer/peer.mjs')).href);
+  const peer = await sdkPeer();
   agent = peer.newClient();
   await agent.connect(peer.httpTransport());
   await call('create_project', { path: folder, title: 'Sound check' });

@@ -4,7 +4,7 @@
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { makeHome, openWindow } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { makeHome, openWindow } from '../../../test-support/e2e/harness.mjs';
 import { helpers } from '../helpers.mjs';
 
 export const program = process.env.TARNWICK_APP;

@@ -7,9 +7,9 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, 
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import { Key } from 'selenium-webdriver';
-import { missingPeer, skipOrFail } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { missingPeer, sdkPeer, skipOrFail } from '../../../test-support/e2e/harness.mjs';
 import { program, program_windows } from './program.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../../..');
@@ -57,7 +57,7 @@ describe('show_in_app and the timeline keys in the real window', () => {
       const answer = await app.call('mcp_status', {});
       return answer.ok && answer.value.listening && answer.value.url ? answer.value : undefined;
     }, 'the MCP endpoint listening', 10000);
-    const peer = await import(pathToFileURL(join(root, 'mcp/tests/sdk_peer/peer.mjs')).href);
+    const peer = await sdkPeer();
     client = peer.newClient('reveal-e2e');
     await client.connect(peer.httpTransport(status.url, status.token));
     await must('create_project', { path: project, title: 'Trip' });

@@ -12,9 +12,9 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import { Key } from 'selenium-webdriver';
-import { missingPeer, skipOrFail } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { missingPeer, sdkPeer, skipOrFail } from '../../../test-support/e2e/harness.mjs';
 import { ffmpeg_missing, make_media } from '../timeline/media.mjs';
 import { program, program_windows } from './program.mjs';
 
@@ -127,7 +127,7 @@ describe('the road of a new user in the real window', () => {
     if (missing)
       return skipOrFail(t, `needs ${missing}`);
     const status = (await windows.current().app.call('mcp_status', {})).value;
-    const peer = await import(pathToFileURL(join(root, 'mcp/tests/sdk_peer/peer.mjs')).href);
+    const peer = await sdkPeer();
     client = peer.newClient('road-e2e');
     await client.connect(peer.httpTransport(status.url, status.token));
     await must('create_project', { path: project, title: 'Harbour film' });

@@ -9,8 +9,8 @@ import { spawnSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readFileSync, watch, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { makeHome, missingPeer, skipOrFail } from '../../../shell/webview/tests/e2e/harness.mjs';
+import { fileURLToPath } from 'node:url';
+import { makeHome, missingPeer, sdkPeer, skipOrFail } from '../../../test-support/e2e/harness.mjs';
 import { program, program_windows } from './program.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '../../..');
@@ -140,7 +140,7 @@ test('with a read-only configuration folder the agent connection says it is off 
 async function agent() {
   const status = await app().call('mcp_status', {});
   assert.equal(status.value?.listening, true, JSON.stringify(status));
-  const peer = await import(pathToFileURL(join(sdk_peer, 'peer.mjs')).href);
+  const peer = await sdkPeer();
   const client = peer.newClient('state-test');
   await client.connect(peer.httpTransport(status.value.url, status.value.token));
   return client;

@@ -7,6 +7,7 @@ import '../../src/styles/theme.css';
 import '../../src/overlay/overlay.css';
 import { start } from '../../src/lib/start';
 import { RecordingView } from '../../src/recording/mod';
+import { install_stand_in } from '../page_stand_in';
 
 interface Take { id: string; path: string; duration: number; recordedAt: string; text: string; kept: boolean; peaks: number[] }
 interface Line { id: string; title?: string; text: string; direction?: string; takes: Take[] }
@@ -34,33 +35,25 @@ function bytes_of(base64: string): Uint8Array {
 }
 
 const host = window.__TARNWICK__!;
-const invoke = host.invokeText.bind(host);
 const file_url = host.convertFileSrc.bind(host);
 let next_take = 1;
-const answer = (value: unknown) => Promise.resolve(JSON.stringify(value));
-(window as unknown as { __TARNWICK__: unknown }).__TARNWICK__ = {
-  ...host,
-  invokeText(command: string, args_json: string): Promise<string> {
-    if (command !== 'project_request')
-      return invoke(command, args_json);
-    const request = (JSON.parse(args_json) as { request: Record<string, unknown> }).request;
-    switch (request['request']) {
-    case 'loadRecording':
-      return answer(recording);
-    case 'editRecording': {
+install_stand_in(host, {
+  requests: {
+    loadRecording: () => recording,
+    editRecording: (request) => {
       const op = request['op'] as { takeId: string; kept: boolean };
       for (const line of recording.lines)
         for (const take of line.takes)
           if (take.id === op.takeId)
             take.kept = op.kept;
-      return answer({ recording, applied: { kind: 'nothing' } });
-    }
-    case 'addTake': {
+      return { recording, applied: { kind: 'nothing' } };
+    },
+    addTake: (request) => {
       stand_in.__recording.sent.push(request);
       const fail = stand_in.__recording.fail_next;
       stand_in.__recording.fail_next = undefined;
       if (fail)
-        return Promise.reject(fail);
+        throw fail;
       const line = recording.lines.find((each) => each.id === request['lineId'])!;
       const wav = bytes_of(String(request['audio']));
       stand_in.__recording.wavs.push(wav);
@@ -69,12 +62,10 @@ const answer = (value: unknown) => Promise.resolve(JSON.stringify(value));
       files.set(`/home/me/Trip/${PATH}/${path}`, URL.createObjectURL(new Blob([wav], { type: 'audio/wav' })));
       line.takes.push({ id, path, duration: Number(request['duration']), recordedAt: String(request['recordedAt']),
         text: String(request['text']), kept: false, peaks: request['peaks'] as number[] });
-      return answer({ recording, applied: { kind: 'take', id } });
-    }
-    }
-    return invoke(command, args_json);
+      return { recording, applied: { kind: 'take', id } };
+    },
   },
   convertFileSrc: (path: string) => files.get(path) ?? file_url(path),
-};
+});
 
 start({ views: { view: () => <RecordingView path={PATH} /> } });

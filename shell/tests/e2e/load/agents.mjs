@@ -12,7 +12,7 @@
 import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
-import { httpTransport, newClient } from "../../../../mcp/tests/sdk_peer/peer.mjs";
+import { sdkPeer } from "../../../../test-support/e2e/harness.mjs";
 
 export const sharedTimeline = "shared/Timeline";
 export const sharedBoard = "shared/board.md";
@@ -104,6 +104,7 @@ export function watchdog(calls, limit) {
 }
 
 export async function connect(url, token, name) {
+  const { httpTransport, newClient } = await sdkPeer();
   const client = newClient(name);
   await client.connect(httpTransport(url, token));
   return client;

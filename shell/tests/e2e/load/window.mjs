@@ -5,7 +5,7 @@
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
-import { makeHome, openWindow, until } from "../../../webview/tests/e2e/harness.mjs";
+import { makeHome, openWindow, until } from "../../../../test-support/e2e/harness.mjs";
 import { sharedBoard, sharedTimeline } from "./agents.mjs";
 
 export async function startWindow(program) {

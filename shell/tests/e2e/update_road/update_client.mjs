@@ -2,7 +2,9 @@
 // app's stdio relay, printing the tool result as one JSON object.
 // Environment: RELAY_PROGRAM, CONFIG_DIR; the first argument is the tool's
 // arguments as JSON.
-import { failure, newClient, relayTransport } from "../../../../mcp/tests/sdk_peer/peer.mjs";
+import { sdkPeer } from "../../../../test-support/e2e/harness.mjs";
+
+const { failure, newClient, relayTransport } = await sdkPeer();
 
 const client = newClient();
 let report;

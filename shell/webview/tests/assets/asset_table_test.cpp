@@ -2,6 +2,7 @@
 #include "assets/asset_digest.h"
 #include "assets/asset_table.h"
 #include "assets/content_type.h"
+#include "test_support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -141,13 +142,7 @@ TEST(AssetDigest, MatchesKnownValues)
 // The packing step itself on small folders of our own.
 class PackAssets : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "tarnwick-pack-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
-        fs::create_directories(root / "dist" / "sub");
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { fs::create_directories(root / "dist" / "sub"); }
 
     void put(std::string const& name, std::string const& text) const { std::ofstream(root / "dist" / name, std::ios::binary) << text; }
 
@@ -157,7 +152,8 @@ protected:
         return std::system(command.c_str());
     }
 
-    fs::path root;
+    tarnwick::testing::TempFolder folder;
+    fs::path const root { folder.path() };
 };
 
 TEST_F(PackAssets, AddsIntegrityInPlaceAndKeepsEverythingElse)

@@ -3,6 +3,7 @@
 #include "media/media_handler.h"
 #include "media/media_server.h"
 
+#include "test_support/child_process.h"
 #include "test_support/peers.h"
 #include "test_support/temp_folder.h"
 
@@ -169,12 +170,7 @@ TEST_F(MediaServerTest, KeepsTheConnectionForTheNextRange)
     // the connections each transfer had to open.
     std::string const command = "curl --silent --max-time 20 -H 'Range: bytes=0-1' -o /dev/null -o /dev/null -w '%{http_code}:%{num_connects} ' '"
         + url(project / "media" / "clip.mp4") + "' '" + url(project / "page.md") + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[128] = {};
-    std::size_t const read = std::fread(buffer, 1, sizeof buffer - 1, pipe);
-    ::pclose(pipe);
-    EXPECT_EQ(std::string(buffer, read), "206:1 206:0 ");
+    EXPECT_EQ(tarnwick::testing::run_command(command).first, "206:1 206:0 ");
 }
 
 TEST_F(MediaServerTest, RefusesWhatIsNotAFileInTheScope)

@@ -12,11 +12,11 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { after, before, describe, test } from "node:test";
-import { hostile_page } from "../../../../ui/e2e/hostile_page.mjs";
-import { connectAgent, endpointFile, makeHome, missingPeer, openWindow, skipOrFail } from "./harness.mjs";
+import { hostile_page } from "../hostile_page.mjs";
+import { connectAgent, endpointFile, makeHome, missingPeer, openWindow, skipOrFail } from "../../../test-support/e2e/harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const root = join(here, "../../../..");
+const root = join(here, "../../..");
 const program = process.env.TARNWICK_APP;
 const build = program ? dirname(dirname(program)) : join(root, "build");
 const coreDir = join(build, "wasm-core");

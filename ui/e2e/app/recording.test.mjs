@@ -11,8 +11,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
-import { connectAgent, endpointFile, makeHome, missingPeer, openWindow, skipOrFail } from "./harness.mjs";
-import { micName, startVirtualSource, toneFile, virtualSourceMissing } from "./virtual_source.mjs";
+import { connectAgent, endpointFile, makeHome, missingPeer, openWindow, skipOrFail } from "../../../test-support/e2e/harness.mjs";
+import { micName, startVirtualSource, toneFile, virtualSourceMissing } from "../../../test-support/e2e/virtual_source.mjs";
 
 const program = process.env.TARNWICK_APP;
 const missing = missingPeer() ?? (program ? null : "TARNWICK_APP is not set (run through ctest)");

@@ -15,6 +15,9 @@ import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { Builder } from "selenium-webdriver";
 
+// The keys a test presses, from the one selenium the harness drives.
+export { Key } from "selenium-webdriver";
+
 export const browserName = "tarnwick-ossel";
 
 // Missing peers skip the suite outside CI and fail it in CI.
@@ -52,10 +55,18 @@ export function endpointFile(home) {
   return join(home.env.XDG_CONFIG_HOME, "dev.tarnwick.ossel", "mcp.json");
 }
 
+// The folder holding the official MCP SDK client (its npm folder) and the
+// agent-side helpers every suite drives it with.
+export const sdkPeerFolder = join(dirname(fileURLToPath(import.meta.url)), "../../mcp/tests/sdk_peer");
+
+// Those helpers (newClient, httpTransport, relayTransport, failure), loaded
+// only when a test needs them, so that a missing SDK skips only its tests.
+export const sdkPeer = () => import(pathToFileURL(join(sdkPeerFolder, "peer.mjs")).href);
+
 // The official MCP SDK client, connected as the agent to the endpoint of
 // the program running in `home`.
 export async function connectAgent(home, name) {
-  const fromPeer = createRequire(join(dirname(fileURLToPath(import.meta.url)), "../../../../mcp/tests/sdk_peer/package.json"));
+  const fromPeer = createRequire(join(sdkPeerFolder, "package.json"));
   const { Client } = await import(pathToFileURL(fromPeer.resolve("@modelcontextprotocol/sdk/client/index.js")).href);
   const { StreamableHTTPClientTransport } = await import(pathToFileURL(fromPeer.resolve("@modelcontextprotocol/sdk/client/streamableHttp.js")).href);
   const { url, token } = JSON.parse(readFileSync(endpointFile(home), "utf8"));

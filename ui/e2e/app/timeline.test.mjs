@@ -18,12 +18,12 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
-import { connectAgent, endpointFile, makeHome, missingPeer, openWindow, skipOrFail } from "./harness.mjs";
+import { connectAgent, endpointFile, makeHome, missingPeer, openWindow, skipOrFail } from "../../../test-support/e2e/harness.mjs";
 // The media the browser suite makes: the agent brings them in from outside the project.
-import { ffmpeg_missing, make_media } from "../../../../ui/e2e/timeline/media.mjs";
+import { ffmpeg_missing, make_media } from "../timeline/media.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const root = join(here, "../../../..");
+const root = join(here, "../../..");
 const program = process.env.TARNWICK_APP;
 const build = program ? dirname(dirname(program)) : join(root, "build");
 const ffprobe = "ffprobe";
