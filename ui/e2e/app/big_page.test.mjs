@@ -70,7 +70,8 @@ test('a long page shows whole and in order, and a one-word edit marks the word a
     edited[middle] = edited[middle].replace('of the long page', 'from the long page');
     await call(client, 'write_text_file', { path: 'notes/long.md', content: edited.join('') });
     await h.until_page(() => document.querySelector('.page-scroll .markdown mark.added')?.textContent === 'from', 'the new word marked', 10000);
-    assert.equal(await h.text_of('[data-testid=marks-count]'), '1 change');
+    // The count is drawn with the review bar, which may come a frame after the mark.
+    await h.until_page(() => document.querySelector('[data-testid=marks-count]')?.textContent === '1 change', 'the count of changes', 5000);
     assert.deepEqual(await headings(), sections.map((_, i) => `Section ${i + 1}`));
     assert.deepEqual(await driver.executeScript(() => window.__kept.map((p) => p.isConnected)), [true, true, true],
       'the blocks the edit did not touch are the same nodes');
