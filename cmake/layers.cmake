@@ -9,11 +9,11 @@
 # tarnwick_check_link_layers() the links at every configure. Within
 # core/src, core/layers.cmake orders the folders in the same way.
 set(TARNWICK_LAYERS
-  tarnwick_base,tarnwick_page_table,tarnwick-hold-bind
+  tarnwick_base,tarnwick_page_table,tarnwick-hold-bind,tarnwick_checked_text
   tarnwick_platform,tarnwick_webview_assets
   tarnwick_core_shared,tarnwick_test_support,tarnwick_app_assets,tarnwick_fixture_assets
   tarnwick_core,tarnwick_media_request,tarnwick_webview_take
-  tarnwick_config,tarnwick_test_support_core,tarnwick_webview_media
+  tarnwick_config,tarnwick_test_support_core,tarnwick_webview_media,tarnwick_wire_types
   tarnwick_update_request,tarnwick_build_settings,tarnwick_webview
   tarnwick_update,tarnwick_webview_testing
   tarnwick_mcp,tarnwick_core_calls
@@ -32,6 +32,9 @@ set(TARNWICK_FOLDERS_tarnwick_core_shared
   core/src/util core/src/json core/src/error core/src/paths core/src/page core/src/timeline)
 set(TARNWICK_FOLDERS_tarnwick_core core/src)
 set(TARNWICK_FOLDERS_tarnwick_test_support_core test-support/core)
+# The generated files kept in the tree, and the page's wire types.
+set(TARNWICK_FOLDERS_tarnwick_checked_text core/checked_text)
+set(TARNWICK_FOLDERS_tarnwick_wire_types core/wire_types)
 # The configuration folder and its files.
 set(TARNWICK_FOLDERS_tarnwick_config config/src)
 # The self-updater, and what update_app asks of it.
