@@ -5,7 +5,7 @@
 
 #include "export/export_with_ffmpeg.h"
 #include "export/ffmpeg_args.h"
-#include "export/find_program.h"
+#include "find_program.h"
 #include "process.h"
 #include "project/project.h"
 #include "timeline/timeline_json.h"

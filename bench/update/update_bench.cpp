@@ -8,7 +8,7 @@
 //   files, against `cp -a` of the same folder (target: at most 1.5x).
 
 #include "files_and_programs.h"
-#include "lib/http_agent.h"
+#include "update/http_agent.h"
 #include "nginx_server.h"
 #include "test_support/temp_folder.h"
 #include "test_support/test_certificates.h"

@@ -22,7 +22,7 @@
 //   trickling in, over TLS with the system's authorities (tests give their
 //   own in `ca_bundle`), redirected from https to https only
 //   (Redirects::FollowSecure);
-// - the desktop shell's `http_agent(seconds)` (shell/src/lib/http_agent.h):
+// - the updater's `http_agent(seconds)` (shell/src/update/http_agent.h):
 //       HttpClient(HttpClientOptions {
 //           .user_agent = "TarnwickOssel/0.1.0",
 //           .timeout = std::chrono::seconds(seconds),

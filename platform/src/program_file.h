@@ -24,6 +24,11 @@ namespace tarnwick::platform {
 // The separator between the folders of the PATH variable.
 inline constexpr char search_path_separator = ':';
 
+// Whether programs are installed under the folders that LOCALAPPDATA,
+// ProgramData, USERPROFILE and ProgramFiles name: those are Windows's
+// places, and here a variable of that name is no more than a stray value.
+inline constexpr bool searches_windows_program_places = false;
+
 // `folder` joined with the relative `sub_folder`, whose parts are separated
 // by '\' as the Windows places are written.
 [[nodiscard]] std::string join_sub_folder(std::string_view folder, std::string_view sub_folder);

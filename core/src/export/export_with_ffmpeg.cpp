@@ -2,7 +2,7 @@
 
 #include "export/audio_probe.h"
 #include "export/ffmpeg_args.h"
-#include "export/find_program.h"
+#include "find_program.h"
 #include "export/reserve_export_path.h"
 #include "atomic_file.h"
 #include "file_system.h"

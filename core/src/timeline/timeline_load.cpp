@@ -3,7 +3,7 @@
 #include "timeline/timeline_json.h"
 #include "timeline/track_timeline.h"
 #include "timeline/trimmed.h"
-#include "timeline/upper_case.h"
+#include "util/upper_case.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "export_fixture.h"
 
 #include "export/audio_probe.h"
-#include "export/find_program.h"
+#include "find_program.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "timeline/trimmed.h"
-#include "timeline/upper_case.h"
+#include "util/upper_case.h"
 
 #include <gtest/gtest.h>
 

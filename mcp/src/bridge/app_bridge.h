@@ -10,6 +10,7 @@
 #include "project/project.h"
 #include "services/project_scan.h"
 #include "services/project_summary.h"
+#include "update/request/requested_update.h"
 #include "util/expected.h"
 
 #include <cstdint>
@@ -41,22 +42,8 @@ struct SettingsChange {
     friend bool operator==(SettingsChange const&, SettingsChange const&) = default;
 };
 
-enum class UpdateSource {
-    Release,
-    Ci,
-};
-
-struct UpdateRequest {
-    // Not given: the updater picks the running build's channel.
-    std::optional<UpdateSource> source;
-    std::optional<std::string> branch;
-    std::optional<std::uint64_t> run_id;
-    bool check_only { false };
-    bool build { false };
-    bool force { false };
-
-    friend bool operator==(UpdateRequest const&, UpdateRequest const&) = default;
-};
+using update::UpdateRequest;
+using update::UpdateSource;
 
 enum class CreateFolder {
     No,

@@ -4,7 +4,7 @@
 
 #include "bridge/app_bridge.h"
 #include "tools/argument.h"
-#include "tools/release_site.h"
+#include "update/request/release_site.h"
 #include "tools/schema.h"
 #include "tools/tool_groups.h"
 #include "tools/update_request.h"

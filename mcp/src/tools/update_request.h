@@ -5,17 +5,12 @@
 
 #include "bridge/app_bridge.h"
 #include "json/json.h"
-#include "tools/release_site.h"
 #include "tools/tool.h"
-
-#include <string_view>
+#include "update/request/requested_update.h"
 
 namespace tarnwick::mcp {
 
-// The refusal of a build of the release branch, whichever way it is asked
-// for: the release workflow publishes that build to the maker's site.
-inline constexpr std::string_view release_build_refusal = "a build of release publishes it and redeploys " TARNWICK_RELEASE_SITE_HOST_TEXT
-                                                          ", so update_app never starts one; it builds trial builds of other branches only";
+using update::release_build_refusal;
 
 // The request for update_app's arguments, or the tool's refusal: the
 // decoding message after "update_app: " for an unknown key or an unknown

@@ -4,7 +4,7 @@
 #include "test_support/environment.h"
 #include "timeline_fixture.h"
 
-#include "export/find_program.h"
+#include "find_program.h"
 #include "requests/dispatcher.h"
 #include "timeline/timeline_json.h"
 #include "timeline/timeline_load.h"

@@ -1,6 +1,6 @@
 #include "tools/update_request.h"
 
-#include "tools/release_site.h"
+#include "update/request/release_site.h"
 #include "tools_fixture.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@ namespace tarnwick::update {
 
 namespace {
 
-json::Result<mcp::UpdateSource> source_named(std::string const& name, json::Position position)
+json::Result<UpdateSource> source_named(std::string const& name, json::Position position)
 {
     if (name == "release")
-        return mcp::UpdateSource::Release;
+        return UpdateSource::Release;
     if (name == "ci")
-        return mcp::UpdateSource::Ci;
+        return UpdateSource::Ci;
     return json::unknown_variant(name, { "release", "ci" }, position);
 }
 
@@ -31,7 +31,7 @@ void write_optional_number(json::PrettyWriter& out, std::optional<std::uint64_t>
 
 }
 
-json::Result<mcp::UpdateSource> Candidate::read_source(json::Value const& value)
+json::Result<UpdateSource> Candidate::read_source(json::Value const& value)
 {
     if (value.is_string())
         return source_named(value.as_string(), value.end());

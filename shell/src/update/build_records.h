@@ -3,7 +3,7 @@
 // The two builds an update record names: the one that was running (`from`)
 // and the one being installed (`to`), read from and written to JSON.
 
-#include "bridge/app_bridge.h"
+#include "update/request/requested_update.h"
 #include "json/json.h"
 #include "json/pretty_writer.h"
 #include "json/record.h"
@@ -15,7 +15,6 @@
 
 namespace tarnwick::update {
 
-using mcp::UpdateSource;
 
 struct Build {
     std::optional<std::string> commit;

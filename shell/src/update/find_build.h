@@ -4,11 +4,11 @@
 // the release service's latest release, or a run of the release workflow
 // found through the GitHub CLI.
 
-#include "bridge/app_bridge.h"
-#include "lib/http_agent.h"
 #include "update/build_records.h"
 #include "update/ci/run_record.h"
+#include "update/http_agent.h"
 #include "update/platform_build.h"
+#include "update/request/requested_update.h"
 #include "update/update_error.h"
 #include "json/json.h"
 
@@ -20,7 +20,6 @@
 
 namespace tarnwick::update {
 
-using mcp::UpdateRequest;
 
 // Still on the release service, fetched by `asset` under base_url when the
 // build is installed.

@@ -1,23 +1,19 @@
 #include "update/platform_build.h"
 
 #include "file_io.h"
+#include "util/ascii.h"
 #include "util/utf8.h"
 
 namespace tarnwick::update {
 
 namespace {
 
-bool is_hex_digit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool is_sha256_text(std::string const& text)
 {
     if (text.size() != 64)
         return false;
     for (char c : text) {
-        if (!is_hex_digit(c))
+        if (hex_value(c) < 0)
             return false;
     }
     return true;

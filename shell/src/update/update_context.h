@@ -5,8 +5,8 @@
 // state the run needs. The shell builds the context from its Host; tests
 // build it from a configuration folder and a recording application handle.
 
-#include "bridge/app_bridge.h"
-#include "lib/http_agent.h"
+#include "update/http_agent.h"
+#include "update/request/requested_update.h"
 #include "os_error.h"
 #include "this_process.h"
 
@@ -17,8 +17,6 @@
 
 namespace tarnwick::update {
 
-using mcp::UpdateRequest;
-using mcp::UpdateSource;
 
 // The desktop application as the hand-over sees it. Called from the
 // hand-over thread, never from the main loop.

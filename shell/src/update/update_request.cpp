@@ -7,9 +7,9 @@
 #include "update/build_identity.h"
 #include "update/build_settings.h"
 #include "update/ci/gh_runner.h"
+#include "update/request/requested_update.h"
 #include "update/update_record.h"
 #include "update/update_worker.h"
-#include "tools/update_request.h"
 #include "update/utc_time.h"
 #include "util/release_branch.h"
 #include "util/utf8.h"
@@ -48,7 +48,7 @@ UpdateResult<json::Value> start_build(UpdateRequest const& request, json::Value 
     if (!branch.ok())
         return branch.error();
     if (is_release_branch(branch.value()))
-        return UpdateError { std::string(mcp::release_build_refusal) };
+        return UpdateError { std::string(release_build_refusal) };
     auto started = run_gh(gh,
         { "workflow", "run", workflow_file, "-R", std::string(settings.source_repository), "--ref", branch.value() });
     if (!started.ok())

@@ -4,7 +4,7 @@
 #include "file_system.h"
 #include "process.h"
 #include "this_process.h"
-#include "timeline/upper_case.h"
+#include "util/upper_case.h"
 #include "update/build_identity.h"
 #include "update/find_build.h"
 #include "update/settings_backup.h"

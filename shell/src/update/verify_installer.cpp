@@ -2,6 +2,7 @@
 
 #include "file_system.h"
 #include "os_error.h"
+#include "util/ascii.h"
 
 #include <openssl/evp.h>
 
@@ -21,26 +22,13 @@ struct DigestDeleter {
     }
 };
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 std::string hex_text(unsigned char const* bytes, unsigned length)
 {
-    static constexpr char digits[] = "0123456789abcdef";
     std::string text;
     text.reserve(length * 2);
     for (unsigned i = 0; i < length; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
+        text += lower_hex_digit(bytes[i] >> 4);
+        text += lower_hex_digit(bytes[i]);
     }
     return text;
 }
@@ -90,7 +78,7 @@ UpdateResult<void> verify_installer(std::string const& installer, PlatformBuild 
     auto digest = sha256_of_file(installer);
     if (!digest.ok())
         return UpdateError { platform::os_error_text(digest.error().code) };
-    if (!equal_ignoring_ascii_case(digest.value(), build.sha256))
+    if (!equals_ignoring_ascii_case(digest.value(), build.sha256))
         return UpdateError { "the downloaded installer's SHA-256 is " + digest.value() + ", not the " + build.sha256
             + " its build recorded" };
     return {};

@@ -1,7 +1,7 @@
 #include "../support/https_server.h"
 #include "../support/shell_fixture.h"
 
-#include "lib/http_agent.h"
+#include "update/http_agent.h"
 
 #include "test_support/loopback_server.h"
 #include "test_support/test_certificates.h"

@@ -2,7 +2,7 @@
 
 #include "../support/nginx_server.h"
 #include "../support/update_support.h"
-#include "lib/http_agent.h"
+#include "update/http_agent.h"
 
 #include <gtest/gtest.h>
 

@@ -22,6 +22,7 @@
 
 #include "assets/asset_digest.h"
 #include "assets/content_type.h"
+#include "util/ascii.h"
 
 #include <brotli/encode.h>
 #include <gumbo.h>
@@ -76,7 +77,7 @@ std::vector<std::string> rel_tokens(std::string_view rel)
             current.clear();
             continue;
         }
-        current.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+        current.push_back(tarnwick::ascii_lower(c));
     }
     if (!current.empty())
         tokens.push_back(current);

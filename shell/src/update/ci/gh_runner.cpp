@@ -1,9 +1,10 @@
 #include "update/ci/gh_runner.h"
 
-#include "export/find_program.h"
+#include "find_program.h"
 #include "os_error.h"
 #include "process.h"
 #include "update/build_settings.h"
+#include "util/ascii.h"
 #include "util/white_space.h"
 #include "json/json.h"
 #include "util/utf8.h"
@@ -16,8 +17,7 @@ namespace {
 
 bool is_branch_byte(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
-        || c == '/' || c == '_';
+    return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '/' || c == '_';
 }
 
 // The start failures that mean there is no program at the location.

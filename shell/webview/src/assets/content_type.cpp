@@ -1,5 +1,7 @@
 #include "assets/content_type.h"
 
+#include "util/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -58,8 +60,7 @@ std::string_view content_type_for(std::string_view path)
     auto const dot = name.find_last_of('.');
     if (dot == std::string_view::npos || dot == 0)
         return "application/octet-stream";
-    std::string extension(name.substr(dot + 1));
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::string const extension = ascii_lower(name.substr(dot + 1));
     auto const found = std::lower_bound(types.begin(), types.end(), extension, [](auto const& entry, std::string const& key) { return entry.first < key; });
     if (found == types.end() || found->first != extension)
         return "application/octet-stream";

@@ -1,5 +1,7 @@
 #include "media_request/byte_range.h"
 
+#include "util/ascii.h"
+
 #include <charconv>
 
 namespace tarnwick::webview {
@@ -28,15 +30,7 @@ std::optional<std::uint64_t> number(std::string_view text)
 
 bool unit_is_bytes(std::string_view unit)
 {
-    if (unit.size() != 5)
-        return false;
-    constexpr std::string_view bytes = "bytes";
-    for (std::size_t i = 0; i < 5; ++i) {
-        char const c = unit[i] >= 'A' && unit[i] <= 'Z' ? static_cast<char>(unit[i] - 'A' + 'a') : unit[i];
-        if (c != bytes[i])
-            return false;
-    }
-    return true;
+    return equals_ignoring_ascii_case(unit, "bytes");
 }
 
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The full Unicode upper-case mapping as a table sorted by code point. The
-// shared core has no ICU, and only one place needs upper-casing: naming the
-// parts of upgraded timelines.
+// shared core has no ICU, and upper-casing is needed only for a sentence's
+// first letter: the parts of upgraded timelines, the updater's verdict.
 
 #include <cstddef>
 

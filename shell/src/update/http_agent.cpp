@@ -1,4 +1,4 @@
-#include "lib/http_agent.h"
+#include "update/http_agent.h"
 
 #include "util/utf8.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// The shell's outgoing HTTP client, on the platform's HttpClient: every
-// request names the application the same way and is bounded in time as a
-// whole, from connecting to the last byte of the body, not per read. The
-// self-updater fetches its release manifest and installers through it.
+// The self-updater's outgoing HTTP client, on the platform's HttpClient:
+// every request names the application the same way and is bounded in time
+// as a whole, from connecting to the last byte of the body, not per read.
+// The release manifest and the installers are fetched through it.
 
 #include "http_client.h"
 #include "util/expected.h"

@@ -32,16 +32,27 @@ enum class SearchPathStyle {
 
 [[nodiscard]] std::vector<std::string> split_search_path(std::string_view text, SearchPathStyle style);
 
+// Whether a search goes on past PATH to the package managers' places and
+// the caller's.
+enum class ProgramPlaces {
+    Searched,
+    Skipped,
+};
+
 // The program's path: the override variable's value when set and not empty
 // (taken as it is, unchecked); else the first runnable file named after the
 // program in the folders of PATH, then in the package managers' folders
 // under LOCALAPPDATA, ProgramData and USERPROFILE, then in `extra_places`.
-// None when no folder has one.
+// Those places are Windows folders: a system without them
+// (platform::searches_windows_program_places) stops after PATH. None when
+// no folder has one.
 [[nodiscard]] std::optional<std::string> find_program(std::string_view override_variable, std::string_view program,
     std::vector<ProgramPlace> const& extra_places = {});
 
-// The same search over the given environment instead of this process's.
+// The same search over the given environment instead of this process's,
+// with or without the places after PATH.
 [[nodiscard]] std::optional<std::string> find_program_in(EnvironmentLookup const& environment,
-    std::string_view override_variable, std::string_view program, std::vector<ProgramPlace> const& extra_places);
+    std::string_view override_variable, std::string_view program, std::vector<ProgramPlace> const& extra_places,
+    ProgramPlaces places = ProgramPlaces::Searched);
 
 }

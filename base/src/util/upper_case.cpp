@@ -1,7 +1,7 @@
-#include "timeline/upper_case.h"
+#include "util/upper_case.h"
 
+#include "util/upper_case_table.h"
 #include "util/utf8.h"
-#include "timeline/upper_case_table.h"
 
 #include <algorithm>
 

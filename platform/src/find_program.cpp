@@ -1,4 +1,4 @@
-#include "export/find_program.h"
+#include "find_program.h"
 
 #include "program_file.h"
 
@@ -63,7 +63,7 @@ std::vector<std::string> split_search_path(std::string_view text, SearchPathStyl
 }
 
 std::optional<std::string> find_program_in(EnvironmentLookup const& environment, std::string_view override_variable,
-    std::string_view program, std::vector<ProgramPlace> const& extra_places)
+    std::string_view program, std::vector<ProgramPlace> const& extra_places, ProgramPlaces places)
 {
     auto override_value = environment(std::string(override_variable));
     if (override_value && !override_value->empty())
@@ -82,8 +82,10 @@ std::optional<std::string> find_program_in(EnvironmentLookup const& environment,
             folders.push_back(platform::join_sub_folder(*base, place.sub_folder));
         }
     };
-    add_places(built_in_places());
-    add_places(extra_places);
+    if (places == ProgramPlaces::Searched) {
+        add_places(built_in_places());
+        add_places(extra_places);
+    }
 
     std::string file_name = platform::program_file_name(program);
     for (auto const& folder : folders) {
@@ -97,7 +99,8 @@ std::optional<std::string> find_program_in(EnvironmentLookup const& environment,
 std::optional<std::string> find_program(std::string_view override_variable, std::string_view program,
     std::vector<ProgramPlace> const& extra_places)
 {
-    return find_program_in(process_environment, override_variable, program, extra_places);
+    return find_program_in(process_environment, override_variable, program, extra_places,
+        platform::searches_windows_program_places ? ProgramPlaces::Searched : ProgramPlaces::Skipped);
 }
 
 }

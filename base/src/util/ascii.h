@@ -2,8 +2,7 @@
 
 // ASCII letter case and digits. Only 'A'..'Z' and 'a'..'z' have a case
 // here; every other byte, those of UTF-8 sequences included, stays as it
-// is, so these never depend on the process locale. Header-only, so the
-// platform layer uses it too.
+// is, so these never depend on the process locale.
 
 #include <string>
 #include <string_view>
@@ -44,6 +43,12 @@ namespace tarnwick {
 [[nodiscard]] constexpr bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
+}
+
+// The lower-case hexadecimal digit for `value`'s low four bits.
+[[nodiscard]] constexpr char lower_hex_digit(unsigned value)
+{
+    return "0123456789abcdef"[value & 0x0F];
 }
 
 // 0 to 15 for a hexadecimal digit in either case, -1 for any other byte.

@@ -1,4 +1,4 @@
-#include "export/find_program.h"
+#include "find_program.h"
 
 #include "test_support/environment.h"
 #include "test_support/temp_folder.h"
@@ -116,6 +116,28 @@ TEST_F(FindProgram, reads_this_process_environment)
     EXPECT_EQ(find_program("TARNWICK_OSSEL_FFMPEG", "ffmpeg"), at("second/ffmpeg"));
     ScopedEnvironment override_value("TARNWICK_OSSEL_FFMPEG", "/opt/ffmpeg");
     EXPECT_EQ(find_program("TARNWICK_OSSEL_FFMPEG", "ffmpeg"), "/opt/ffmpeg");
+}
+
+// The package managers' places and the GitHub CLI's are Windows folders:
+// here the variables that would name them are stray values, never searched.
+TEST_F(FindProgram, searches_only_this_systems_places)
+{
+    ScopedEnvironment path("PATH", at("empty"));
+    ScopedEnvironment unset("TARNWICK_OSSEL_FFMPEG", std::nullopt);
+    ScopedEnvironment local("LOCALAPPDATA", at("local"));
+    ScopedEnvironment data("ProgramData", at("data"));
+    ScopedEnvironment profile("USERPROFILE", at("profile"));
+    ScopedEnvironment files("ProgramFiles", at("files"));
+    struct Case {
+        std::string name;
+        std::vector<ProgramPlace> extra;
+    };
+    std::vector<Case> const cases {
+        { "the package managers' places", {} },
+        { "a caller's place", { { "ProgramFiles", "GitHub CLI" } } },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(find_program("TARNWICK_OSSEL_FFMPEG", "ffmpeg", c.extra), std::nullopt) << c.name;
 }
 
 TEST(SplitSearchPath, both_spellings)

@@ -1,0 +1,12 @@
+# A small tree for the library layer check: three libraries over one
+# include folder (src/low, src/side and src/high), low and side at the
+# bottom, high linking low. Each case adds its one fault after including it.
+add_library(low INTERFACE)
+add_library(side INTERFACE)
+add_library(high INTERFACE)
+foreach(library low side high)
+  target_include_directories(${library} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+endforeach()
+target_link_libraries(high INTERFACE low)
+set(TARNWICK_LAYERS_FILE ${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+include(${TARNWICK_ROOT}/cmake/TreeLayers.cmake)
