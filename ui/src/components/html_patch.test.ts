@@ -51,3 +51,11 @@ test('a piece given as parts after its whole HTML, and back, ends as inner HTML'
   patch_parts(element, PARTS.slice(1));
   expect(element.innerHTML).toBe(PARTS.slice(1).join(''));
 });
+
+test('parts that leave an element open lose no text', () => {
+  const element = document.createElement('article');
+  const open = ['<div class="row">\n<p>a</p>\n', '<p>b</p>\n</div>\n', '<p>c</p>\n'];
+  patch_parts(element, open);
+  patch_parts(element, [...open, '<p>d</p>\n']);
+  expect(element.textContent!.replace(/\s+/g, '')).toBe('abcd');
+});

@@ -99,16 +99,42 @@ export function patch_parts(element: Element, parts: readonly string[]): void {
   insert_parts(element, kept, parts, head, parts.length - tail, after);
 }
 
+// Stands between two parts parsed together; rendered Markdown holds no
+// comment of this text (its raw HTML becomes text).
+const PART_BREAK = 'part-break';
+
+// The parts' nodes, parsed at once, with how many each part made; undefined
+// when a part left an element open that took in the next.
+function parsed_parts(element: Element, parts: readonly string[]): { nodes: Node[]; counts: number[] } | undefined {
+  const nodes: Node[] = [];
+  const counts: number[] = [];
+  let count = 0;
+  for (const node of [...parsed_apart(element, parts.join(`<!--${PART_BREAK}-->`))]) {
+    if (node.nodeType === Node.COMMENT_NODE && (node as Comment).data === PART_BREAK) {
+      counts.push(count);
+      count = 0;
+      continue;
+    }
+    nodes.push(node);
+    count += 1;
+  }
+  counts.push(count);
+  return counts.length === parts.length ? { nodes, counts } : undefined;
+}
+
 function insert_parts(element: Element, record: { nodes: number[] }, parts: readonly string[], from: number, to: number,
   before: Node | null): void {
-  const counts: number[] = [];
-  const nodes: Node[] = [];
-  for (let i = from; i < to; i += 1) {
-    const parsed = parsed_apart(element, parts[i]!);
-    counts.push(parsed.length);
-    for (const node of parsed)
-      nodes.push(node);
+  const given_now = parts.slice(from, to);
+  let parsed = given_now.length > 0 ? parsed_parts(element, given_now) : { nodes: [], counts: [] };
+  if (!parsed) {
+    parsed = { nodes: [], counts: [] };
+    for (const part of given_now) {
+      const nodes = parsed_apart(element, part);
+      parsed.counts.push(nodes.length);
+      for (const node of nodes)
+        parsed.nodes.push(node);
+    }
   }
-  record.nodes = [...record.nodes.slice(0, from), ...counts, ...record.nodes.slice(from)];
-  insert(element, nodes, before);
+  record.nodes = [...record.nodes.slice(0, from), ...parsed.counts, ...record.nodes.slice(from)];
+  insert(element, parsed.nodes, before);
 }
