@@ -8,7 +8,7 @@ import { follow_markdown_link } from '../markdown/follow';
 import type { KeyedElement, PageElement } from '../marks/page_elements';
 import type { App } from '../state/app';
 import { ComponentView } from './ComponentView';
-import { patch_html } from './html_patch';
+import { patch_html, patch_parts } from './html_patch';
 
 /** What the timeline views draw inside a video or scenes block. */
 export interface TimelineBlocks {
@@ -18,11 +18,15 @@ export interface TimelineBlocks {
 
 type HtmlElement = Extract<PageElement, { kind: 'Html' }>;
 
-function MarkdownView(props: { app: App; core: SharedCore; folder: string; html: () => string }) {
+function MarkdownView(props: { app: App; core: SharedCore; folder: string; html: () => HtmlElement }) {
   let article!: HTMLElement;
   const view = <article class="markdown" ref={article} onClick={follow_markdown_link(props.app, props.core, props.folder)} /> as HTMLElement;
   createRenderEffect(() => {
-    patch_html(article, props.html());
+    const given = props.html();
+    if (given.parts)
+      patch_parts(article, given.parts);
+    else
+      patch_html(article, given.html);
     article.hidden = !article.firstChild;
   });
   return view;
@@ -32,7 +36,7 @@ function ElementView(props: { app: App; core: SharedCore; folder: string; elemen
   const element = props.element;
   switch (element.kind) {
     case 'Html':
-      return <MarkdownView app={props.app} core={props.core} folder={props.folder} html={() => (props.element as HtmlElement).html} />;
+      return <MarkdownView app={props.app} core={props.core} folder={props.folder} html={() => props.element as HtmlElement} />;
     case 'Video':
       return <div class="video-block" data-testid="video-block" data-timeline-path={element.path}>{props.blocks?.video?.(element.path, element.repeat)}</div>;
     case 'Scenes':

@@ -9,7 +9,10 @@ import { type BlockChange, block_change } from './block_change';
 import { type RemovedText, compare_lines, compute_marks, marks_in_piece, NO_MARKS } from './marks';
 
 export type PageElement =
-  | { kind: 'Html'; html: string }
+  // `parts`, when the renderer knows them: the same HTML cut between its
+  // top-level blocks, so a long page is drawn and brought up to date a part
+  // at a time.
+  | { kind: 'Html'; html: string; parts?: readonly string[] }
   | { kind: 'Video'; path: string; repeat: boolean }
   | { kind: 'Scenes'; path: string }
   | { kind: 'Component'; component: Exclude<PageComponent, { type: 'Video' } | { type: 'Scenes' }> };
@@ -37,10 +40,31 @@ export function fnv1a_64(text: string): string {
   return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
 }
 
+// The hashes of parts lately keyed: a long page growing as it renders is
+// keyed again at every step, and hashing its whole HTML each time would
+// cost more the longer it grows.
+const MAX_PART_HASHES = 65536;
+const part_hashes = new Map<string, string>();
+
+function hash_of_parts(parts: readonly string[]): string {
+  if (part_hashes.size > MAX_PART_HASHES)
+    part_hashes.clear();
+  let hashes = '';
+  for (const part of parts) {
+    let hash = part_hashes.get(part);
+    if (hash === undefined) {
+      hash = fnv1a_64(part);
+      part_hashes.set(part, hash);
+    }
+    hashes += hash;
+  }
+  return fnv1a_64(hashes);
+}
+
 function base_key(element: PageElement): string {
   switch (element.kind) {
     case 'Html':
-      return `text:${fnv1a_64(element.html)}`;
+      return element.parts ? `parts:${hash_of_parts(element.parts)}` : `text:${fnv1a_64(element.html)}`;
     case 'Video':
       return `video:${element.path}:${element.repeat}`;
     case 'Scenes':

@@ -180,4 +180,25 @@ describe('the copy kept between redraws', () => {
     expect(copied().map((child, i) => child === before[i])).toEqual([true, true, false, true]);
     page.remove();
   });
+
+  test('a Markdown block grown long is copied some thousands of nodes at a time, in order, to the whole copy', () => {
+    const page = make_page();
+    const changes = new_changes();
+    const copy = redraw_copy(page, undefined, changes);
+    const block = page.querySelector('.markdown')!;
+    const more = Array.from({ length: 1500 }, (_, i) => `<p>More ${i}</p>\n`).join('');
+    observe_changes(page, changes, () => patch_html(block, MARKDOWN + more));
+    redraw_copy(page, copy, changes, Infinity);
+    const first = copy.querySelector('.markdown')!.childNodes.length;
+    expect(first).toBeLessThan(block.childNodes.length);
+    expect(changes.inside.size).toBe(1);
+    let slices = 1;
+    while (changes.inside.size > 0) {
+      redraw_copy(page, copy, changes, Infinity);
+      slices += 1;
+    }
+    expect(slices).toBeGreaterThan(1);
+    expect(copy.outerHTML).toBe(redraw_copy(page, undefined, new_changes()).outerHTML);
+    page.remove();
+  });
 });

@@ -6,6 +6,10 @@
 import { round_half_away } from '../lib/format';
 
 export const REDRAW_QUIET_MS = 160;
+// How long one slice of copying a long page takes before the window gets
+// its turn, and the most children of a block it copies.
+const COPY_SLICE_MS = 15;
+const COPY_SLICE_NODES = 2048;
 const IGNORED_CLASSES = new Set(['current', 'focused']);
 
 export interface MinimapElements {
@@ -216,18 +220,33 @@ function copy_node(node: Node): Node {
   return inert.importNode(node, true);
 }
 
-/** The copied block's children made the copies of `block`'s: the unchanged ones kept, the rest copied again. */
-function redraw_inside(block: Element, copied: Element, changed: ReadonlySet<Node>): void {
+/**
+ * The copied block's children made the copies of `block`'s: the unchanged
+ * ones kept, the rest copied again until `deadline` or a slice's number of
+ * nodes (which the engine then lays out in the copy). The answer is the
+ * children still to copy; one changed meanwhile keeps its old copy.
+ */
+function redraw_inside(block: Element, copied: Element, changed: ReadonlySet<Node>, deadline: number): Set<Node> {
   const wanted: Node[] = [];
+  const left = new Set<Node>();
+  let made = 0;
   for (const node of block.childNodes) {
     let copy_of = changed.has(node) ? undefined : copied_nodes.get(node);
     if (!copy_of) {
+      if (made >= COPY_SLICE_NODES || (made > 0 && performance.now() > deadline)) {
+        left.add(node);
+        const stale = copied_nodes.get(node);
+        if (stale)
+          wanted.push(stale);
+        continue;
+      }
       copy_of = copy_node(node);
       copied_nodes.set(node, copy_of);
+      made += 1;
     }
     wanted.push(copy_of);
   }
-  const have = copied.childNodes;
+  const have = [...copied.childNodes];
   let head = 0;
   while (head < have.length && head < wanted.length && have[head] === wanted[head])
     head += 1;
@@ -237,8 +256,11 @@ function redraw_inside(block: Element, copied: Element, changed: ReadonlySet<Nod
   const after = tail > 0 ? have[have.length - tail]! : null;
   for (let i = have.length - tail - 1; i >= head; i -= 1)
     have[i]!.remove();
+  const fragment = copied.ownerDocument.createDocumentFragment();
   for (const node of wanted.slice(head, wanted.length - tail))
-    copied.insertBefore(node, after);
+    fragment.append(node);
+  copied.insertBefore(fragment, after);
+  return left;
 }
 
 function pair_scenes(original: Element, copied: Element, into: [HTMLElement, HTMLElement][]): void {
@@ -257,8 +279,10 @@ function pair_scenes(original: Element, copied: Element, into: [HTMLElement, HTM
  * The copy brought up to date with `page`: what changed is copied again, or
  * all of it when that is simpler. The copied scenes take the heights of the
  * scenes they copy: the scenes copied again, or every scene after a resize.
+ * The children of a long Markdown block are copied until `deadline`, and
+ * those left stay in `changes` for the next time.
  */
-export function redraw_copy(page: HTMLElement, copy: HTMLElement | undefined, changes: CopyChanges): HTMLElement {
+export function redraw_copy(page: HTMLElement, copy: HTMLElement | undefined, changes: CopyChanges, deadline = Infinity): HTMLElement {
   const replacements: [Element, HTMLElement, Element][] = [];
   const insides: [Element, Element, Set<Node>][] = [];
   let whole = changes.whole || !copy || copy.children.length !== page.children.length;
@@ -335,8 +359,11 @@ export function redraw_copy(page: HTMLElement, copy: HTMLElement | undefined, ch
       old.replaceWith(fresh);
     pair_children(original, fresh);
   }
-  for (const [block, copied, changed] of insides)
-    redraw_inside(block, copied, changed);
+  for (const [block, copied, changed] of insides) {
+    const left = redraw_inside(block, copied, changed, deadline);
+    if (left.size > 0)
+      changes.inside.set(block, left);
+  }
   pairs.forEach(([scene, copied], i) => {
     if (scene.isConnected)
       set_style(copied, `height:${heights[i]}px;contain-intrinsic-size:auto ${heights[i]}px;overflow:hidden;contain:strict`);
@@ -373,10 +400,13 @@ export function mount_minimap(e: MinimapElements): () => void {
     // copy's own layout waits for the next frame instead of being forced here.
     last_drawn_height = e.page.offsetHeight;
     const m = measure(e);
-    copy = redraw_copy(e.page, copy, changes);
+    copy = redraw_copy(e.page, copy, changes, performance.now() + COPY_SLICE_MS);
     if (copy.parentNode !== e.holder)
       e.holder.replaceChildren(copy);
     lay_out(m);
+    // The rest of a long page's copy follows a slice at a time, so the window answers meanwhile.
+    if (changes.inside.size > 0)
+      timer = setTimeout(draw, 0);
   };
 
   const redraw_soon = () => {

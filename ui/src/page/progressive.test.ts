@@ -20,6 +20,7 @@ function long_page(): string {
   return `${sections.slice(0, 750).join('')}\`\`\`tarnwick\nstatus: Drafting\n\`\`\`\n\n${sections.slice(750).join('')}`;
 }
 
+const without_parts = (element: PageElement): PageElement => (element.kind === 'Html' ? { kind: 'Html', html: element.html } : element);
 const html_of = (elements: PageElement[]) => elements.map((element) => (element.kind === 'Html' ? element.html : element.kind)).join('');
 
 describe.skipIf(missing)('a page rendered a slice at a time', () => {
@@ -36,7 +37,13 @@ describe.skipIf(missing)('a page rendered a slice at a time', () => {
     const shown: PageElement[][] = [];
     render_progressively(loaded!, seen, current, 'tarnwick', context(), growing, (elements) => shown.push(elements));
     vi.runAllTimers();
-    expect(shown.at(-1)).toEqual(page_elements(loaded!, seen, current, 'tarnwick', renderer('tarnwick', context())));
+    const last = shown.at(-1)!;
+    // A piece's parts make its HTML.
+    for (const element of last) {
+      if (element.kind === 'Html' && element.parts)
+        expect(element.parts.join('')).toBe(element.html);
+    }
+    expect(last.map(without_parts)).toEqual(page_elements(loaded!, seen, current, 'tarnwick', renderer('tarnwick', context())));
     if (growing === Growing.No) {
       expect(shown).toHaveLength(1);
       return;

@@ -3,9 +3,11 @@
 // page's elements are laid out once with a stand-in for each piece of
 // Markdown; the pieces then render part by part (the parts rendered before
 // come from the renderer's memory), a few milliseconds a slice. A page
-// first shown grows by the parts rendered so far; a page already drawn
-// keeps what it shows until the new one is complete, so a small change
-// shows as one update.
+// first shown grows by the parts rendered so far, in steps of a bounded
+// size; a page already drawn keeps what it shows until the new one is
+// complete, so a small change shows as one update.
+// Each piece's HTML goes with its parts, which the page draws and brings up
+// to date a part at a time.
 
 import type { SharedCore } from '../lib/core';
 import { type MarkdownContext, type RenderMarkdown, markdown_parts } from '../markdown/render';
@@ -14,16 +16,24 @@ import { type PageElement, page_elements } from '../marks/page_elements';
 /** How long one slice renders before the window gets its turn. */
 export const SLICE_MS = 30;
 
+// About how much HTML a page growing as it renders adds at most at one
+// step: it doubles while it is short, and a long page grows by this much a
+// step, so no step lays out more than a few tens of milliseconds' worth,
+// nor do the steps of a long page come so often that their cost adds up.
+const GROWTH_CHARS = 256 * 1024;
+
 /** Whether a page shows the elements rendered so far before they are complete. */
 export enum Growing { Yes, No }
 
 // Stands for the HTML of a piece of Markdown; no rendered Markdown holds a
 // NUL (the parser replaces it).
 const STAND_IN = /\u0000(\d+)\u0000/g;
+const WHOLE_STAND_IN = /^\u0000(\d+)\u0000$/;
 
 interface Piece {
   parts: Generator<string, void, undefined>;
   html: string;
+  rendered: string[];
   done: boolean;
 }
 
@@ -40,15 +50,20 @@ function filled(layout: readonly PageElement[], pieces: readonly Piece[]): PageE
       out.push(element);
       continue;
     }
+    const alone = WHOLE_STAND_IN.exec(element.html);
+    if (alone) {
+      const piece = pieces[Number(alone[1])]!;
+      out.push({ kind: 'Html', html: piece.html, parts: [...piece.rendered] } satisfies Html);
+      if (!piece.done)
+        return out;
+      continue;
+    }
     let html = '';
     let at = 0;
     for (const found of element.html.matchAll(STAND_IN)) {
       const piece = pieces[Number(found[1])]!;
-      if (!piece.done) {
-        if (found[0] === element.html)
-          out.push({ kind: 'Html', html: piece.html } satisfies Html);
+      if (!piece.done)
         return out;
-      }
       html += element.html.slice(at, found.index) + piece.html;
       at = found.index + found[0].length;
     }
@@ -60,20 +75,21 @@ function filled(layout: readonly PageElement[], pieces: readonly Piece[]): PageE
 /**
  * Renders the page slice by slice and hands `show` its elements once they
  * are complete, and, while the page is `Growing`, the elements so far
- * after the first slice and each time they have doubled. The answer stops it.
+ * after the first slice and each time they have doubled or grown by
+ * `GROWTH_CHARS`. The answer stops it.
  */
 export function render_progressively(core: SharedCore, seen: string | undefined, current: string, folder: string,
   context: MarkdownContext, growing: Growing, show: (elements: PageElement[]) => void): () => void {
   const pieces: Piece[] = [];
   const stand_in: RenderMarkdown = (text, marks) => {
-    pieces.push({ parts: markdown_parts(text, folder, marks, context), html: '', done: false });
+    pieces.push({ parts: markdown_parts(text, folder, marks, context), html: '', rendered: [], done: false });
     return `\u0000${pieces.length - 1}\u0000`;
   };
   const layout = page_elements(core, seen, current, folder, stand_in);
   let stopped = false;
   let next = 0;
   let shown = 0;
-  let rendered = 0;
+  let added = 0;
   const step = () => {
     if (stopped)
       return;
@@ -87,14 +103,16 @@ export function render_progressively(core: SharedCore, seen: string | undefined,
         continue;
       }
       piece.html += part.value;
-      rendered += part.value.length;
+      piece.rendered.push(part.value);
+      added += part.value.length;
     }
     if (next === pieces.length) {
       show(filled(layout, pieces));
       return;
     }
-    if (growing === Growing.Yes && (shown === 0 || rendered >= 2 * shown)) {
-      shown = Math.max(rendered, 1);
+    if (growing === Growing.Yes && added > 0 && (shown === 0 || added >= Math.min(shown, GROWTH_CHARS))) {
+      shown += added;
+      added = 0;
       show(filled(layout, pieces));
     }
     setTimeout(step, 0);
