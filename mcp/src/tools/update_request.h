@@ -17,6 +17,9 @@ namespace tarnwick::mcp {
 inline constexpr std::string_view release_build_refusal = "a build of release publishes it and redeploys " TARNWICK_RELEASE_SITE_HOST_TEXT
                                                           ", so update_app never starts one; it builds trial builds of other branches only";
 
+// The input schema of update_app, from the declarations the decoder reads.
+[[nodiscard]] json::Value update_app_schema();
+
 // The request for update_app's arguments, or the tool's refusal: the
 // decoding message after "update_app: " for an unknown key or an unknown
 // source, a sentence naming the argument for a value of the wrong type,
