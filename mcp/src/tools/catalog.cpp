@@ -94,12 +94,8 @@ std::string call_tool_text(std::string_view name, json::Value const& arguments, 
 
 json::Value call_tool(std::string_view name, json::Value const& arguments, AppBridge& bridge)
 {
-    auto const* tool = find_tool(name);
-    auto const& given = object_or_empty(arguments);
-    if (tool && std::holds_alternative<ToolHandler>(tool->handler))
-        return tool_result(run(*tool, std::get<ToolHandler>(tool->handler), given, bridge));
-    // The result's text is the one form of a written answer.
-    return json::parse(call_tool_text(name, given, bridge)).value();
+    // The text is the one form of every result; it always reads back.
+    return json::parse(call_tool_text(name, arguments, bridge)).value();
 }
 
 std::shared_ptr<ToolCatalog const> agent_tools()

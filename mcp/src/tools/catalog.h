@@ -32,9 +32,7 @@ namespace tarnwick::mcp {
 // tool ends, even if another folder is opened meanwhile.
 [[nodiscard]] std::string call_tool_text(std::string_view name, json::Value const& arguments, AppBridge& bridge);
 
-// The same result as a value, for callers that look into it. A tool that
-// writes its answer straight as text has no other form: its result is
-// that text read back.
+// The same result read back as a value, for callers that look into it.
 [[nodiscard]] json::Value call_tool(std::string_view name, json::Value const& arguments, AppBridge& bridge);
 
 // The catalogue to hand to the MCP endpoint.
