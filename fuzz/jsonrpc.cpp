@@ -2,8 +2,8 @@
 // endpoint does (read in the generic form, then a message or a batch).
 // Every reply must be one well-formed JSON-RPC 2.0 response to a request
 // of the body, in the body's order, errors with a code and a text; no
-// notification or response of the client may be answered; and writing a
-// reply out and reading it back gives the same reply.
+// notification or response of the client may be answered; and a reply is
+// the compact text, keys in order, of what it reads back as.
 
 #include "json/json.h"
 #include "server/mcp_handler.h"
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -73,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     }
     json::Value const& body = parsed.value();
 
-    std::optional<json::Value> reply;
+    std::optional<std::string> reply_text;
     try {
-        reply = mcp::handle_body(body, bridge, tools);
+        reply_text = mcp::handle_body_text(body, bridge, tools);
     } catch (std::runtime_error const&) {
         // Only the scripted tool that throws may break off; the endpoint
         // answers that itself.
@@ -94,10 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     }
 
     if (requests.empty()) {
-        require(!reply);
+        require(!reply_text);
         return 0;
     }
-    require(reply.has_value());
+    require(reply_text.has_value());
+    auto const read = json::parse(*reply_text);
+    require(read.ok());
+    auto const* reply = &read.value();
     if (body.is_array()) {
         require(reply->is_array() && reply->as_array().size() == requests.size());
         for (std::size_t i = 0; i < requests.size(); ++i)
@@ -106,7 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         check_reply(*reply, body);
     }
 
-    auto again = json::parse_canonical(json::write(*reply));
-    require(again.ok() && again.value() == *reply);
+    require(json::write(*reply) == *reply_text && *reply == reply->canonical());
     return 0;
 }

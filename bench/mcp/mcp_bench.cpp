@@ -43,7 +43,7 @@ public:
             R"({"annotations":{},"description":"Gives back its arguments.","inputSchema":{"$schema":"http://json-schema.org/draft-07/schema#","properties":{"text":{"type":"string"}},"type":"object"},"name":"echo","title":"Echo"})");
         return json::Array { parsed.value() };
     }
-    json::Value call(AppBridge&, std::string_view, json::Value const&) const override { return tool_error_result("bench"); }
+    std::string call_text(AppBridge&, std::string_view, json::Value const&) const override { return json::write(tool_error_result("bench")); }
 };
 
 struct WrkFigures {

@@ -1,6 +1,9 @@
 #include "json/pretty_writer.h"
 
+#include <cassert>
 #include <cmath>
+#include <string>
+#include <utility>
 
 namespace tarnwick::json {
 
@@ -170,6 +173,19 @@ void PrettyWriter::value(Value const& value)
     }
     detail::append_string_inside(m_sink, pretty);
     detail::append_value(*m_compact, value, Style::Compact, 0);
+}
+
+Value written_value(std::function<void(PrettyWriter&)> const& write)
+{
+    std::string text;
+    {
+        PrettyWriter out(text, 256);
+        write(out);
+    }
+    // What the writer wrote is JSON, its texts made valid UTF-8.
+    auto read = parse(text);
+    assert(read.ok() && "the pretty writer wrote JSON that does not read back");
+    return std::move(read).value();
 }
 
 }

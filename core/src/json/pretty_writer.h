@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,5 +70,11 @@ private:
     std::vector<bool> m_filled;
     bool m_after_key { false };
 };
+
+// The value that `write` describes to the writer it is handed, read back
+// from the text written: for a caller that needs as a value what has one
+// writer, a piecewise one. Every text comes back as valid UTF-8, as the
+// writer writes it.
+[[nodiscard]] Value written_value(std::function<void(PrettyWriter&)> const& write);
 
 }

@@ -242,5 +242,18 @@ TEST(JsonPrettyWriter, WritesWhatTheValueWriterWrites)
         write_string(literal, written);
         EXPECT_EQ(quoted, "lead" + literal.substr(1, literal.size() - 2)) << c.name;
         EXPECT_EQ(compact, "lead" + write(expected)) << c.name;
+        EXPECT_EQ(write(written_value([&](PrettyWriter& w) { c.calls(w, nested); })), write(expected)) << c.name;
     }
+}
+
+// A text that is not UTF-8 is written, and so read back, with U+FFFD.
+TEST(JsonPrettyWriter, TheWrittenValueHoldsValidTexts)
+{
+    auto const read = written_value([](PrettyWriter& w) {
+        w.begin_object();
+        w.key("name");
+        w.string("take\xff 1");
+        w.end_object();
+    });
+    EXPECT_EQ(write(read), "{\"name\":\"take\xef\xbf\xbd 1\"}");
 }

@@ -61,7 +61,8 @@ std::optional<ToolRequest> tool_request(json::Value const& params)
     return ToolRequest { name->as_string(), given && given->is_object() ? *given : no_arguments };
 }
 
-json::Value dispatch(std::string const& method, json::Value id, json::Value const& params, AppBridge& bridge, ToolCatalog const& tools)
+// Every reply but a tool's result, which the catalogue writes as text.
+json::Value dispatch(std::string const& method, json::Value id, json::Value const& params, ToolCatalog const& tools)
 {
     if (method == "ping")
         return rpc_result(std::move(id), json::Value::object());
@@ -69,13 +70,23 @@ json::Value dispatch(std::string const& method, json::Value id, json::Value cons
         return rpc_result(std::move(id), initialize_result(params));
     if (method == "tools/list")
         return rpc_result(std::move(id), tools_list_result(tools));
-    if (method == "tools/call") {
-        auto const request = tool_request(params);
-        if (!request)
-            return rpc_error(std::move(id), rpc_code::invalid_params, "tools/call needs a tool name");
-        return rpc_result(std::move(id), tools.call(bridge, request->name, request->arguments));
-    }
+    if (method == "tools/call")
+        return rpc_error(std::move(id), rpc_code::invalid_params, "tools/call needs a tool name");
     return rpc_error(std::move(id), rpc_code::method_not_found, "method not found: " + method);
+}
+
+// The reply around a tool's result text: the one reply that can run long,
+// so it is put together as text around the result's own.
+std::string tool_reply(json::Value const& id, std::string result)
+{
+    std::string lead = R"({"id":)";
+    json::write_to(lead, id);
+    lead += R"(,"jsonrpc":"2.0","result":)";
+    // The result may run to many megabytes: it becomes the reply in place
+    // rather than being copied after the lead.
+    result.insert(0, lead);
+    result += '}';
+    return result;
 }
 
 }
@@ -101,7 +112,7 @@ json::Value rpc_result(json::Value id, json::Value result)
     return reply;
 }
 
-std::optional<json::Value> handle_message(json::Value const& message, AppBridge& bridge, ToolCatalog const& tools)
+std::optional<std::string> handle_message_text(json::Value const& message, AppBridge& bridge, ToolCatalog const& tools)
 {
     if (!message.is_object() || message.as_object().empty())
         return std::nullopt;
@@ -112,9 +123,14 @@ std::optional<json::Value> handle_message(json::Value const& message, AppBridge&
         // A notification is never run, whatever it names.
         if (!id)
             return std::nullopt;
-        auto const* params = message.find("params");
+        auto const* found = message.find("params");
         json::Value const null_params;
-        return dispatch(method->as_string(), *id, params ? *params : null_params, bridge, tools);
+        auto const& params = found ? *found : null_params;
+        if (method->as_string() == "tools/call") {
+            if (auto const request = tool_request(params))
+                return tool_reply(*id, tools.call_text(bridge, request->name, request->arguments));
+        }
+        return json::write(dispatch(method->as_string(), *id, params, tools));
     }
 
     if (!id)
@@ -122,33 +138,7 @@ std::optional<json::Value> handle_message(json::Value const& message, AppBridge&
     // The client answering a request of ours; we send none, so drop it.
     if (message.find("result") || message.find("error"))
         return std::nullopt;
-    return rpc_error(*id, rpc_code::invalid_request, "not a JSON-RPC request");
-}
-
-std::optional<std::string> handle_message_text(json::Value const& message, AppBridge& bridge, ToolCatalog const& tools)
-{
-    // A tool's call, the one reply that can run long, is put together as
-    // text around the result's own text; every other reply is written whole.
-    auto const* id = message.is_object() ? message.find("id") : nullptr;
-    auto const* method = id ? message.find("method") : nullptr;
-    auto const* params = method ? message.find("params") : nullptr;
-    if (method && method->is_string() && method->as_string() == "tools/call" && params) {
-        if (auto const request = tool_request(*params)) {
-            std::string lead = R"({"id":)";
-            json::write_to(lead, *id);
-            lead += R"(,"jsonrpc":"2.0","result":)";
-            // The result may run to many megabytes: it becomes the reply in
-            // place rather than being copied after the lead.
-            auto reply = tools.call_text(bridge, request->name, request->arguments);
-            reply.insert(0, lead);
-            reply += '}';
-            return reply;
-        }
-    }
-    auto reply = handle_message(message, bridge, tools);
-    if (!reply)
-        return std::nullopt;
-    return json::write(*reply);
+    return json::write(rpc_error(*id, rpc_code::invalid_request, "not a JSON-RPC request"));
 }
 
 }

@@ -24,14 +24,11 @@ inline constexpr std::int64_t invalid_params = -32602;
 inline constexpr std::int64_t application_error = -32000;
 }
 
-// Answers the reply to `message`, or nothing for non-objects, the empty
-// object, notifications, the client's own responses and messages with
-// neither a text `method` nor an `id`. Bad requests become error replies;
-// only an exception escaping a tool leaves this function.
-[[nodiscard]] std::optional<json::Value> handle_message(json::Value const& message, AppBridge& bridge, ToolCatalog const& tools);
-
-// The same reply as its compact JSON text, json::write(*handle_message(...))
-// byte for byte; a tool's result comes from ToolCatalog::call_text.
+// Answers the compact JSON text of the reply to `message`, or nothing for
+// non-objects, the empty object, notifications, the client's own responses
+// and messages with neither a text `method` nor an `id`. Bad requests
+// become error replies; a tool's result is ToolCatalog::call_text's text.
+// Only an exception escaping a tool leaves this function.
 [[nodiscard]] std::optional<std::string> handle_message_text(json::Value const& message, AppBridge& bridge, ToolCatalog const& tools);
 
 // {"error":{"code","message"},"id","jsonrpc":"2.0"}, keys in ascending order.

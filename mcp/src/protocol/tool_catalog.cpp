@@ -10,20 +10,15 @@ class EmptyToolCatalog final : public ToolCatalog {
 public:
     json::Array list() const override { return {}; }
 
-    json::Value call(AppBridge&, std::string_view name, json::Value const&) const override
+    std::string call_text(AppBridge&, std::string_view name, json::Value const&) const override
     {
         std::string message = "there is no tool called \"";
         message += name;
         message += '"';
-        return tool_error_result(message);
+        return json::write(tool_error_result(message));
     }
 };
 
-}
-
-std::string ToolCatalog::call_text(AppBridge& bridge, std::string_view name, json::Value const& arguments) const
-{
-    return json::write(call(bridge, name, arguments));
 }
 
 std::shared_ptr<ToolCatalog const> empty_tool_catalog()

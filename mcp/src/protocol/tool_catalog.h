@@ -1,7 +1,7 @@
 #pragma once
 
 // The seam between the JSON-RPC layer and the agent tools: `tools/list`
-// answers `list()`, `tools/call` answers `call()`. The tools implement it.
+// answers `list()`, `tools/call` answers `call_text()`. The tools implement it.
 
 #include "json/json.h"
 
@@ -21,17 +21,13 @@ public:
     // `annotations`) in catalogue order; the same list on every call.
     [[nodiscard]] virtual json::Array list() const = 0;
 
-    // Runs the tool on the calling thread and answers the `tools/call`
-    // result object (`content`, `isError`, maybe `structuredContent`). A
-    // tool's failure and an unknown name come back as a result with
-    // `isError` true. A failure a tool does not catch propagates as an
-    // exception; the endpoint answers it.
-    [[nodiscard]] virtual json::Value call(AppBridge& bridge, std::string_view name, json::Value const& arguments) const = 0;
-
-    // The same result as its compact JSON text, the bytes json::write gives
-    // for call(); what the endpoint sends. A catalogue may write long
-    // answers straight as text here.
-    [[nodiscard]] virtual std::string call_text(AppBridge& bridge, std::string_view name, json::Value const& arguments) const;
+    // Runs the tool on the calling thread and answers the compact JSON text
+    // of the `tools/call` result object (`content`, `isError`, maybe
+    // `structuredContent`), what the endpoint sends. A tool's failure and
+    // an unknown name come back as a result with `isError` true. A failure
+    // a tool does not catch propagates as an exception; the endpoint
+    // answers it.
+    [[nodiscard]] virtual std::string call_text(AppBridge& bridge, std::string_view name, json::Value const& arguments) const = 0;
 };
 
 // The catalogue without tools: every call is the unknown-tool result.

@@ -39,21 +39,6 @@ HttpResponse json_response(unsigned status, std::optional<json::Value> const& va
     return response;
 }
 
-std::optional<json::Value> handle_body(json::Value const& body, AppBridge& bridge, ToolCatalog const& tools)
-{
-    if (!body.is_array())
-        return handle_message(body, bridge, tools);
-    json::Value replies = json::Value::array();
-    for (auto const& element : body.as_array()) {
-        auto reply = handle_message(element, bridge, tools);
-        if (reply)
-            replies.push(std::move(*reply));
-    }
-    if (replies.as_array().empty())
-        return std::nullopt;
-    return replies;
-}
-
 std::optional<std::string> handle_body_text(json::Value const& body, AppBridge& bridge, ToolCatalog const& tools)
 {
     if (!body.is_array())
@@ -98,7 +83,7 @@ PreparedPost prepare_mcp_post(ServerState const& state, HttpRequest const& reque
     return std::move(parsed.value());
 }
 
-HttpResponse answer_mcp_post(json::Value const& body, std::optional<json::Value> const& reply, JobOutcome outcome)
+HttpResponse answer_mcp_post(json::Value const& body, std::optional<std::string> reply, JobOutcome outcome)
 {
     if (outcome == JobOutcome::Escaped) {
         auto const* id = body.is_object() ? body.find("id") : nullptr;
@@ -106,13 +91,6 @@ HttpResponse answer_mcp_post(json::Value const& body, std::optional<json::Value>
     }
     if (!reply)
         return json_response(202, std::nullopt);
-    return json_response(200, reply);
-}
-
-HttpResponse answer_mcp_post(json::Value const& body, std::optional<std::string> reply, JobOutcome outcome)
-{
-    if (outcome == JobOutcome::Escaped || !reply)
-        return answer_mcp_post(body, std::optional<json::Value>(), outcome);
     HttpResponse response;
     response.status = 200;
     response.headers.push_back({ "content-type", "application/json" });

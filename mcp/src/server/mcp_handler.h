@@ -2,7 +2,7 @@
 
 // Request to response for the endpoint's one route, `/mcp`, without any
 // network code. The session splits a POST in two (`prepare_mcp_post` on
-// the I/O thread, `handle_body` on the blocking pool, then
+// the I/O thread, `handle_body_text` on the blocking pool, then
 // `answer_mcp_post`); `handle_mcp_post` runs the three in a row.
 
 #include "json/json.h"
@@ -35,13 +35,10 @@ struct ServerState {
 // value as compact JSON under content-type application/json.
 [[nodiscard]] HttpResponse json_response(unsigned status, std::optional<json::Value> const& value);
 
-// A batch (array) yields the array of its elements' replies, or nothing
-// when no element has one; anything else goes through handle_message once.
-// Exceptions escaping a tool propagate.
-[[nodiscard]] std::optional<json::Value> handle_body(json::Value const& body, AppBridge& bridge, ToolCatalog const& tools);
-
-// The same reply as the compact JSON text json_response would send for it,
-// put together from handle_message_text's replies.
+// The compact JSON text of the reply: a batch (array) yields the array of
+// its elements' replies, or nothing when no element has one; anything else
+// goes through handle_message_text once. Exceptions escaping a tool
+// propagate.
 [[nodiscard]] std::optional<std::string> handle_body_text(json::Value const& body, AppBridge& bridge, ToolCatalog const& tools);
 
 // Whether answering `body` may run a tool, and so may block for long. Only
@@ -62,8 +59,6 @@ enum class JobOutcome {
     Finished,
     Escaped,
 };
-[[nodiscard]] HttpResponse answer_mcp_post(json::Value const& body, std::optional<json::Value> const& reply, JobOutcome outcome);
-// The same for a reply already written as text.
 [[nodiscard]] HttpResponse answer_mcp_post(json::Value const& body, std::optional<std::string> reply, JobOutcome outcome);
 
 [[nodiscard]] HttpResponse handle_mcp_post(ServerState const& state, HttpRequest const& request);

@@ -67,6 +67,19 @@ struct Text {
 template<Need need = Need::Optional>
 using Path = Text<need, Names::Checked>;
 
+// A required JSON string with more than white space in it. Anything else
+// (absent, blank, another type) is refused with `refusal`, the tool's own
+// words for what the member should hold.
+struct NonBlankText {
+    std::string_view name;
+    std::string_view description;
+    std::string_view refusal;
+
+    static constexpr bool required = true;
+    json::Value property() const { return string_property(description); }
+    Expected<std::string, ToolError> read(json::Value const& arguments) const;
+};
+
 // A JSON boolean where only true counts; anything else is false.
 struct Flag {
     std::string_view name;

@@ -31,11 +31,6 @@ class AgentTools final : public ToolCatalog {
 public:
     json::Array list() const override { return list_tools(); }
 
-    json::Value call(AppBridge& bridge, std::string_view name, json::Value const& arguments) const override
-    {
-        return call_tool(name, arguments, bridge);
-    }
-
     std::string call_text(AppBridge& bridge, std::string_view name, json::Value const& arguments) const override
     {
         return call_tool_text(name, arguments, bridge);
@@ -86,20 +81,21 @@ json::Array list_tools()
     return list;
 }
 
-json::Value call_tool(std::string_view name, json::Value const& arguments, AppBridge& bridge)
-{
-    auto const* tool = find_tool(name);
-    if (!tool)
-        return tool_result(ToolError { "there is no tool called \"" + std::string(name) + "\"" });
-    return tool_result(run(*tool, tool->handler, object_or_empty(arguments), bridge));
-}
-
 std::string call_tool_text(std::string_view name, json::Value const& arguments, AppBridge& bridge)
 {
     auto const* tool = find_tool(name);
-    if (!tool || !tool->written)
-        return json::write(call_tool(name, arguments, bridge));
-    return tool_result_text(run(*tool, tool->written, object_or_empty(arguments), bridge));
+    if (!tool)
+        return json::write(tool_result(ToolError { "there is no tool called \"" + std::string(name) + "\"" }));
+    auto const& given = object_or_empty(arguments);
+    if (auto const* written = std::get_if<WrittenHandler>(&tool->handler))
+        return tool_result_text(run(*tool, *written, given, bridge));
+    return json::write(tool_result(run(*tool, std::get<ToolHandler>(tool->handler), given, bridge)));
+}
+
+json::Value call_tool(std::string_view name, json::Value const& arguments, AppBridge& bridge)
+{
+    // The text is the one form of every result; it always reads back.
+    return json::parse(call_tool_text(name, arguments, bridge)).value();
 }
 
 std::shared_ptr<ToolCatalog const> agent_tools()

@@ -53,19 +53,6 @@ IncludeArchive include_archive_flag(ToolCall const& call)
     return include_archive.read(call.arguments) ? IncludeArchive::Yes : IncludeArchive::No;
 }
 
-ToolOutcome entries_answer(Result<std::vector<Entry>> entries)
-{
-    if (!entries.ok())
-        return tool_error(entries.error());
-    json::Value list = json::Value::array();
-    list.as_array().reserve(entries.value().size());
-    for (auto& entry : entries.value())
-        list.push(entry_json(std::move(entry)));
-    json::Value answer = json::Value::object();
-    answer.push("entries", std::move(list));
-    return answer;
-}
-
 WrittenOutcome entries_text(Result<std::vector<Entry>> entries)
 {
     if (!entries.ok())
@@ -106,12 +93,7 @@ Result<std::vector<Entry>> listed_files(ToolCall const& call)
     return walk_files(call.state(), folder, levels, hidden, archive);
 }
 
-ToolOutcome list_files(ToolCall const& call)
-{
-    return entries_answer(listed_files(call));
-}
-
-WrittenOutcome list_files_text(ToolCall const& call)
+WrittenOutcome list_files(ToolCall const& call)
 {
     return entries_text(listed_files(call));
 }
@@ -126,15 +108,7 @@ Expected<Result<std::vector<Entry>>, ToolError> found_files(ToolCall const& call
     return search_files(call.state(), text.value(), hidden, archive);
 }
 
-ToolOutcome find_files(ToolCall const& call)
-{
-    auto found = found_files(call);
-    if (!found.ok())
-        return found.error();
-    return entries_answer(std::move(found).value());
-}
-
-WrittenOutcome find_files_text(ToolCall const& call)
+WrittenOutcome find_files(ToolCall const& call)
 {
     auto found = found_files(call);
     if (!found.ok())
@@ -238,7 +212,7 @@ ToolOutcome archive_path(ToolCall const& call)
 constexpr ToolEntry entries[] = {
     { "list_files", "List files",
         "Files and folders under a folder. Timelines are listed with kind \"timeline\", recordings with kind \"recording\".",
-        schema_of<depth, include_archive, include_hidden, listed_folder>, ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::OpenProject, list_files, list_files_text },
+        schema_of<depth, include_archive, include_hidden, listed_folder>, ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::OpenProject, list_files },
     { "read_text_file", "Read text file",
         "Read a text file (a script, notes, a plan) up to 2 MB. inReview is true while the user has not yet kept or reverted your last change to it.",
         schema_of<path>, ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::OpenProject, read_text_file },
@@ -266,7 +240,7 @@ constexpr ToolEntry entries[] = {
 constexpr ToolEntry search_entries[] = {
     { "find_files", "Find files",
         "Files and folders anywhere in the project whose name contains the query (ignoring case), names starting with it first, at most 200.",
-        schema_of<include_archive, include_hidden, query>, ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::OpenProject, find_files, find_files_text },
+        schema_of<include_archive, include_hidden, query>, ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::OpenProject, find_files },
 };
 
 }

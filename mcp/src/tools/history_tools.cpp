@@ -17,7 +17,7 @@ namespace tarnwick::mcp {
 namespace {
 
 // undo_timeline and redo_timeline differ only in the direction.
-ToolOutcome step_timeline(ToolCall const& call)
+WrittenOutcome step_timeline(ToolCall const& call)
 {
     auto folder = timeline_argument(call);
     if (!folder.ok())
@@ -27,7 +27,7 @@ ToolOutcome step_timeline(ToolCall const& call)
     if (!timeline.ok())
         return tool_error(timeline.error());
     call.bridge.notify_files_changed({ folder.value() });
-    return timeline_answer(folder.value(), std::move(timeline).value());
+    return timeline_result_text(folder.value(), timeline.value());
 }
 
 // Runs on the calling worker until ffmpeg has ended; the window follows

@@ -17,9 +17,8 @@ inline constexpr Text<> option_prompt { "prompt", "The prompt it was generated f
 // `source` of shared_arguments.h.
 
 inline constexpr Flag part_continues { "continues", "Keep the audio of the previous scene's part with the same name playing instead of starting one. Give a continuing part no options. Default false." };
-// Required by the schema; its reader refuses a missing or blank name in
-// words of its own (read_part_name).
-inline constexpr Text<Need::Required> part_name { "name", "What the part is, shown to the user as its heading, e.g. \"Visuals\", \"Narration\", \"Characters\". Use the same name across scenes for the same kind of thing." };
+inline constexpr NonBlankText part_name { "name", "What the part is, shown to the user as its heading, e.g. \"Visuals\", \"Narration\", \"Characters\". Use the same name across scenes for the same kind of thing.",
+    "each part needs a \"name\", e.g. \"Visuals\" or \"Narration\"" };
 inline constexpr List<> part_options { "options", "Media options to add straight away; the first is selected.", option_object };
 inline constexpr Number part_trim_start { "trim_start", "Seconds into the selected media where the scene starts playing it.", 0 };
 

@@ -35,8 +35,9 @@ bool has_part(Timeline const& timeline, std::string_view part_id)
 // option object's members in object_arguments.h).
 constexpr Whole<> part_index { "index", "Its place among the scene's parts, 0 for first." };
 constexpr List<> first_options { "options", "Media options to add straight away.", option_object };
-constexpr Text<> new_name { "name", part_name.description };
-constexpr Text<> new_label { "label", "A short name the user sees." };
+constexpr Text<> new_name { part_name.name, part_name.description };
+// The option object's label, described without its example.
+constexpr Text<> new_label { option_label.name, "A short name the user sees." };
 constexpr Flag select { "select", "Select it now. Default false: leave the choice to the user." };
 
 struct AddedOption {
@@ -46,9 +47,9 @@ struct AddedOption {
 
 // The media is brought into the part's media folder first and stays there
 // should the edit then fail (another client may have removed the part
-// meanwhile).
+// meanwhile). `label` is the declaration the option's schema shows.
 Expected<AddedOption, ToolError> add_option_to_part(ToolCall const& call, std::string const& folder,
-    std::string const& part_id, json::Value const& option, bool select)
+    std::string const& part_id, json::Value const& option, Text<> const& label, bool select)
 {
     auto timeline = load_timeline(*call.state().store, folder);
     if (!timeline.ok())
@@ -61,7 +62,7 @@ Expected<AddedOption, ToolError> add_option_to_part(ToolCall const& call, std::s
     auto imported = import_media_source(call.gated_project(), from.value(), media_path(folder, part_id), std::nullopt);
     if (!imported.ok())
         return tool_error(imported.error());
-    NewOption added { imported.value().path, option_label.read_owned(option), option_prompt.read_owned(option),
+    NewOption added { imported.value().path, label.read_owned(option), option_prompt.read_owned(option),
         option_model.read_owned(option) };
     auto edit = edit_and_notify(call, folder, TimelineOp { TimelineOp::AddOption { part_id, std::move(added), select } });
     if (!edit.ok())
@@ -91,7 +92,7 @@ ToolOutcome add_part(ToolCall const& call)
     auto scene = scene_id.read(call.arguments);
     if (!scene.ok())
         return scene.error();
-    auto name = read_part_name(call.arguments);
+    auto name = part_name.read(call.arguments);
     if (!name.ok())
         return name.error();
     TimelineOp::AddPart add { std::string(scene.value()), std::move(name).value(), part_index.read(call.arguments),
@@ -104,7 +105,7 @@ ToolOutcome add_part(ToolCall const& call)
     auto const part_id = edit.value().applied.id;
     auto timeline = std::move(edit.value().timeline);
     for (auto const* option : options.value()) {
-        auto added = add_option_to_part(call, folder.value(), part_id, *option, false);
+        auto added = add_option_to_part(call, folder.value(), part_id, *option, option_label, false);
         if (!added.ok())
             return added.error();
         timeline = std::move(added.value().edit.timeline);
@@ -156,7 +157,7 @@ ToolOutcome add_media_option(ToolCall const& call)
     if (!part.ok())
         return part.error();
     auto const& [folder, id] = part.value();
-    auto added = add_option_to_part(call, folder, id, call.arguments, select.read(call.arguments));
+    auto added = add_option_to_part(call, folder, id, call.arguments, new_label, select.read(call.arguments));
     if (!added.ok())
         return added.error();
     auto answer = json::Value::object();

@@ -1,7 +1,6 @@
 #include "tools/scene_objects.h"
 
 #include "tools/object_arguments.h"
-#include "util/white_space.h"
 
 #include <utility>
 
@@ -47,14 +46,6 @@ Expected<std::vector<json::Value const*>, ToolError> read_options_argument(json:
     return object_list(object, part_options, "\"options\" must be a list", "each of \"options\" must be an object with a source");
 }
 
-Expected<std::string, ToolError> read_part_name(json::Value const& object)
-{
-    auto name = optional_text_argument(object, part_name.name);
-    if (!name || trim_white_space(*name).empty())
-        return ToolError { "each part needs a \"name\", e.g. \"Visuals\" or \"Narration\"" };
-    return std::string(*name);
-}
-
 Expected<BatchScene, ToolError> read_scene_item(json::Value const& object)
 {
     auto parts = object_list(object, scene_parts, "\"parts\" must be a list", "each of \"parts\" must be an object with a name");
@@ -62,7 +53,7 @@ Expected<BatchScene, ToolError> read_scene_item(json::Value const& object)
         return parts.error();
     BatchScene item;
     for (auto const* part : parts.value()) {
-        auto name = read_part_name(*part);
+        auto name = part_name.read(*part);
         if (!name.ok())
             return name.error();
         item.scene.parts.push_back(NewPart { std::move(name).value(), part_continues.read(*part) });

@@ -25,7 +25,4 @@ namespace tarnwick::mcp {
 // read later one by one.
 [[nodiscard]] Expected<std::vector<json::Value const*>, ToolError> read_options_argument(json::Value const& object);
 
-// `name` of a part: a text that is not blank, kept as given.
-[[nodiscard]] Expected<std::string, ToolError> read_part_name(json::Value const& object);
-
 }

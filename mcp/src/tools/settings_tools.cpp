@@ -123,16 +123,6 @@ json::Value change_settings_schema()
     return object_schema(std::move(named), {});
 }
 
-// update_app's arguments, read together by decode_update_request, which
-// refuses what it does not know.
-constexpr Text<> branch { "branch", "With source ci: the branch whose newest build to install. Default master." };
-constexpr Flag build { "build", "With source ci: start a new build of the branch on GitHub (about 20 minutes) and return; call update_app again once it has finished. Use it when the newest build is missing changes the branch has (newerOnBranch). Default false." };
-constexpr Flag check_only { "check_only", "Say what is running and what is available, and change nothing. Default false." };
-constexpr Flag force { "force", "Install even if that build is already running or is older than the running one. Default false." };
-constexpr Whole<> run_id { "run_id", "With source ci: install the build of this run of the release workflow instead.", 1 };
-constexpr std::string_view update_sources[] = { "release", "ci" };
-constexpr Choice update_source { "source", "\"release\": the build published at " TARNWICK_RELEASE_SITE_HOST_TEXT ". \"ci\": a build of a branch from the app's release workflow on GitHub, for the app's developers; it needs the GitHub CLI (gh) signed in with access to the repository. Default: the channel the running build came from.", update_sources };
-
 ToolOutcome update_app(ToolCall const& call)
 {
     auto request = decode_update_request(call.arguments);
@@ -157,7 +147,7 @@ constexpr ToolEntry entries[] = {
 constexpr ToolEntry update_entries[] = {
     { "update_app", "Update app",
         "Update Tarnwick Ossel to a newer build and restart it. It finds the build, checks the downloaded installer against the size and SHA-256 its build recorded, copies the app's settings folder to a dated backup beside it, then answers and closes: the installer runs, and the app opens again on its own in under a minute. Projects are never touched. Your connection to the app drops while it installs, so reconnect to the tarnwick-ossel server afterwards and call update_app with check_only to confirm what is running (lastUpdate says whether the install worked). By default it takes the newest build of the channel the running app came from: a release build updates from " TARNWICK_RELEASE_SITE_HOST_TEXT ", a trial build from the newest CI build of master. A build that is already running or older than it is refused unless force is set. A development build, made by hand without a build identity, can check for updates but not install them. Call it only when the user asks for an update: it closes their window.",
-        schema_of<branch, build, check_only, force, run_id, update_source>,
+        update_app_schema,
         ReadOnly::No, Destructive::Yes, OpenWorld::Yes, Gate::None, update_app },
 };
 

@@ -72,10 +72,9 @@ std::size_t expected_length(Timeline const& timeline)
     return total + total / 16;
 }
 
-template<typename SceneRecord>
-json::Value scene_at(SceneRecord&& scene, double start)
+json::Value scene_at(Scene const& scene, double start)
 {
-    auto answer = scene_to_json(std::forward<SceneRecord>(scene));
+    auto answer = scene_to_json(scene);
     put_in_order(answer, "start", seconds(start));
     return answer;
 }
@@ -92,21 +91,6 @@ json::Value removed_answer()
 json::Value timeline_length(std::span<Scene const> scenes)
 {
     return seconds(timeline_total(scenes));
-}
-
-json::Value timeline_answer(std::string_view folder, Timeline&& timeline)
-{
-    auto const sums = scene_starts(timeline.scenes);
-    json::Array scenes;
-    scenes.reserve(timeline.scenes.size());
-    for (std::size_t i = 0; i < timeline.scenes.size(); ++i)
-        scenes.push_back(scene_at(std::move(timeline.scenes[i]), sums.starts[i]));
-    json::Value answer = json::Value::object();
-    answer.push("duration", seconds(sums.total));
-    answer.push("id", json::Value(std::move(timeline.id)));
-    answer.push("scenes", json::Value(std::move(scenes)));
-    answer.push("timeline", json::Value(folder));
-    return answer;
 }
 
 std::string timeline_result_text(std::string_view folder, Timeline const& timeline)

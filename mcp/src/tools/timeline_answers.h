@@ -13,13 +13,9 @@
 
 namespace tarnwick::mcp {
 
-// {"duration", "id", "scenes": [scene answers], "timeline": folder}. The
-// timeline's texts move into the answer.
-[[nodiscard]] json::Value timeline_answer(std::string_view folder, Timeline&& timeline);
-
-// The tool result of that answer, written straight from the records: the
-// bytes json::write(tool_result(timeline_answer(...))) gives, without the
-// value in between.
+// The tool result of {"duration", "id", "scenes": [scene answers],
+// "timeline": folder}, written straight from the records as written_result
+// writes it: a long timeline never becomes a value on the way.
 [[nodiscard]] std::string timeline_result_text(std::string_view folder, Timeline const& timeline);
 
 // {"removed": true}

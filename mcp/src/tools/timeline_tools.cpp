@@ -46,7 +46,7 @@ ToolError nothing_added(BatchError const& failure, bool name_the_scene)
 
 // The folder is made ready before the name is read, so a call without a
 // name may leave a new, empty folder behind.
-ToolOutcome create_timeline(ToolCall const& call)
+WrittenOutcome create_timeline(ToolCall const& call)
 {
     std::string parent;
     auto const folder = parent_folder.read(call.arguments);
@@ -69,7 +69,7 @@ ToolOutcome create_timeline(ToolCall const& call)
     auto timeline = load_timeline(*call.state().store, path);
     if (!timeline.ok())
         return tool_error(timeline.error());
-    return timeline_answer(path, std::move(timeline).value());
+    return timeline_result_text(path, timeline.value());
 }
 
 ToolOutcome list_timelines(ToolCall const& call)
@@ -98,15 +98,7 @@ Expected<KeptTimeline, ToolError> requested_timeline(ToolCall const& call)
     return std::move(opened).value();
 }
 
-ToolOutcome get_timeline(ToolCall const& call)
-{
-    auto opened = requested_timeline(call);
-    if (!opened.ok())
-        return opened.error();
-    return timeline_answer(opened.value().key, Timeline(*opened.value().timeline));
-}
-
-WrittenOutcome get_timeline_text(ToolCall const& call)
+WrittenOutcome get_timeline(ToolCall const& call)
 {
     auto opened = requested_timeline(call);
     if (!opened.ok())
@@ -178,7 +170,7 @@ ToolOutcome update_scene(ToolCall const& call)
     return answer;
 }
 
-ToolOutcome move_scene(ToolCall const& call)
+WrittenOutcome move_scene(ToolCall const& call)
 {
     auto folder = timeline_argument(call);
     if (!folder.ok())
@@ -193,7 +185,7 @@ ToolOutcome move_scene(ToolCall const& call)
         TimelineOp { TimelineOp::MoveScene { std::string(id.value()), index.value() } });
     if (!edit.ok())
         return edit.error();
-    return timeline_answer(folder.value(), std::move(edit.value().timeline));
+    return timeline_result_text(folder.value(), edit.value().timeline);
 }
 
 ToolOutcome remove_scene(ToolCall const& call)
@@ -219,7 +211,7 @@ constexpr ToolEntry entries[] = {
     { "get_timeline", "Get timeline",
         "A timeline's scenes in order (with where each starts), their parts, each part's options and which option is selected.",
         schema_of<timeline_path>,
-        ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::OpenProject, get_timeline, get_timeline_text },
+        ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::OpenProject, get_timeline },
     { "add_scene", "Add scene",
         "Add a scene, with its parts and their first media options. Without index it goes at the end. One save and one undo step; if an option cannot be brought in, no scene is added.",
         schema_of<timeline_path, scene_duration, scene_index, scene_notes, scene_parts, scene_script, scene_title>,

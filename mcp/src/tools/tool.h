@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace tarnwick {
 class CoreError;
@@ -56,6 +57,9 @@ using ToolHandler = ToolOutcome (*)(ToolCall const& call);
 using WrittenOutcome = Expected<std::string, ToolError>;
 using WrittenHandler = WrittenOutcome (*)(ToolCall const& call);
 
+// A tool answers in one of the two forms, never both.
+using AnyHandler = std::variant<ToolHandler, WrittenHandler>;
+
 // Whether the tool needs the open project. A gated tool is not started
 // while none is open; the agent is told to open one instead.
 enum class Gate {
@@ -94,9 +98,7 @@ struct ToolEntry {
     Destructive destructive;
     OpenWorld open_world;
     Gate gate;
-    ToolHandler handler;
-    // The same answer as its text, for the endpoint; optional.
-    WrittenHandler written { nullptr };
+    AnyHandler handler;
 };
 
 }

@@ -30,26 +30,37 @@ json::Value project_info_json(ProjectInfo const& info, std::optional<bool> open)
     return object;
 }
 
-json::Value entry_json(Entry const& entry)
+namespace {
+
+void write_entry(json::PrettyWriter& out, Entry const& entry)
 {
-    return entry_json(Entry(entry));
+    out.begin_object();
+    out.key("hidden");
+    out.boolean(entry.hidden);
+    out.key("kind");
+    out.string(entry_kind_name(entry.kind));
+    out.key("media");
+    out.string(media_kind_name(entry.media));
+    out.key("name");
+    out.string(entry.name);
+    out.key("path");
+    out.string(entry.path);
+    if (entry.review) {
+        out.key("review");
+        out.boolean(true);
+    }
+    if (entry.size) {
+        out.key("size");
+        out.number(*entry.size);
+    }
+    out.end_object();
 }
 
-json::Value entry_json(Entry&& entry)
+}
+
+json::Value entry_json(Entry const& entry)
 {
-    constexpr std::size_t most_members = 7;
-    json::Value object = json::Value::object();
-    object.as_object().reserve(most_members);
-    object.push("hidden", json::Value(entry.hidden));
-    object.push("kind", json::Value(entry_kind_name(entry.kind)));
-    object.push("media", json::Value(media_kind_name(entry.media)));
-    object.push("name", json::Value(std::move(entry.name)));
-    object.push("path", json::Value(std::move(entry.path)));
-    if (entry.review)
-        object.push("review", json::Value(true));
-    if (entry.size)
-        object.push("size", json::Value(*entry.size));
-    return object;
+    return json::written_value([&](json::PrettyWriter& out) { write_entry(out, entry); });
 }
 
 std::string entries_result_text(std::vector<Entry> const& entries)
@@ -65,28 +76,8 @@ std::string entries_result_text(std::vector<Entry> const& entries)
         out.begin_object();
         out.key("entries");
         out.begin_array();
-        for (auto const& entry : entries) {
-            out.begin_object();
-            out.key("hidden");
-            out.boolean(entry.hidden);
-            out.key("kind");
-            out.string(entry_kind_name(entry.kind));
-            out.key("media");
-            out.string(media_kind_name(entry.media));
-            out.key("name");
-            out.string(entry.name);
-            out.key("path");
-            out.string(entry.path);
-            if (entry.review) {
-                out.key("review");
-                out.boolean(true);
-            }
-            if (entry.size) {
-                out.key("size");
-                out.number(*entry.size);
-            }
-            out.end_object();
-        }
+        for (auto const& entry : entries)
+            write_entry(out, entry);
         out.end_array();
         out.end_object();
     });

@@ -22,10 +22,8 @@ class AppBridge;
 [[nodiscard]] json::Value project_info_json(ProjectInfo const& info, std::optional<bool> open = {});
 
 // {"hidden", "kind", "media", "name", "path", "review"? (only true),
-// "size"? (when known)}.
+// "size"? (when known)}, as the listings write it.
 [[nodiscard]] json::Value entry_json(Entry const& entry);
-// The same, taking the entry's texts over: a listing may hold 100,000.
-[[nodiscard]] json::Value entry_json(Entry&& entry);
 
 // The tool result of {"entries": [entry_json of each]}, written straight
 // from the entries: the bytes json::write(tool_result(...)) gives for that

@@ -12,6 +12,9 @@ namespace tarnwick::mcp {
 
 using update::release_build_refusal;
 
+// The input schema of update_app, from the declarations the decoder reads.
+[[nodiscard]] json::Value update_app_schema();
+
 // The request for update_app's arguments, or the tool's refusal: the
 // decoding message after "update_app: " for an unknown key or an unknown
 // source, a sentence naming the argument for a value of the wrong type,

@@ -28,10 +28,17 @@ std::optional<std::string> reply_text(std::string_view message, testing::Scripte
     if (!parsed.ok())
         return std::nullopt;
     testing::StubBridge bridge;
-    auto reply = handle_message(parsed.value(), bridge, tools);
+    return handle_message_text(parsed.value(), bridge, tools);
+}
+
+// The reply read back, for the cases that look into it.
+std::optional<json::Value> reply_value(json::Value const& message, testing::ScriptedCatalog const& tools)
+{
+    testing::StubBridge bridge;
+    auto reply = handle_message_text(message, bridge, tools);
     if (!reply)
         return std::nullopt;
-    return json::write(*reply);
+    return json::parse(*reply).value();
 }
 
 TEST(HandleMessage, ClassifiesAndAnswers)
@@ -102,7 +109,7 @@ TEST(HandleMessage, EscapingToolFailurePropagates)
     testing::StubBridge bridge;
     auto message = json::parse(R"({"id":1,"method":"tools/call","params":{"name":"explode"}})");
     ASSERT_TRUE(message.ok());
-    EXPECT_ANY_THROW((void)handle_message(message.value(), bridge, tools));
+    EXPECT_ANY_THROW((void)handle_message_text(message.value(), bridge, tools));
 }
 
 TEST(HandleMessage, InitializeNegotiatesTheVersion)
@@ -122,11 +129,10 @@ TEST(HandleMessage, InitializeNegotiatesTheVersion)
         { "no member", R"({"capabilities":{}})", "2025-06-18" },
     };
     testing::ScriptedCatalog const tools;
-    testing::StubBridge bridge;
     for (auto const& c : cases) {
         auto message = json::parse_canonical(std::string(R"({"id":1,"method":"initialize","params":)") + std::string(c.params) + "}");
         ASSERT_TRUE(message.ok()) << c.name;
-        auto reply = handle_message(message.value(), bridge, tools);
+        auto reply = reply_value(message.value(), tools);
         ASSERT_TRUE(reply.has_value()) << c.name;
         auto const* result = reply->find("result");
         ASSERT_NE(result, nullptr) << c.name;
@@ -136,7 +142,7 @@ TEST(HandleMessage, InitializeNegotiatesTheVersion)
 
     auto bare = json::parse(R"({"id":1,"method":"initialize"})");
     ASSERT_TRUE(bare.ok());
-    auto reply = handle_message(bare.value(), bridge, tools);
+    auto reply = reply_value(bare.value(), tools);
     ASSERT_TRUE(reply.has_value());
     auto result = *reply->find("result");
     result.find("instructions")->as_string() = "…";

@@ -28,17 +28,15 @@ class GateCatalog final : public ToolCatalog {
 public:
     json::Array list() const override { return {}; }
 
-    json::Value call(AppBridge&, std::string_view name, json::Value const&) const override
+    std::string call_text(AppBridge&, std::string_view name, json::Value const&) const override
     {
         if (name != "hold")
-            return tool_error_result("no such tool");
+            return json::write(tool_error_result("no such tool"));
         std::unique_lock lock(m_mutex);
         m_entered = true;
         m_changed.notify_all();
         m_changed.wait(lock, [this] { return m_open; });
-        json::Value result = json::Value::object();
-        result.push("isError", json::Value(false));
-        return result;
+        return R"({"isError":false})";
     }
 
     void wait_until_entered() const

@@ -49,12 +49,12 @@ TEST(Catalogue, ThroughTheJsonRpcHandler)
     testing::StubBridge bridge;
     auto request = json::parse_canonical(R"({"jsonrpc":"2.0","id":9,"method":"tools/list"})");
     ASSERT_TRUE(request.ok());
-    auto reply = handle_message(request.value(), bridge, *agent_tools());
+    auto reply = handle_message_text(request.value(), bridge, *agent_tools());
     ASSERT_TRUE(reply.has_value());
     auto const compact_golden = json::write(json::parse(golden()).value());
-    EXPECT_EQ(json::write(*reply), R"({"id":9,"jsonrpc":"2.0","result":)" + compact_golden + "}");
+    EXPECT_EQ(*reply, R"({"id":9,"jsonrpc":"2.0","result":)" + compact_golden + "}");
     // Built anew for every request, with the same bytes.
-    EXPECT_EQ(json::write(*handle_message(request.value(), bridge, *agent_tools())), json::write(*reply));
+    EXPECT_EQ(handle_message_text(request.value(), bridge, *agent_tools()), reply);
 }
 
 // The tables' order is the catalogue's: the tools run in the reviewed

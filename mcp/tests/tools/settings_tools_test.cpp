@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,24 @@ TEST_F(SettingsTools, UpdateAppArgumentRules)
         }
         ASSERT_EQ(effects.size(), 1u) << c.name;
         EXPECT_EQ(effects[0], R"(["request_update",)" + std::string(c.outcome) + "]") << c.name;
+    }
+}
+
+// The decoder knows exactly the members the schema shows: the refusal of
+// an unknown key names each of them, and none of them is unknown.
+TEST_F(SettingsTools, UpdateAppReadsWhatItsSchemaShows)
+{
+    auto const schema = update_app_schema();
+    auto const& properties = schema.find("properties")->as_object();
+    auto const refusal = error_of(call("update_app", R"({"channel":"beta"})"));
+    auto const expected = refusal.substr(refusal.find("expected one of "));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(expected.begin(), expected.end(), '`')), 2 * properties.size()) << refusal;
+    for (auto const& property : properties) {
+        EXPECT_NE(refusal.find("`" + property.key + "`"), std::string::npos) << property.key;
+        json::Value arguments = json::Value::object();
+        arguments.push(property.key, json::Value(json::Value::array()));
+        auto const read = call_tool("update_app", arguments, m_bridge);
+        EXPECT_EQ(text_of(read).find("unknown field"), std::string::npos) << property.key << ": " << text_of(read);
     }
 }
 

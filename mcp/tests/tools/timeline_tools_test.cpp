@@ -52,7 +52,8 @@ TEST_F(TimelineTools, GetTimelineShowsWhereEachSceneStarts)
 TEST_F(TimelineTools, AnswersAreBuiltInKeyOrder)
 {
     auto timeline = parse_timeline(testing::cut_timeline).value();
-    auto answer = timeline_answer("Cut/Timeline", Timeline(timeline));
+    auto const result = json::parse(timeline_result_text("Cut/Timeline", timeline)).value();
+    auto const& answer = *result.find("structuredContent");
     EXPECT_EQ(answer, answer.canonical());
     auto part = part_answer(timeline, "part-2");
     EXPECT_EQ(json::write(part), R"({"id":"part-2","name":"Narration","options":[],"sceneId":"scene-2"})");

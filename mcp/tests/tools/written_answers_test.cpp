@@ -1,6 +1,7 @@
-// The tools that write their answers straight as text must send the very
-// bytes that building the answer's value and writing it would: each case
-// is run both ways and the two texts compared.
+// The tools that write their answers straight as text have no value to
+// hold them to, so each result is held to the form every result has: JSON
+// that reads back to the same compact bytes, whose text item is the pretty
+// form of its structured copy, with every object's keys in ascending order.
 
 #include "protocol/tool_catalog.h"
 #include "server/mcp_handler.h"
@@ -85,11 +86,31 @@ class WrittenAnswers : public testing::ToolsFixture {
 protected:
     void SetUp() override { open_project(); }
 
-    std::string by_value(std::string_view tool, json::Value const& arguments) { return json::write(call_tool(tool, arguments, m_bridge)); }
     std::string as_text(std::string_view tool, json::Value const& arguments) { return call_tool_text(tool, arguments, m_bridge); }
 };
 
-TEST_F(WrittenAnswers, SendTheBytesOfTheWrittenValue)
+// Whether `text` is a tool result as tool_result makes one; names the first
+// fault.
+::testing::AssertionResult is_result_form(std::string const& text)
+{
+    auto const read = json::parse(text);
+    if (!read.ok())
+        return ::testing::AssertionFailure() << "not JSON: " << read.error().message;
+    auto const& result = read.value();
+    if (json::write(result) != text)
+        return ::testing::AssertionFailure() << "not the compact text of what it reads as";
+    if (result != result.canonical())
+        return ::testing::AssertionFailure() << "keys out of order";
+    auto const* structured = result.find("structuredContent");
+    if (result.find("isError")->as_bool())
+        return structured ? ::testing::AssertionFailure() << "a refusal with an answer" : ::testing::AssertionSuccess();
+    auto const& item = result.find("content")->as_array().at(0);
+    if (!structured || item.find("text")->as_string() != json::write(*structured, json::Style::Pretty))
+        return ::testing::AssertionFailure() << "the text item is not the pretty form of the structured copy";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(WrittenAnswers, HaveTheFormOfEveryResult)
 {
     Case const cases[] = {
         { "an empty timeline", { { "Cut/metadata.json", R"({"type":"timeline","version":4,"id":"t","scenes":[]})" } }, "get_timeline", R"({"timeline":"Cut"})" },
@@ -100,6 +121,8 @@ TEST_F(WrittenAnswers, SendTheBytesOfTheWrittenValue)
         { "no such timeline", {}, "get_timeline", R"({"timeline":"Missing"})", false },
         { "not a timeline", { { "notes.md", "n" } }, "get_timeline", R"({"timeline":"notes.md"})", false },
         { "no timeline argument", {}, "get_timeline", R"({"timeline":3})", false },
+        { "a new timeline", {}, "create_timeline", R"({"name":"Zeit Linie é"})" },
+        { "a scene moved", { { "Cut/metadata.json", std::string(odd_texts) } }, "move_scene", R"({"timeline":"Cut","scene_id":"scene-3","index":0})" },
         { "an empty project", {}, "list_files", "{}" },
         { "names that are not UTF-8, quotes, tabs", odd_names(), "list_files", R"({"depth":3})" },
         { "hidden and archived entries", odd_names(), "list_files", R"({"depth":10,"include_hidden":true,"include_archive":true})" },
@@ -119,7 +142,7 @@ TEST_F(WrittenAnswers, SendTheBytesOfTheWrittenValue)
             write_file(file.path, file.content);
         auto const arguments = json::parse_canonical(c.arguments).value();
         auto const text = as_text(c.tool, arguments);
-        EXPECT_EQ(text, by_value(c.tool, arguments)) << c.name;
+        EXPECT_TRUE(is_result_form(text)) << c.name;
         EXPECT_EQ(text.find(R"("isError":false)") != std::string::npos, c.answers) << c.name << ": " << text;
         for (auto const& entry : std::filesystem::directory_iterator(m_folder.path()))
             std::filesystem::remove_all(entry.path());
@@ -134,7 +157,6 @@ TEST_F(WrittenAnswers, AFileChangedBehindTheLastReadIsReadAgain)
     write_file("Cut/metadata.json", std::string(odd_texts));
     auto const arguments = json::parse_canonical(R"({"timeline":"Cut"})").value();
     auto const before = as_text("get_timeline", arguments);
-    EXPECT_EQ(before, by_value("get_timeline", arguments));
 
     auto const file = m_folder.path() / "Cut" / "metadata.json";
     auto const time = std::filesystem::last_write_time(file);
@@ -146,7 +168,6 @@ TEST_F(WrittenAnswers, AFileChangedBehindTheLastReadIsReadAgain)
     auto const after = as_text("get_timeline", arguments);
     EXPECT_NE(after, before);
     EXPECT_NE(after.find("Sounds!"), std::string::npos);
-    EXPECT_EQ(by_value("get_timeline", arguments), after);
 }
 
 TEST_F(WrittenAnswers, ArgumentsThatAreNotAnObjectCountAsNone)
@@ -154,52 +175,60 @@ TEST_F(WrittenAnswers, ArgumentsThatAreNotAnObjectCountAsNone)
     write_file("a.md", "a");
     for (auto const* text : { "null", "[1]", "\"x\"" }) {
         auto const arguments = json::parse(text).value();
-        EXPECT_EQ(as_text("list_files", arguments), by_value("list_files", arguments)) << text;
-        EXPECT_EQ(as_text("get_timeline", arguments), by_value("get_timeline", arguments)) << text;
+        EXPECT_EQ(as_text("list_files", arguments), as_text("list_files", json::Value::object())) << text;
+        EXPECT_EQ(as_text("get_timeline", arguments), as_text("get_timeline", json::Value::object())) << text;
     }
 }
 
-TEST(WrittenAnswersWithoutProject, RefuseAsTheValueDoes)
+TEST(WrittenAnswersWithoutProject, RefuseWithTheOpenProjectRefusal)
 {
     tarnwick::testing::TempFolder config;
     testing::RecordingBridge bridge { config.path() };
     auto const arguments = json::parse(R"({"timeline":"Cut"})").value();
-    for (auto const* tool : { "get_timeline", "list_files", "find_files" })
-        EXPECT_EQ(call_tool_text(tool, arguments, bridge), json::write(call_tool(tool, arguments, bridge))) << tool;
+    auto const refusal = json::write(tool_error_result("no project is open in Tarnwick Ossel. Call open_project with the project's folder, or create_project for a new one."));
+    for (auto const* tool : { "get_timeline", "list_files", "find_files", "read_text_file" })
+        EXPECT_EQ(call_tool_text(tool, arguments, bridge), refusal) << tool;
 }
 
 // The endpoint's replies: a tool's result spliced into its reply, batches,
-// and every message that is no tool call, as the written reply values.
-TEST_F(WrittenAnswers, RepliesAreTheWrittenReplyValues)
+// and every message that is no tool call, each JSON that reads back to the
+// same compact bytes, keys in ascending order.
+TEST_F(WrittenAnswers, RepliesAreCompactJson)
 {
     write_file("Cut/metadata.json", std::string(odd_texts));
-    std::string_view const bodies[] = {
-        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_timeline","arguments":{"timeline":"Cut"}}})",
-        R"({"jsonrpc":"2.0","id":"ïd \"1\"","method":"tools/call","params":{"name":"list_files","arguments":{"depth":10}}})",
-        R"({"jsonrpc":"2.0","id":null,"method":"tools/call","params":{"name":"list_files"}})",
-        R"({"jsonrpc":"2.0","id":{"b":1,"a":2},"method":"tools/call","params":{"name":"find_files","arguments":[]}})",
-        R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"arguments":{}}})",
-        R"({"jsonrpc":"2.0","id":3,"method":"tools/call"})",
-        R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"list_files"}})",
-        R"({"jsonrpc":"2.0","id":4,"method":"ping"})",
-        R"({"jsonrpc":"2.0","id":5,"result":{}})",
-        R"([{"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"get_timeline","arguments":{"timeline":"Cut"}}},)"
-        R"({"jsonrpc":"2.0","method":"notifications/initialized"},{"jsonrpc":"2.0","id":7,"method":"nothing"},)"
-        R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{"name":"read_text_file","arguments":{"path":"Cut/metadata.json"}}}])",
-        R"([{"jsonrpc":"2.0","method":"notifications/initialized"}])",
-        R"([])",
-        R"({})",
-        R"(7)",
+    struct Body {
+        std::string_view text;
+        bool replies { true };
+    };
+    Body const bodies[] = {
+        { R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_timeline","arguments":{"timeline":"Cut"}}})" },
+        { R"({"jsonrpc":"2.0","id":"ïd \"1\"","method":"tools/call","params":{"name":"list_files","arguments":{"depth":10}}})" },
+        { R"({"jsonrpc":"2.0","id":null,"method":"tools/call","params":{"name":"list_files"}})" },
+        { R"({"jsonrpc":"2.0","id":{"b":1,"a":2},"method":"tools/call","params":{"name":"find_files","arguments":[]}})" },
+        { R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"arguments":{}}})" },
+        { R"({"jsonrpc":"2.0","id":3,"method":"tools/call"})" },
+        { R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"list_files"}})", false },
+        { R"({"jsonrpc":"2.0","id":4,"method":"ping"})" },
+        { R"({"jsonrpc":"2.0","id":5,"result":{}})", false },
+        { R"([{"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"get_timeline","arguments":{"timeline":"Cut"}}},)"
+          R"({"jsonrpc":"2.0","method":"notifications/initialized"},{"jsonrpc":"2.0","id":7,"method":"nothing"},)"
+          R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{"name":"read_text_file","arguments":{"path":"Cut/metadata.json"}}}])" },
+        { R"([{"jsonrpc":"2.0","method":"notifications/initialized"}])", false },
+        { R"([])", false },
+        { R"({})", false },
+        { R"(7)", false },
     };
     auto const tools = agent_tools();
-    for (auto body_text : bodies) {
+    for (auto const& [body_text, replies] : bodies) {
         auto const body = json::parse_canonical(body_text).value();
-        auto const reply = handle_body(body, m_bridge, *tools);
         auto const text = handle_body_text(body, m_bridge, *tools);
-        ASSERT_EQ(text.has_value(), reply.has_value()) << body_text;
-        if (reply) {
-            EXPECT_EQ(*text, json::write(*reply)) << body_text;
-        }
+        ASSERT_EQ(text.has_value(), replies) << body_text;
+        if (!text)
+            continue;
+        auto const read = json::parse(*text);
+        ASSERT_TRUE(read.ok()) << body_text;
+        EXPECT_EQ(json::write(read.value()), *text) << body_text;
+        EXPECT_EQ(read.value(), read.value().canonical()) << body_text;
     }
 }
 

@@ -15,16 +15,6 @@ std::optional<std::string> trimmed_setting(std::string_view setting)
     return std::string(trimmed);
 }
 
-json::Value text_or_null(std::optional<std::string> const& text)
-{
-    return text ? json::Value(*text) : json::Value();
-}
-
-json::Value number_or_null(std::optional<std::uint64_t> number)
-{
-    return number ? json::Value(*number) : json::Value();
-}
-
 }
 
 RunningBuild running_build_from(BuildSettings const& settings)
@@ -42,28 +32,14 @@ RunningBuild running_build()
     return running_build_from(build_settings());
 }
 
-// The members are pushed in ascending key order, the generic form's order.
 json::Value build_json(Build const& build)
 {
-    auto object = json::Value::object();
-    object.push("branch", text_or_null(build.branch));
-    object.push("builtAt", text_or_null(build.built_at));
-    object.push("commit", text_or_null(build.commit));
-    object.push("run", number_or_null(build.run));
-    return object;
+    return json::written_value([&](json::PrettyWriter& out) { write_build(out, build); }).canonical();
 }
 
 json::Value candidate_json(Candidate const& candidate)
 {
-    auto object = json::Value::object();
-    object.push("branch", text_or_null(candidate.branch));
-    object.push("builtAt", text_or_null(candidate.built_at));
-    object.push("commit", json::Value(candidate.commit));
-    object.push("run", number_or_null(candidate.run));
-    object.push("source", json::Value(source_name(candidate.source)));
-    object.push("url", text_or_null(candidate.url));
-    object.push("version", text_or_null(candidate.version));
-    return object;
+    return json::written_value([&](json::PrettyWriter& out) { write_candidate(out, candidate); }).canonical();
 }
 
 }

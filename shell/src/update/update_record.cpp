@@ -45,11 +45,6 @@ std::string settle_error(Record const& record, RunningBuild const& running)
         + ", not the build that was installed";
 }
 
-json::Value text_value(std::string const& text)
-{
-    return json::Value(text);
-}
-
 }
 
 char const* status_name(UpdateStatus status)
@@ -84,35 +79,44 @@ std::optional<Record> read_update_record(std::string const& path)
     return parse_update_record(text.value());
 }
 
+namespace {
+
+void write_record(json::PrettyWriter& out, Record const& record)
+{
+    out.begin_object();
+    out.key("from");
+    write_build(out, record.from);
+    out.key("to");
+    write_candidate(out, record.to);
+    out.key("startedAt");
+    out.string(record.started_at);
+    out.key("backup");
+    out.string(record.backup);
+    out.key("status");
+    out.string(status_name(record.status));
+    if (record.installer_exit) {
+        out.key("installerExit");
+        out.value(json::Value(static_cast<std::int64_t>(*record.installer_exit)));
+    }
+    if (record.error) {
+        out.key("error");
+        out.string(*record.error);
+    }
+    if (record.finished_at) {
+        out.key("finishedAt");
+        out.string(*record.finished_at);
+    }
+    out.end_object();
+}
+
+}
+
 std::string update_record_text(Record const& record)
 {
     std::string text;
     {
         json::PrettyWriter out(text, 512);
-        out.begin_object();
-        out.key("from");
-        write_build(out, record.from);
-        out.key("to");
-        write_candidate(out, record.to);
-        out.key("startedAt");
-        out.string(record.started_at);
-        out.key("backup");
-        out.string(record.backup);
-        out.key("status");
-        out.string(status_name(record.status));
-        if (record.installer_exit) {
-            out.key("installerExit");
-            out.value(json::Value(static_cast<std::int64_t>(*record.installer_exit)));
-        }
-        if (record.error) {
-            out.key("error");
-            out.string(*record.error);
-        }
-        if (record.finished_at) {
-            out.key("finishedAt");
-            out.string(*record.finished_at);
-        }
-        out.end_object();
+        write_record(out, record);
     }
     return text;
 }
@@ -172,19 +176,7 @@ void settle_update_record(std::string const& path, RunningBuild const& running, 
 
 json::Value record_json(Record const& record)
 {
-    auto object = json::Value::object();
-    object.set("from", build_json(record.from));
-    object.set("to", candidate_json(record.to));
-    object.set("startedAt", text_value(record.started_at));
-    object.set("backup", text_value(record.backup));
-    object.set("status", json::Value(status_name(record.status)));
-    if (record.installer_exit)
-        object.set("installerExit", json::Value(static_cast<std::int64_t>(*record.installer_exit)));
-    if (record.error)
-        object.set("error", text_value(*record.error));
-    if (record.finished_at)
-        object.set("finishedAt", text_value(*record.finished_at));
-    return object.canonical();
+    return json::written_value([&](json::PrettyWriter& out) { write_record(out, record); }).canonical();
 }
 
 }

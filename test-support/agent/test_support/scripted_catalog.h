@@ -28,17 +28,17 @@ public:
         return json::Array { echo };
     }
 
-    json::Value call(mcp::AppBridge&, std::string_view name, json::Value const& arguments) const override
+    std::string call_text(mcp::AppBridge&, std::string_view name, json::Value const& arguments) const override
     {
         ++m_calls;
         if (name == "explode")
             throw std::runtime_error("tool broke off");
         if (name != "echo")
-            return mcp::tool_error_result("there is no tool called \"" + std::string(name) + "\"");
+            return json::write(mcp::tool_error_result("there is no tool called \"" + std::string(name) + "\""));
         json::Value result = json::Value::object();
         result.push("arguments", arguments);
         result.push("isError", json::Value(false));
-        return result;
+        return json::write(result);
     }
 
     int calls() const { return m_calls.load(); }
