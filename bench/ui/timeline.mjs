@@ -12,14 +12,19 @@
 //    page's own share; the shell's share is bench/requests_timeline's);
 //    beside it what the repaint holds that is not the choice's own: one
 //    painted frame of that page and of a bare page (the engine's floor),
-//    and the playhead's move to another scene, which a choice makes.
+//    and the playhead's move to another scene, which a choice makes,
+//    against a bare page giving the same two sounds their files (the
+//    engine's media-player start, the floor of that move).
 //   node bench/ui/timeline.mjs BUILD_DIR [--choice]
 //   E2E_ENGINE=webkit scripts/with-display.sh node bench/ui/timeline.mjs BUILD_DIR [--choice]
 // (WebKitGTK needs the D-Bus session the script starts, as a desktop has:
 // without one every media element it makes forks the web process.)
-// --choice measures only the choice on 1,000 scenes. --answer-after-paint
-// has the stand-in answer an edit only once the next frame is painted, so
-// the repaint holds none of the answer's handling.
+// --choice measures only the choice on 1,000 scenes. --bisect='["", "CSS"]'
+// draws 1,000 scenes and, for each stylesheet given (one that hides parts
+// of the page, say; NOAUDIO in it keeps the clips from their files), prints
+// the small box's repaint over it, or with --playhead the playhead's move.
+// --answer-after-paint has the stand-in answer an edit only once the next
+// frame is painted, so the repaint holds none of the answer's handling.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -83,54 +88,64 @@ const open_page = async () => {
 try {
   await open_page();
 
-  if (!choice_only) {
-    const first = await run('first_render(300, 7)');
-    console.log(`300 scenes, ${first.clips} sound clips (${ENGINE}, median of 7):`);
-    console.log(`  first render ${ms(first.components)}, the same markup with innerHTML ${ms(first.inner_html)}: `
-      + `${(first.components / first.inner_html).toFixed(2)}x; target at most 1.5x`);
+  const bisect = process.argv.find((arg) => arg.startsWith('--bisect='));
+  if (bisect) {
+    await run('keep(1000)');
+    const playhead = process.argv.includes('--playhead');
+    const figures = await run(`bisect(${JSON.stringify(JSON.parse(bisect.slice(9)))}, 21, ${playhead})`);
+    console.log(`1,000 scenes (${ENGINE}, median of 21): ${playhead ? 'the playhead moved to another scene' : 'a small box recoloured'}, to the repaint`);
+    for (const [sheet, repaint, handling] of figures)
+      console.log(`  ${ms(repaint)}${handling === undefined ? '' : ` (its handling ${ms(handling)})`} under ${sheet || '(the page as it is)'}`);
+  } else {
+    if (!choice_only) {
+      const first = await run('first_render(300, 7)');
+      console.log(`300 scenes, ${first.clips} sound clips (${ENGINE}, median of 7):`);
+      console.log(`  first render ${ms(first.components)}, the same markup with innerHTML ${ms(first.inner_html)}: `
+        + `${(first.components / first.inner_html).toFixed(2)}x; target at most 1.5x`);
 
-    // Scrolled and played on a page opened afresh: the first-render runs
-    // draw and drop 14 pages, whose media the engine collects later, in the
-    // middle of whatever runs then (WebKitGTK: single frames of 8-17 s).
-    await open_page();
-    await run('keep(300)');
-    const scroll = await run('scroll(240)');
-    console.log(`  scrolling top to bottom in 240 frames: frame p50 ${ms(scroll.frame_p50)}, p95 ${ms(scroll.frame_p95)}, `
-      + `longest ${ms(scroll.frame_max)}; long tasks ${scroll.long_tasks}, longest ${ms(scroll.longest_task)}; `
-      + `a 10 ms timer at most ${ms(scroll.late)} late`);
+      // Scrolled and played on a page opened afresh: the first-render runs
+      // draw and drop 14 pages, whose media the engine collects later, in the
+      // middle of whatever runs then (WebKitGTK: single frames of 8-17 s).
+      await open_page();
+      await run('keep(300)');
+      const scroll = await run('scroll(240)');
+      console.log(`  scrolling top to bottom in 240 frames: frame p50 ${ms(scroll.frame_p50)}, p95 ${ms(scroll.frame_p95)}, `
+        + `longest ${ms(scroll.frame_max)}; long tasks ${scroll.long_tasks}, longest ${ms(scroll.longest_task)}; `
+        + `a 10 ms timer at most ${ms(scroll.late)} late`);
 
-    // A press on the play button, as the person gives it: the page may then play sound.
-    const play = await driver.findElement({ css: '.page-scroll [data-testid=play]' });
-    // Played twice, with a pause between: the second shows what sounds that
-    // have played and been emptied leave behind.
-    for (const [label, pause_ms] of [['8 s of playing', 0], ['again after 3 s paused, 8 s of playing', 3000]]) {
-      await new Promise((resolve) => setTimeout(resolve, pause_ms));
-      await play.click();
-      const playing = await run('playback(8)');
-      console.log(`  ${label} (${playing.clips_played} clips played, stage video played: ${playing.video_played}, `
-        + `playhead at ${playing.playhead.toFixed(2)} s): frame p50 ${ms(playing.frame_p50)}, p95 ${ms(playing.frame_p95)}, `
-        + `longest ${ms(playing.frame_max)}; long tasks ${playing.long_tasks}, longest ${ms(playing.longest_task)}; `
-        + `a 10 ms timer at most ${ms(playing.late)} late; target p95 at most 50 ms, no frame over 120 ms, no task over 50 ms`);
+      // A press on the play button, as the person gives it: the page may then play sound.
+      const play = await driver.findElement({ css: '.page-scroll [data-testid=play]' });
+      // Played twice, with a pause between: the second shows what sounds that
+      // have played and been emptied leave behind.
+      for (const [label, pause_ms] of [['8 s of playing', 0], ['again after 3 s paused, 8 s of playing', 3000]]) {
+        await new Promise((resolve) => setTimeout(resolve, pause_ms));
+        await play.click();
+        const playing = await run('playback(8)');
+        console.log(`  ${label} (${playing.clips_played} clips played, stage video played: ${playing.video_played}, `
+          + `playhead at ${playing.playhead.toFixed(2)} s): frame p50 ${ms(playing.frame_p50)}, p95 ${ms(playing.frame_p95)}, `
+          + `longest ${ms(playing.frame_max)}; long tasks ${playing.long_tasks}, longest ${ms(playing.longest_task)}; `
+          + `a 10 ms timer at most ${ms(playing.late)} late; target p95 at most 50 ms, no frame over 120 ms, no task over 50 ms`);
+      }
     }
-  }
 
-  await run('keep(1000)');
-  const click = await run('click(15)');
-  if (click.error)
-    throw new Error(click.error);
-  console.log(`1,000 scenes (${ENGINE}, median of 15):`);
-  console.log(`  click on an option to the repaint ${ms(click.repaint)} (longest ${ms(click.repaint_max)}); `
-    + `to the editTimeline answer applied ${ms(click.answer)} (longest ${ms(click.answer_max)}); `
-    + 'target at most 100 ms to the repaint');
-  console.log(`  the click handler itself ${ms(click.handler)} (longest ${ms(click.handler_max)}); `
-    + `the answer's own handling ${ms(click.handling)}, answered before the repaint in ${click.answered_first} of 15`
-    + (answer_after_paint ? ' (the stand-in answers after the paint)' : ''));
-  const floors = await run('frame_floors(9)');
-  console.log(`  what the repaint holds beside the choice (median of 9): a small box recoloured to the repaint ${ms(floors.page_box)} `
-    + `over this page, ${ms(floors.bare_box)} over a bare page (the engine's floor); the playhead moved to another scene alone `
-    + `${ms(floors.playhead)}`);
-  console.log(`  the minimap's redraw after a choice: longest task ${click.long_tasks_seen ? ms(click.settling_longest) : '(not reported by this engine)'}, `
-    + `a 10 ms timer at most ${ms(click.settling_late)} late, longest frame ${ms(click.settling_frame_max)}; target none over 50 ms`);
+    await run('keep(1000)');
+    const click = await run('click(15)');
+    if (click.error)
+      throw new Error(click.error);
+    console.log(`1,000 scenes (${ENGINE}, median of 15):`);
+    console.log(`  click on an option to the repaint ${ms(click.repaint)} (longest ${ms(click.repaint_max)}); `
+      + `to the editTimeline answer applied ${ms(click.answer)} (longest ${ms(click.answer_max)}); `
+      + 'target at most 100 ms to the repaint');
+    console.log(`  the click handler itself ${ms(click.handler)} (longest ${ms(click.handler_max)}); `
+      + `the answer's own handling ${ms(click.handling)}, answered before the repaint in ${click.answered_first} of 15`
+      + (answer_after_paint ? ' (the stand-in answers after the paint)' : ''));
+    const floors = await run('frame_floors(9)');
+    console.log(`  what the repaint holds beside the choice (median of 9): a small box recoloured to the repaint ${ms(floors.page_box)} `
+      + `over this page, ${ms(floors.bare_box)} over a bare page (the engine's floor); the playhead moved to another scene alone `
+      + `${ms(floors.playhead)}, against the engine's own start of that scene's two sounds on a bare page ${ms(floors.bare_media)}`);
+    console.log(`  the minimap's redraw after a choice: longest task ${click.long_tasks_seen ? ms(click.settling_longest) : '(not reported by this engine)'}, `
+      + `a 10 ms timer at most ${ms(click.settling_late)} late, longest frame ${ms(click.settling_frame_max)}; target none over 50 ms`);
+  }
 } finally {
   await browser.stop();
   await server.close();

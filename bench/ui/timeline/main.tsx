@@ -197,6 +197,24 @@ function watch() {
 
 let kept: (Drawn & { render_ms: number }) | undefined;
 
+/** A small fixed box over the page; recolouring it asks the engine for one painted frame. */
+function small_box(): { box: HTMLElement; recolour: () => void } {
+  const box = document.createElement('div');
+  box.setAttribute('style', 'position: fixed; left: 8px; top: 8px; width: 48px; height: 48px; background: #222; z-index: 99');
+  document.body.append(box);
+  return { box, recolour: () => { box.style.background = box.style.background === 'rgb(34, 34, 34)' ? '#333' : '#222'; } };
+}
+
+/** Moves the kept page's playhead to another scene far off, and back the next time, as a choice moves it. */
+function playhead_mover(): () => void {
+  const spans = kept!.ctx.layout().spans;
+  let far = false;
+  return () => {
+    far = !far;
+    kept!.ctx.time.set(spans[far ? Math.floor(spans.length * 0.7) : Math.floor(spans.length * 0.3)]!.start);
+  };
+}
+
 const bench = {
   async ready() {
     core = await load_core();
@@ -253,27 +271,78 @@ const bench = {
       }
       return median(times);
     };
-    const box = document.createElement('div');
-    box.setAttribute('style', 'position: fixed; left: 8px; top: 8px; width: 48px; height: 48px; background: #222; z-index: 99');
-    const recolour = () => { box.style.background = box.style.background === 'rgb(34, 34, 34)' ? '#333' : '#222'; };
-    document.body.append(box);
+    const { box, recolour } = small_box();
     const page_box = await repaint_of(recolour);
-    const spans = kept!.ctx.layout().spans;
-    let far = false;
-    const playhead = await repaint_of(() => {
-      far = !far;
-      kept!.ctx.time.set(spans[far ? Math.floor(spans.length * 0.7) : Math.floor(spans.length * 0.3)]!.start);
-    });
+    const playhead = await repaint_of(playhead_mover());
     const page = [...document.body.childNodes];
     const bare = document.createElement('div');
     bare.setAttribute('style', 'height: 100vh');
     bare.append(box);
     document.body.replaceChildren(bare);
     const bare_box = await repaint_of(recolour);
+    // The engine's own share of a move to another scene: the two sounds a
+    // scene holds given their files on a bare page, as the clips are, in
+    // fresh elements (as a clip gets one after it has played).
+    let clips: HTMLAudioElement[] = [];
+    const sounds = [SOUNDS[0]!, SOUNDS[2]!].map((name) => host.file_url(`${root}/media/${name}`));
+    const bare_media = await repaint_of(() => {
+      for (const clip of clips) {
+        clip.removeAttribute('src');
+        clip.load();
+      }
+      clips = sounds.map((address) => {
+        const clip = document.createElement('audio');
+        clip.preload = 'auto';
+        bare.append(clip);
+        clip.setAttribute('src', address);
+        clip.currentTime = 0;
+        return clip;
+      });
+    });
+    for (const clip of clips) {
+      clip.removeAttribute('src');
+      clip.load();
+      clip.remove();
+    }
     document.body.replaceChildren(...page);
     box.remove();
     await wait(400);
-    return { page_box, bare_box, playhead };
+    return { page_box, bare_box, playhead, bare_media };
+  },
+
+  /**
+   * The small box's repaint (or the playhead's move, and that move's own
+   * handling) over the kept page under each stylesheet given, medians of
+   * `runs`; NOAUDIO in one keeps the sound clips from their files.
+   */
+  async bisect(sheets: string[], runs: number, playhead: boolean) {
+    const out: [string, number, number?][] = [];
+    const { box, recolour } = small_box();
+    const move = playhead_mover();
+    const style = document.createElement('style');
+    document.head.append(style);
+    const set_attribute = Element.prototype.setAttribute;
+    for (const sheet of sheets) {
+      style.textContent = sheet.replace('NOAUDIO', '');
+      HTMLAudioElement.prototype.setAttribute = sheet.includes('NOAUDIO')
+        ? function (this: Element, name: string, value: string) { if (name !== 'src') set_attribute.call(this, name, value); }
+        : set_attribute;
+      const times: number[] = [];
+      const handling: number[] = [];
+      for (let run = 0; run < runs; run += 1) {
+        await wait(200);
+        await painted();
+        const start = performance.now();
+        (playhead ? move : recolour)();
+        handling.push(performance.now() - start);
+        times.push((await painted()) - start);
+      }
+      out.push(playhead ? [sheet, median(times), median(handling)] : [sheet, median(times)]);
+    }
+    HTMLAudioElement.prototype.setAttribute = set_attribute;
+    style.remove();
+    box.remove();
+    return out;
   },
 
   /** Draws a timeline and leaves it on screen for the next measurements. */
