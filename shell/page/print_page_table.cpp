@@ -114,7 +114,7 @@ bool is_builtin_type(std::string_view name)
 }
 
 struct Imports {
-    std::set<std::string> decode { "type Decoder" };
+    std::set<std::string> decode { "type Answer", "type Decoder" };
     std::set<std::string> types;
     std::set<std::string> json { "type Json" };
 };
@@ -188,7 +188,6 @@ std::string page_table_text()
     auto const imports = imports_of_wrappers();
     out << import_line(imports.decode, "./decode");
     out << import_line(imports.json, "./json_text");
-    out << "import type { Answer } from './mod';\n";
     out << import_line(imports.types, "./types");
     out << "\ntype Call = <T>(name: string, args: { [key: string]: Json }, answer: Decoder<T>) => Promise<Answer<T>>;\n\n";
     out << "/** The shell's commands, by name, with their arguments and answers. */\n";

@@ -7,6 +7,9 @@ export class DecodeError extends Error {}
 
 export type Decoder<T> = (value: unknown) => T;
 
+/** What a command or request answers: its value, or the text of its failure to show. */
+export type Answer<T> = { ok: true; value: T } | { ok: false; error: string };
+
 function describe(value: unknown): string {
   if (value === null || value === undefined)
     return 'null';

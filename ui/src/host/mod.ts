@@ -2,7 +2,7 @@
 // requests answer `Answer` values whose failure is already the text to
 // show; views call the typed wrappers named after the shell's commands.
 
-import { type Decoder, decode } from './decode';
+import { type Answer, type Decoder, decode } from './decode';
 import { type HostPort, bind_injected } from './bridge';
 import { type NativeCapture, native_capture_port } from './capture';
 
@@ -11,7 +11,7 @@ import { type Json, json_pieces, json_text } from './json_text';
 import { type WindowCommand, shell_command_wrappers } from './page_table';
 import { type RequestAnswer, type RequestKind, type RequestOf, answer_decoder } from './requests';
 
-export type Answer<T> = { ok: true; value: T } | { ok: false; error: string };
+export type { Answer } from './decode';
 
 let port: HostPort | undefined;
 

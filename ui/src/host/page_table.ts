@@ -3,9 +3,8 @@
 // shell_page_table fails when this file differs. After changing a row:
 //   build/shell/tarnwick-page-table --write ui/src/host/page_table.ts
 
-import { type Decoder, list, text, unit } from './decode';
+import { type Answer, type Decoder, list, text, unit } from './decode';
 import type { Json } from './json_text';
-import type { Answer } from './mod';
 import { type Agent, type SettingKey, decode_agent_setup, decode_mcp_status, decode_project_info, decode_project_info_or_none, decode_saved_settings, decode_settings_or_none } from './types';
 
 type Call = <T>(name: string, args: { [key: string]: Json }, answer: Decoder<T>) => Promise<Answer<T>>;

@@ -5,7 +5,7 @@ import { type Accessor, type Owner, createContext, getOwner, useContext } from '
 import type { PageSeen } from '../host/types';
 import type { App } from '../state/app';
 import { type Cell, cell } from '../state/cell';
-import type { TimelineCtx } from '../timeline/state';
+import type { TimelineCtx } from '../timeline/context';
 
 export interface PageContextValue {
   app: App;

@@ -6,7 +6,7 @@ import { untrack } from 'solid-js';
 import { is_typing, undo_key } from '../lib/keys';
 import { attribute_selector } from '../lib/selector';
 import { arrow_part, find_part } from './derive';
-import type { TimelineCtx } from './state';
+import type { TimelineCtx } from './context';
 
 export function handle_timeline_key(ctx: TimelineCtx, event: KeyboardEvent): void {
   const app = ctx.app;

@@ -21,60 +21,16 @@ import type { App } from '../state/app';
 import { type Cell, cell } from '../state/cell';
 import { advance, current_scene_index, start_time } from './clock';
 import {
-  type ContinuedFrom, changed_ids_tracker, continued_from, first_part_with_options, same_ids, span_of_part,
+  changed_ids_tracker, continued_from, first_part_with_options, same_ids, span_of_part,
 } from './derive';
+import { type TimelineCtx } from './context';
 import { handle_timeline_key } from './keys';
 import { layout_input, relayout } from './relayout';
 
 export { layout_input };
+export type { TimelineCtx };
 
 const NO_LAYOUT: TimelineLayout = { spans: [], segments: [], total: 0 };
-
-export interface TimelineCtx {
-  app: App;
-  core: SharedCore;
-  timeline_path: string;
-  /** The timeline as last loaded or edited (a plain value, handed to the shared core). */
-  timeline: Accessor<Timeline | undefined>;
-  /** The same timeline as a store the views draw from: an edit notifies only what it changed. */
-  doc: { readonly scenes: readonly Scene[] };
-  /** The scene spans as a store, one per scene in order. */
-  spans: readonly SceneSpan[];
-  load_error: Cell<string | undefined>;
-  focused_part: Cell<string | undefined>;
-  time: Cell<number>;
-  playing: Cell<boolean>;
-  repeat: Cell<boolean>;
-  play_run: Cell<number>;
-  /** The player's height when it was made to fill the window, or undefined. */
-  expanded: Cell<number | undefined>;
-  history: Cell<HistoryDepth>;
-  layout: Accessor<TimelineLayout>;
-  /** Index of the current scene (-1 without scenes). */
-  current_index: Accessor<number>;
-  current_scene: Accessor<string | undefined>;
-  seen_timeline: Accessor<Timeline | undefined>;
-  continued_from: Accessor<Map<string, ContinuedFrom>>;
-  is_changed(id: string): boolean;
-  is_focused(id: string): boolean;
-  is_current(id: string): boolean;
-  /** The media kind of an option's path (the shared core's answer, kept per path). */
-  media_kind(path: string): MediaKind;
-  /** The element that holds the scenes, for scrolling. */
-  scenes_element: Cell<HTMLElement | undefined>;
-  /** The page's timeline that the person last worked in, or undefined. */
-  worked_in: Cell<string | undefined>;
-
-  load(): Promise<void>;
-  edit(op: TimelineOp): Promise<void>;
-  undo(): Promise<void>;
-  redo(): Promise<void>;
-  export_timeline(): Promise<void>;
-  focus_part(part_id: string): void;
-  scroll_to(selector: string, at_start: boolean, smooth: boolean): void;
-  /** Counts a view of this timeline on screen; the returned function takes it away. */
-  attach(): () => void;
-}
 
 /** The page's state for `path`, made by the first view that asks for it. */
 export function timeline_state(page: PageContextValue, path: string): TimelineCtx {
