@@ -3,6 +3,7 @@
 // built folder under a path.
 import { readdirSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 /** Every file under `folder`, at any depth. */
 export function files(folder) {
@@ -23,10 +24,12 @@ export function served_under(base, folder) {
  * modules, `plugins` any before Solid's.
  */
 export async function build_fixture_page({ vite, solid, root, base, out_dir, core, plugins = [] }) {
+  // The front end's build-time constants, from its own configuration.
+  const front_end = await vite.loadConfigFromFile({ command: 'build', mode: 'production' },
+    fileURLToPath(new URL('../vite.config.ts', import.meta.url)), undefined, 'silent');
   await vite.build({
     configFile: false, root, base, logLevel: 'warn', plugins: [...plugins, solid()],
-    // The front end's build-time constants, as vite.config.ts gives them.
-    define: { __TARNWICK_INSTALLED_EXECUTABLE__: JSON.stringify('/usr/local/bin/tarnwick-ossel') },
+    define: front_end?.config.define,
     resolve: { alias: { 'tarnwick-core-wasm': core } },
     build: { outDir: out_dir, emptyOutDir: true, target: 'es2022', assetsInlineLimit: 0 },
   });
