@@ -123,6 +123,17 @@ enum class Saved {
     // A new record's value, whatever this one holds: a saved document is
     // always a current one.
     AsNew,
+    // For a number, 0.0 when it is not finite, where the null every other
+    // form writes would not read back.
+    Finite,
+};
+
+// When the writers of json/record_write.h write a field that is there (an
+// absent optional one they never write).
+enum class Written {
+    Always,
+    // Not while it holds a new record's value.
+    UnlessDefault,
 };
 
 template<typename Record, typename T, typename Read>
@@ -139,6 +150,7 @@ struct Field {
     // its place among the fields (which is the order absences are told).
     std::string_view after {};
     Saved saved { Saved::AsHeld };
+    Written written { Written::Always };
 
     constexpr Field described(std::string_view text) const
     {
@@ -156,6 +168,18 @@ struct Field {
     {
         Field with = *this;
         with.saved = Saved::AsNew;
+        return with;
+    }
+    constexpr Field saved_finite() const
+    {
+        Field with = *this;
+        with.saved = Saved::Finite;
+        return with;
+    }
+    constexpr Field omitted_when_default() const
+    {
+        Field with = *this;
+        with.written = Written::UnlessDefault;
         return with;
     }
 };
@@ -184,13 +208,13 @@ struct Flattened {
 template<typename Record, typename T>
 constexpr Field<Record, T, ByType> field(std::string_view key, Presence presence, T Record::*member)
 {
-    return { key, presence, member, ByType {}, {}, {}, Saved::AsHeld };
+    return { key, presence, member, ByType {}, {}, {}, Saved::AsHeld, Written::Always };
 }
 
 template<typename Record, typename T, typename Read>
 constexpr Field<Record, T, Read> field(std::string_view key, Presence presence, T Record::*member, Read read)
 {
-    return { key, presence, member, read, {}, {}, Saved::AsHeld };
+    return { key, presence, member, read, {}, {}, Saved::AsHeld, Written::Always };
 }
 
 template<typename Record, typename Map>

@@ -17,10 +17,9 @@
 //   own_texts_valid  whether the record's own texts are valid UTF-8.
 //
 // A field is left out of every form when it is an absent optional one, or
-// a Defaulted one other than a list that holds a new record's value; a
-// list is always written. In the document a field `saved_as_new` holds a
-// new record's value, and a required number that is not finite is written
-// as 0.0, since the null of the value form would not read back.
+// one `omitted_when_default` that holds a new record's value. In the
+// document a field `saved_as_new` holds a new record's value, whatever this
+// one holds, and a number `saved_finite` that is not finite is 0.0.
 
 #include "json/json.h"
 #include "json/pretty_writer.h"
@@ -142,7 +141,7 @@ inline Extra const& no_extra()
 }
 
 template<typename Record>
-Extra const& extra_of(Record const& record)
+auto const& extra_of(Record const& record)
 {
     if constexpr (has_extra<Record>)
         return record.*(extra_entry<Record>().member);
@@ -163,12 +162,11 @@ template<typename Record, typename Entry>
 bool left_out(Record const& record, Entry const& entry)
 {
     using T = std::remove_cvref_t<decltype(record.*(entry.member))>;
-    if constexpr (IsOptional<T>::value)
-        return !(record.*(entry.member)).has_value();
-    else if constexpr (IsVector<T>::value)
-        return false;
-    else
-        return entry.presence == Presence::Defaulted && record.*(entry.member) == new_record<Record>().*(entry.member);
+    if constexpr (IsOptional<T>::value) {
+        if (!(record.*(entry.member)).has_value())
+            return true;
+    }
+    return entry.written == Written::UnlessDefault && record.*(entry.member) == new_record<Record>().*(entry.member);
 }
 
 inline Value float_or_null(double value)
@@ -218,9 +216,10 @@ Value value_of(T&& member)
 
 // The value form built straight in the generic order. Own keys must be
 // added in ascending byte order.
+template<typename Map>
 class SortedRecord {
 public:
-    SortedRecord(Extra const& extra, std::size_t own_keys)
+    SortedRecord(Map const& extra, std::size_t own_keys)
         : m_extra(extra)
         , m_next(extra.begin())
     {
@@ -252,8 +251,8 @@ private:
         ++m_next;
     }
 
-    Extra const& m_extra;
-    Extra::const_iterator m_next;
+    Map const& m_extra;
+    typename Map::const_iterator m_next;
     Value m_object { Value::object() };
 };
 
@@ -277,9 +276,10 @@ Value record_value(Record&& record)
 // ascending byte order, the unknown keys and the one added member merged
 // in, each of the two winning over an own key of its name and the added
 // member over an unknown one.
+template<typename Map>
 class SortedText {
 public:
-    SortedText(PrettyWriter& out, Extra const& extra, Member const* added)
+    SortedText(PrettyWriter& out, Map const& extra, Member const* added)
         : m_out(out)
         , m_extra(extra)
         , m_next(extra.begin())
@@ -354,8 +354,8 @@ private:
     }
 
     PrettyWriter& m_out;
-    Extra const& m_extra;
-    Extra::const_iterator m_next;
+    Map const& m_extra;
+    typename Map::const_iterator m_next;
     Member const* m_added;
 };
 
@@ -399,7 +399,7 @@ void write_saved(PrettyWriter& out, Record const& record, Entry const& entry)
     auto const& member = (entry.saved == Saved::AsNew ? new_record<Record>() : record).*(entry.member);
     using T = std::remove_cvref_t<decltype(member)>;
     if constexpr (std::is_same_v<T, double>) {
-        if (entry.presence == Presence::Required && !std::isfinite(member)) {
+        if (entry.saved == Saved::Finite && !std::isfinite(member)) {
             out.number(0.0);
             return;
         }

@@ -73,6 +73,7 @@ struct Part {
             json::field("trimStart", Presence::Optional, &Part::trim_start)
                 .described("Seconds into the selected media where the scene starts playing it."),
             json::field("continues", Presence::Defaulted, &Part::continues)
+                .omitted_when_default()
                 .described("Keep the audio of the previous scene's part with the same name playing instead of starting one. Give a continuing part no options. Default false."),
             json::extra_members(&Part::extra));
     }
@@ -95,7 +96,9 @@ struct Scene {
     {
         using json::Presence;
         return json::fields(json::field("id", Presence::Required, &Scene::id),
-            json::field("duration", Presence::Required, &Scene::duration).described("Seconds. Default 4.").written_after("notes"),
+            json::field("duration", Presence::Required, &Scene::duration).described("Seconds. Default 4.")
+                .written_after("notes")
+                .saved_finite(),
             json::field("title", Presence::Optional, &Scene::title).described("A short title, e.g. \"Rome burns\"."),
             json::field("script", Presence::Optional, &Scene::script).described("The voiceover line said over it."),
             json::field("notes", Presence::Optional, &Scene::notes).described("What it shows or should feel like."),

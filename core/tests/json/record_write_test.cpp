@@ -31,8 +31,8 @@ struct Take {
     {
         return json::fields(field("format", Presence::Required, &Take::format).saved_as_new(),
             field("id", Presence::Required, &Take::id),
-            field("length", Presence::Required, &Take::length).described("Seconds.").written_after("label"),
-            field("label", Presence::Optional, &Take::label), field("kept", Presence::Defaulted, &Take::kept),
+            field("length", Presence::Required, &Take::length).described("Seconds.").written_after("label").saved_finite(),
+            field("label", Presence::Optional, &Take::label), field("kept", Presence::Defaulted, &Take::kept).omitted_when_default(),
             field("peaks", Presence::Defaulted, &Take::peaks), extra_members(&Take::extra));
     }
 };
@@ -122,7 +122,7 @@ TEST(RecordWrite, EveryFormFollowsTheDeclaration)
             document(full_take()),
             "{\n  \"format\": 2,\n  \"id\": \"t1\",\n  \"label\": \"Wide\",\n  \"length\": 1.5,\n  \"kept\": true,\n"
             "  \"peaks\": [\n    3,\n    200\n  ],\n  \"a\": \"first\",\n  \"z\": {\n    \"a\": 2,\n    \"b\": 1\n  }\n}" },
-        { "document: absent and default fields left out, a list always written, a required number not finite as 0.0",
+        { "document: absent and default fields left out, a list always written, a number saved finite as 0.0",
             document(bare_take()), "{\n  \"format\": 2,\n  \"id\": \"t2\",\n  \"length\": 0.0,\n  \"peaks\": []\n}" },
         { "value: keys in byte order, the record's own format, the unknown key winning over the own one",
             pretty(to_value(full_take())),
