@@ -226,7 +226,7 @@ public:
 
     void add(std::string_view key, Value value)
     {
-        while (m_next != m_extra.end() && m_next->first < key)
+        while (m_next != m_extra.end() && std::string_view(m_next->first) < key)
             unknown_key();
         if (m_next != m_extra.end() && m_next->first == key) {
             unknown_key();
@@ -319,8 +319,8 @@ private:
     void members_before(std::string_view key)
     {
         while (true) {
-            bool const unknown = m_next != m_extra.end() && m_next->first < key;
-            bool const extra_member = m_added && m_added->key < key;
+            bool const unknown = m_next != m_extra.end() && std::string_view(m_next->first) < key;
+            bool const extra_member = m_added && std::string_view(m_added->key) < key;
             if (unknown && (!extra_member || m_next->first < m_added->key))
                 unknown_key();
             else if (extra_member)
@@ -406,10 +406,18 @@ void write_saved(PrettyWriter& out, Record const& record, Entry const& entry)
 }
 
 template<typename Record>
+inline constexpr auto own_keys = [] {
+    std::array<std::string_view, keyed_count<Record>> keys {};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i] = key_of<Record>(keyed_entries<Record>[i]);
+    return keys;
+}();
+
+template<typename Record>
 bool is_own_key(std::string_view key)
 {
-    for (auto entry : keyed_entries<Record>) {
-        if (key_of<Record>(entry) == key)
+    for (auto own : own_keys<Record>) {
+        if (own == key)
             return true;
     }
     return false;
