@@ -156,15 +156,20 @@ Record const& new_record()
     return fresh;
 }
 
-template<typename Record, typename Entry>
-bool left_out(Record const& record, Entry const& entry)
+// The columns are known when compiling: a field's rules cost nothing where
+// they do not apply.
+template<std::size_t I, typename Record>
+bool left_out(Record const& record)
 {
+    constexpr auto const& entry = std::get<I>(fields_table<Record>);
     using T = std::remove_cvref_t<decltype(record.*(entry.member))>;
     if constexpr (IsOptional<T>::value) {
         if (!(record.*(entry.member)).has_value())
             return true;
     }
-    return entry.written == Written::UnlessDefault && record.*(entry.member) == new_record<Record>().*(entry.member);
+    if constexpr (entry.written == Written::UnlessDefault)
+        return record.*(entry.member) == new_record<Record>().*(entry.member);
+    return false;
 }
 
 inline Value float_or_null(double value)
@@ -263,7 +268,7 @@ Value record_value(Record&& record)
     SortedRecord out(extra_of(record), keyed_count<Plain>);
     in_order<sorted_entries<Plain>>([&](auto index) {
         auto const& entry = std::get<decltype(index)::value>(fields_table<Plain>);
-        if (left_out(record, entry))
+        if (left_out<decltype(index)::value>(record))
             return;
         out.add(entry.key, value_of(std::forward<Record>(record).*(entry.member)));
     });
@@ -391,18 +396,18 @@ void write_member(PrettyWriter& out, T const& member)
     }
 }
 
-template<typename Record, typename Entry>
-void write_saved(PrettyWriter& out, Record const& record, Entry const& entry)
+template<std::size_t I, typename Record>
+void write_saved(PrettyWriter& out, Record const& record)
 {
-    auto const& member = (entry.saved == Saved::AsNew ? new_record<Record>() : record).*(entry.member);
-    using T = std::remove_cvref_t<decltype(member)>;
-    if constexpr (std::is_same_v<T, double>) {
-        if (entry.saved == Saved::Finite && !std::isfinite(member)) {
-            out.number(0.0);
-            return;
-        }
+    constexpr auto const& entry = std::get<I>(fields_table<Record>);
+    if constexpr (entry.saved == Saved::AsNew) {
+        write_member<TextForm::Document>(out, new_record<Record>().*(entry.member));
+    } else if constexpr (entry.saved == Saved::Finite) {
+        auto const& number = record.*(entry.member);
+        write_member<TextForm::Document>(out, std::isfinite(number) ? number : 0.0);
+    } else {
+        write_member<TextForm::Document>(out, record.*(entry.member));
     }
-    write_member<TextForm::Document>(out, member);
 }
 
 template<typename Record>
@@ -430,7 +435,7 @@ void write_record(PrettyWriter& out, Record const& record, Member const* added)
         SortedText text(out, extra_of(record), added);
         in_order<sorted_entries<Record>>([&](auto index) {
             auto const& entry = std::get<decltype(index)::value>(fields_table<Record>);
-            if (!left_out(record, entry) && text.key(entry.key))
+            if (!left_out<decltype(index)::value>(record) && text.key(entry.key))
                 write_member<form>(out, record.*(entry.member));
         });
         text.finish();
@@ -438,11 +443,14 @@ void write_record(PrettyWriter& out, Record const& record, Member const* added)
         static_assert(written_placing<Record>().second == keyed_count<Record>, "a field is written after a key its record does not have");
         out.begin_object();
         in_order<written_entries<Record>>([&](auto index) {
-            auto const& entry = std::get<decltype(index)::value>(fields_table<Record>);
-            if (entry.saved == Saved::AsHeld && left_out(record, entry))
-                return;
+            constexpr std::size_t I = decltype(index)::value;
+            constexpr auto const& entry = std::get<I>(fields_table<Record>);
+            if constexpr (entry.saved != Saved::AsNew) {
+                if (left_out<I>(record))
+                    return;
+            }
             out.key(entry.key);
-            write_saved(out, record, entry);
+            write_saved<I>(out, record);
         });
         // Written twice, an own key's later copy would win on the next
         // load and could, as a document's type or version, make the whole
@@ -499,7 +507,7 @@ std::size_t record_length(Record const& record, std::size_t depth)
     std::size_t total = depth * 2 + 4;
     in_order<keyed_entries<Record>>([&](auto index) {
         auto const& entry = std::get<decltype(index)::value>(fields_table<Record>);
-        if (entry.saved == Saved::AsNew || !left_out(record, entry))
+        if (entry.saved == Saved::AsNew || !left_out<decltype(index)::value>(record))
             total += member_length(depth, entry.key.size(), value_length(record.*(entry.member), depth));
     });
     for (auto const& [key, value] : extra_of(record))
