@@ -116,12 +116,72 @@ using Extra = std::map<std::string, Value>;
 // The field is read by its type.
 struct ByType { };
 
+// What a written document holds for a field (json/record_write.h).
+enum class Saved {
+    // The record's own value.
+    AsHeld,
+    // A new record's value, whatever this one holds: a saved document is
+    // always a current one.
+    AsNew,
+    // For a number, 0.0 when it is not finite, where the null every other
+    // form writes would not read back.
+    Finite,
+};
+
+// When the writers of json/record_write.h write a field that is there (an
+// absent optional one they never write).
+enum class Written {
+    Always,
+    // Not while it holds a new record's value.
+    UnlessDefault,
+};
+
 template<typename Record, typename T, typename Read>
 struct Field {
     std::string_view key;
     Presence presence;
     T Record::*member;
     Read read;
+    // The optional columns, read by the writers of json/record_write.h and
+    // by the agents' schemas, never by the reader.
+    // What the field means, as an agent's schema tells it.
+    std::string_view description {};
+    // The key this field follows in a written document, where that is not
+    // its place among the fields (which is the order absences are told).
+    std::string_view after {};
+    Saved saved { Saved::AsHeld };
+    Written written { Written::Always };
+
+    constexpr Field described(std::string_view text) const
+    {
+        Field with = *this;
+        with.description = text;
+        return with;
+    }
+    constexpr Field written_after(std::string_view key_before) const
+    {
+        Field with = *this;
+        with.after = key_before;
+        return with;
+    }
+    constexpr Field saved_as_new() const
+    {
+        Field with = *this;
+        with.saved = Saved::AsNew;
+        return with;
+    }
+    constexpr Field saved_finite() const
+    {
+        Field with = *this;
+        with.saved = Saved::Finite;
+        return with;
+    }
+    constexpr Field omitted_when_default() const
+    {
+        Field with = *this;
+        with.written = Written::UnlessDefault;
+        return with;
+    }
 };
 
 // What a record keeping extra members does with an unknown key written
@@ -148,13 +208,13 @@ struct Flattened {
 template<typename Record, typename T>
 constexpr Field<Record, T, ByType> field(std::string_view key, Presence presence, T Record::*member)
 {
-    return { key, presence, member, ByType {} };
+    return { key, presence, member, ByType {}, {}, {}, Saved::AsHeld, Written::Always };
 }
 
 template<typename Record, typename T, typename Read>
 constexpr Field<Record, T, Read> field(std::string_view key, Presence presence, T Record::*member, Read read)
 {
-    return { key, presence, member, read };
+    return { key, presence, member, read, {}, {}, Saved::AsHeld, Written::Always };
 }
 
 template<typename Record, typename Map>

@@ -3,7 +3,8 @@
 // The recording document: a script of lines to read aloud and the takes
 // recorded of each line, as kept in a recording folder's metadata.json.
 // Each record lists its own keys, the required ones first in the order
-// their absence is reported (json/record.h reads them).
+// their absence is reported (json/record.h reads them, json/record_write.h
+// writes them in that order).
 
 #include "json/json.h"
 #include "json/record.h"
@@ -45,8 +46,8 @@ struct Take {
             json::field("path", Presence::Required, &Take::path),
             json::field("duration", Presence::Required, &Take::duration),
             json::field("recordedAt", Presence::Defaulted, &Take::recorded_at),
-            json::field("text", Presence::Defaulted, &Take::text), json::field("kept", Presence::Defaulted, &Take::kept),
-            json::field("peaks", Presence::Defaulted, &Take::peaks), json::extra_members(&Take::extra));
+            json::field("text", Presence::Defaulted, &Take::text), json::field("kept", Presence::Defaulted, &Take::kept).omitted_when_default(),
+            json::field("peaks", Presence::Defaulted, &Take::peaks).omitted_when_default(), json::extra_members(&Take::extra));
     }
 };
 
@@ -97,7 +98,7 @@ struct Recording {
             json::field("version", Presence::Required, &Recording::version),
             json::field("id", Presence::Required, &Recording::id),
             json::field("lines", Presence::Defaulted, &Recording::lines),
-            json::field("nextLine", Presence::Defaulted, &Recording::next_line, &Recording::read_next_line),
+            json::field("nextLine", Presence::Defaulted, &Recording::next_line, &Recording::read_next_line).omitted_when_default(),
             json::extra_members(&Recording::extra));
     }
 };

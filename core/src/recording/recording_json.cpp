@@ -1,6 +1,8 @@
 #include "recording/recording_json.h"
 
+#include "json/pretty_writer.h"
 #include "json/record.h"
+#include "json/record_write.h"
 #include "util/utf8.h"
 
 #include <cstdint>
@@ -30,66 +32,6 @@ std::optional<std::uint64_t> too_new_version(json::Value const& document)
     if (number < 2)
         return std::nullopt;
     return number;
-}
-
-void push_extra(json::Value& object, DocumentExtra const& extra)
-{
-    for (auto const& [key, value] : extra)
-        object.push(key, value);
-}
-
-json::Value take_value(Take const& take)
-{
-    auto object = json::Value::object();
-    object.push("id", take.id);
-    object.push("path", take.path);
-    object.push("duration", take.duration);
-    object.push("recordedAt", take.recorded_at);
-    object.push("text", take.text);
-    if (take.kept)
-        object.push("kept", true);
-    if (!take.peaks.empty()) {
-        auto peaks = json::Value::array();
-        for (auto peak : take.peaks)
-            peaks.push(json::Value(static_cast<std::uint64_t>(peak)));
-        object.push("peaks", std::move(peaks));
-    }
-    push_extra(object, take.extra);
-    return object;
-}
-
-json::Value line_value(Line const& line)
-{
-    auto object = json::Value::object();
-    object.push("id", line.id);
-    if (line.title)
-        object.push("title", *line.title);
-    object.push("text", line.text);
-    if (line.direction)
-        object.push("direction", *line.direction);
-    auto takes = json::Value::array();
-    for (auto const& take : line.takes)
-        takes.push(take_value(take));
-    object.push("takes", std::move(takes));
-    push_extra(object, line.extra);
-    return object;
-}
-
-// The record in its written key order.
-json::Value recording_value(Recording const& recording)
-{
-    auto object = json::Value::object();
-    object.push("type", recording.type);
-    object.push("version", json::Value(static_cast<std::uint64_t>(recording.version)));
-    object.push("id", recording.id);
-    auto lines = json::Value::array();
-    for (auto const& line : recording.lines)
-        lines.push(line_value(line));
-    object.push("lines", std::move(lines));
-    if (recording.next_line != 0)
-        object.push("nextLine", json::Value(recording.next_line));
-    push_extra(object, recording.extra);
-    return object;
 }
 
 }
@@ -127,14 +69,18 @@ Expected<Recording, RecordingLoadError> parse_recording(std::string_view bytes)
 
 std::string recording_json_text(Recording const& recording)
 {
-    auto text = json::write(recording_value(recording), json::Style::Pretty);
+    std::string text;
+    {
+        json::PrettyWriter writer(text, json::estimated_length(recording));
+        json::write_document(writer, recording);
+    }
     text += '\n';
     return text;
 }
 
 json::Value recording_to_json(Recording const& recording)
 {
-    return recording_value(recording).canonical();
+    return json::to_value(recording);
 }
 
 }

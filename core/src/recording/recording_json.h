@@ -24,7 +24,8 @@ namespace tarnwick {
 
 // The pretty-printed text of metadata.json, two-space indent, ending with a
 // line feed. Optional keys are left out when empty ("nextLine" 0, no title
-// or direction, "kept" false, no peaks); extra keys follow the known ones.
+// or direction, "kept" false, no peaks); extra keys follow the known ones,
+// those that repeat a known key left out.
 [[nodiscard]] std::string recording_json_text(Recording const& recording);
 
 // The same content as a generic JSON value (object keys in ascending order).

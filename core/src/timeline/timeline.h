@@ -5,7 +5,8 @@
 // the keys of its JSON object that it does not know in `extra`, so a file
 // written by a newer or other tool keeps them through a load and a save.
 // Each record lists its own keys, the required ones first in the order
-// their absence is reported (json/record.h reads them).
+// their absence is reported (json/record.h reads them, json/record_write.h
+// writes them), with what each means to an agent.
 
 #include "json/json.h"
 #include "json/record.h"
@@ -40,9 +41,11 @@ struct MediaOption {
         using json::Presence;
         return json::fields(json::field("id", Presence::Required, &MediaOption::id),
             json::field("path", Presence::Required, &MediaOption::path),
-            json::field("label", Presence::Optional, &MediaOption::label),
-            json::field("prompt", Presence::Optional, &MediaOption::prompt),
-            json::field("model", Presence::Optional, &MediaOption::model), json::extra_members(&MediaOption::extra));
+            json::field("label", Presence::Optional, &MediaOption::label)
+                .described("A short name the user sees, e.g. \"Wide, dusk\"."),
+            json::field("prompt", Presence::Optional, &MediaOption::prompt).described("The prompt it was generated from."),
+            json::field("model", Presence::Optional, &MediaOption::model).described("The model or tool that made it."),
+            json::extra_members(&MediaOption::extra));
     }
 };
 
@@ -51,9 +54,7 @@ struct Part {
     std::string name;
     std::vector<MediaOption> options;
     std::optional<std::string> selected_option_id;
-    // Seconds into the selected media where playing starts.
     std::optional<double> trim_start;
-    // Keeps the previous scene's audio of the same part name playing.
     bool continues { false };
     Extra extra;
 
@@ -64,11 +65,17 @@ struct Part {
     {
         using json::Presence;
         return json::fields(json::field("id", Presence::Required, &Part::id),
-            json::field("name", Presence::Required, &Part::name),
-            json::field("options", Presence::Defaulted, &Part::options),
+            json::field("name", Presence::Required, &Part::name)
+                .described("What the part is, shown to the user as its heading, e.g. \"Visuals\", \"Narration\", \"Characters\". Use the same name across scenes for the same kind of thing."),
+            json::field("options", Presence::Defaulted, &Part::options)
+                .described("Media options to add straight away; the first is selected."),
             json::field("selectedOptionId", Presence::Optional, &Part::selected_option_id),
-            json::field("trimStart", Presence::Optional, &Part::trim_start),
-            json::field("continues", Presence::Defaulted, &Part::continues), json::extra_members(&Part::extra));
+            json::field("trimStart", Presence::Optional, &Part::trim_start)
+                .described("Seconds into the selected media where the scene starts playing it."),
+            json::field("continues", Presence::Defaulted, &Part::continues)
+                .omitted_when_default()
+                .described("Keep the audio of the previous scene's part with the same name playing instead of starting one. Give a continuing part no options. Default false."),
+            json::extra_members(&Part::extra));
     }
 };
 
@@ -77,7 +84,7 @@ struct Scene {
     std::optional<std::string> title;
     std::optional<std::string> script;
     std::optional<std::string> notes;
-    // Seconds; scenes carry no start of their own, they follow each other.
+    // Scenes carry no start of their own, they follow each other.
     double duration { 0 };
     std::vector<Part> parts;
     Extra extra;
@@ -89,11 +96,14 @@ struct Scene {
     {
         using json::Presence;
         return json::fields(json::field("id", Presence::Required, &Scene::id),
-            json::field("duration", Presence::Required, &Scene::duration),
-            json::field("title", Presence::Optional, &Scene::title),
-            json::field("script", Presence::Optional, &Scene::script),
-            json::field("notes", Presence::Optional, &Scene::notes),
-            json::field("parts", Presence::Defaulted, &Scene::parts), json::extra_members(&Scene::extra));
+            json::field("duration", Presence::Required, &Scene::duration).described("Seconds. Default 4.")
+                .written_after("notes")
+                .saved_finite(),
+            json::field("title", Presence::Optional, &Scene::title).described("A short title, e.g. \"Rome burns\"."),
+            json::field("script", Presence::Optional, &Scene::script).described("The voiceover line said over it."),
+            json::field("notes", Presence::Optional, &Scene::notes).described("What it shows or should feel like."),
+            json::field("parts", Presence::Defaulted, &Scene::parts).described("Its parts, in the order the user sees them."),
+            json::extra_members(&Scene::extra));
     }
 };
 
@@ -110,8 +120,8 @@ struct Timeline {
     static constexpr auto fields()
     {
         using json::Presence;
-        return json::fields(json::field("type", Presence::Required, &Timeline::type),
-            json::field("version", Presence::Required, &Timeline::version),
+        return json::fields(json::field("type", Presence::Required, &Timeline::type).saved_as_new(),
+            json::field("version", Presence::Required, &Timeline::version).saved_as_new(),
             json::field("id", Presence::Required, &Timeline::id),
             json::field("scenes", Presence::Defaulted, &Timeline::scenes), json::extra_members(&Timeline::extra));
     }

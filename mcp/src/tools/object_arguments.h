@@ -5,29 +5,45 @@
 // element schemas of schema.h and for their readers (scene_objects.cpp,
 // the recording tools).
 
+#include "json/record_write.h"
+#include "timeline/timeline.h"
 #include "tools/shared_arguments.h"
 
 #include <string_view>
 
 namespace tarnwick::mcp {
 
-inline constexpr Text<> option_label { "label", "A short name the user sees, e.g. \"Wide, dusk\"." };
-inline constexpr Text<> option_model { "model", "The model or tool that made it." };
-inline constexpr Text<> option_prompt { "prompt", "The prompt it was generated from." };
+// An argument that is a record's field, named and described as the
+// record's declaration says; `rest` are the argument's other columns.
+template<typename Argument, typename Record, typename... Rest>
+constexpr Argument record_field(std::string_view key, Rest... rest)
+{
+    return Argument { key, json::description_of<Record>(key), rest... };
+}
+
+// An argument that stands for a record's field under another name.
+template<typename Argument, typename Record, typename... Rest>
+constexpr Argument record_field_as(std::string_view name, std::string_view key, Rest... rest)
+{
+    return Argument { name, json::description_of<Record>(key), rest... };
+}
+
+inline constexpr auto option_label = record_field<Text<>, MediaOption>("label");
+inline constexpr auto option_model = record_field<Text<>, MediaOption>("model");
+inline constexpr auto option_prompt = record_field<Text<>, MediaOption>("prompt");
 // `source` of shared_arguments.h.
 
-inline constexpr Flag part_continues { "continues", "Keep the audio of the previous scene's part with the same name playing instead of starting one. Give a continuing part no options. Default false." };
-inline constexpr NonBlankText part_name { "name", "What the part is, shown to the user as its heading, e.g. \"Visuals\", \"Narration\", \"Characters\". Use the same name across scenes for the same kind of thing.",
-    "each part needs a \"name\", e.g. \"Visuals\" or \"Narration\"" };
-inline constexpr List<> part_options { "options", "Media options to add straight away; the first is selected.", option_object };
-inline constexpr Number part_trim_start { "trim_start", "Seconds into the selected media where the scene starts playing it.", 0 };
+inline constexpr auto part_continues = record_field<Flag, Part>("continues");
+inline constexpr auto part_name = record_field<NonBlankText, Part>("name", "each part needs a \"name\", e.g. \"Visuals\" or \"Narration\"");
+inline constexpr auto part_options = record_field<List<>, Part>("options", option_object);
+inline constexpr auto part_trim_start = record_field_as<Number, Part>("trim_start", "trimStart", 0.0);
 
-inline constexpr Number scene_duration { "duration", "Seconds. Default 4.", 0.25 };
+inline constexpr auto scene_duration = record_field<Number, Scene>("duration", 0.25);
 inline constexpr Whole<> scene_index { "index", "Its place in the list, 0 for first." };
-inline constexpr Text<> scene_notes { "notes", "What it shows or should feel like." };
-inline constexpr List<> scene_parts { "parts", "Its parts, in the order the user sees them.", part_object };
-inline constexpr Text<> scene_script { "script", "The voiceover line said over it." };
-inline constexpr Text<> scene_title { "title", "A short title, e.g. \"Rome burns\"." };
+inline constexpr auto scene_notes = record_field<Text<>, Scene>("notes");
+inline constexpr auto scene_parts = record_field<List<>, Scene>("parts", part_object);
+inline constexpr auto scene_script = record_field<Text<>, Scene>("script");
+inline constexpr auto scene_title = record_field<Text<>, Scene>("title");
 
 inline constexpr Text<> line_direction { "direction", "How to say it, shown above the words, e.g. \"Quiet authority; let the last line land.\"" };
 inline constexpr Text<Need::Required> line_text { "text", "The words to say. *Asterisks* mark a word to lean on." };
