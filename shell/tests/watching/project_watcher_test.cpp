@@ -116,9 +116,11 @@ TEST_F(Watched, RepeatedWritesCloseTogetherAreOneEvent)
 
 TEST_F(Watched, ChangesArrivingSteadilyAreGatheredUntilTheyPause)
 {
+    // Each write well inside the quiet period, so a loaded machine does not
+    // stretch a gap past it; together they last more than twice as long.
     for (int i = 0; i < 12; ++i) {
         write_whole(m_root + "/steady.txt", std::to_string(i));
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(quiet_period / 5);
     }
     EXPECT_EQ(batches(), std::vector<std::string> { R"({"paths":["steady.txt"]})" });
 }
