@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { patch_html } from '../components/html_patch';
-import { type MinimapElements, counts, measure, new_changes, note_change, redraw_copy } from './minimap';
+import { COPY_SLICE_LEAST, type MinimapElements, counts, measure, new_changes, note_change, redraw_copy } from './minimap';
 
 function elements(page: { width: number }, minimap: { width: number; height: number }, scroller: { S: number; C: number; T: number }): MinimapElements {
   const fake = (props: Record<string, number>) => props as unknown as HTMLElement;
@@ -199,6 +199,18 @@ describe('the copy kept between redraws', () => {
     }
     expect(slices).toBeGreaterThan(1);
     expect(copy.outerHTML).toBe(redraw_copy(page, undefined, new_changes()).outerHTML);
+    page.remove();
+  });
+  test('a slice past its time still copies its fewest nodes, so a busy machine does not copy a node at a time', () => {
+    const page = make_page();
+    const changes = new_changes();
+    const copy = redraw_copy(page, undefined, changes);
+    const block = page.querySelector('.markdown')!;
+    const before = copy.querySelector('.markdown')!.childNodes.length;
+    const more = Array.from({ length: 1500 }, (_, i) => `<p>More ${i}</p>\n`).join('');
+    observe_changes(page, changes, () => patch_html(block, MARKDOWN + more));
+    redraw_copy(page, copy, changes, 0);
+    expect(copy.querySelector('.markdown')!.childNodes.length - before).toBeGreaterThanOrEqual(COPY_SLICE_LEAST);
     page.remove();
   });
 });

@@ -7,9 +7,12 @@ import { round_half_away } from '../lib/format';
 
 export const REDRAW_QUIET_MS = 160;
 // How long one slice of copying a long page takes before the window gets
-// its turn, and the most children of a block it copies.
+// its turn, the most children of a block it copies, and the fewest: each
+// slice lays the copy out again, so on a busy machine slices of a few
+// nodes would take the copy many seconds.
 const COPY_SLICE_MS = 15;
 const COPY_SLICE_NODES = 2048;
+export const COPY_SLICE_LEAST = 256;
 const IGNORED_CLASSES = new Set(['current', 'focused']);
 
 export interface MinimapElements {
@@ -233,7 +236,7 @@ function redraw_inside(block: Element, copied: Element, changed: ReadonlySet<Nod
   for (const node of block.childNodes) {
     let copy_of = changed.has(node) ? undefined : copied_nodes.get(node);
     if (!copy_of) {
-      if (made >= COPY_SLICE_NODES || (made > 0 && performance.now() > deadline)) {
+      if (made >= COPY_SLICE_NODES || (made >= COPY_SLICE_LEAST && performance.now() > deadline)) {
         left.add(node);
         const stale = copied_nodes.get(node);
         if (stale)
