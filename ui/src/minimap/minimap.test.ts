@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { patch_html } from '../components/html_patch';
-import { COPY_SLICE_LEAST, type MinimapElements, counts, measure, new_changes, note_change, redraw_copy } from './minimap';
+import { COPY_SLICES_MOST, COPY_SLICE_LEAST, type MinimapElements, counts, measure, new_changes, note_change, redraw_copy } from './minimap';
 
 function elements(page: { width: number }, minimap: { width: number; height: number }, scroller: { S: number; C: number; T: number }): MinimapElements {
   const fake = (props: Record<string, number>) => props as unknown as HTMLElement;
@@ -211,6 +211,22 @@ describe('the copy kept between redraws', () => {
     observe_changes(page, changes, () => patch_html(block, MARKDOWN + more));
     redraw_copy(page, copy, changes, 0);
     expect(copy.querySelector('.markdown')!.childNodes.length - before).toBeGreaterThanOrEqual(COPY_SLICE_LEAST);
+    page.remove();
+  });
+  test('however busy the machine, a long block is copied in a bounded number of slices', () => {
+    const page = make_page();
+    const changes = new_changes();
+    const copy = redraw_copy(page, undefined, changes);
+    const block = page.querySelector('.markdown')!;
+    const more = Array.from({ length: 2000 }, (_, i) => `<p>More ${i}</p>\n`).join('');
+    observe_changes(page, changes, () => patch_html(block, MARKDOWN + more));
+    let slices = 0;
+    while ((slices === 0 || changes.inside.size > 0) && slices < 40) {
+      redraw_copy(page, copy, changes, 0);
+      slices += 1;
+    }
+    expect(slices).toBeLessThanOrEqual(COPY_SLICES_MOST + 1);
+    expect(copy.outerHTML).toBe(redraw_copy(page, undefined, new_changes()).outerHTML);
     page.remove();
   });
 });

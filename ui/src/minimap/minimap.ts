@@ -7,12 +7,15 @@ import { round_half_away } from '../lib/format';
 
 export const REDRAW_QUIET_MS = 160;
 // How long one slice of copying a long page takes before the window gets
-// its turn, the most children of a block it copies, and the fewest: each
-// slice lays the copy out again, so on a busy machine slices of a few
-// nodes would take the copy many seconds.
+// its turn, and the most children of a block it copies. Each slice lays the
+// whole copied block out again, so a slice also copies at least one
+// COPY_SLICES_MOST-th of the block's children, and never fewer than
+// COPY_SLICE_LEAST: slices of a few nodes each would take a long page's
+// copy many seconds on a busy machine.
 const COPY_SLICE_MS = 15;
 const COPY_SLICE_NODES = 2048;
 export const COPY_SLICE_LEAST = 256;
+export const COPY_SLICES_MOST = 8;
 const IGNORED_CLASSES = new Set(['current', 'focused']);
 
 export interface MinimapElements {
@@ -232,11 +235,13 @@ function copy_node(node: Node): Node {
 function redraw_inside(block: Element, copied: Element, changed: ReadonlySet<Node>, deadline: number): Set<Node> {
   const wanted: Node[] = [];
   const left = new Set<Node>();
+  const least = Math.max(COPY_SLICE_LEAST, Math.ceil(block.childNodes.length / COPY_SLICES_MOST));
+  const most = Math.max(COPY_SLICE_NODES, least);
   let made = 0;
   for (const node of block.childNodes) {
     let copy_of = changed.has(node) ? undefined : copied_nodes.get(node);
     if (!copy_of) {
-      if (made >= COPY_SLICE_NODES || (made >= COPY_SLICE_LEAST && performance.now() > deadline)) {
+      if (made >= most || (made >= least && performance.now() > deadline)) {
         left.add(node);
         const stale = copied_nodes.get(node);
         if (stale)
