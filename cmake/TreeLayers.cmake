@@ -156,7 +156,7 @@ function(tarnwick_check_tree_layers)
   endforeach()
 
   set(faults)
-  set(data "set(tree_root [==[${root}]==])\nset(binary_root [==[${CMAKE_BINARY_DIR}]==])\nset(owner_entries [==[${owner_entries}]==])\n")
+  set(data "set(tree_root [==[${root}]==])\nset(binary_root [==[${CMAKE_BINARY_DIR}]==])\nset(layers_file [==[${TARNWICK_LAYERS_FILE}]==])\nset(owner_entries [==[${owner_entries}]==])\n")
   set(all_files)
   set(checked_targets)
   foreach(target ${tree_targets})

@@ -6,8 +6,9 @@
 # single files) that are its own, named from the top of the tree; a file
 # belongs to the library with the longest folder that holds it.
 # check_tree_layers.cmake checks the includes in every build, and
-# tarnwick_check_link_layers() the links at every configure. Within
-# core/src, core/layers.cmake orders the folders in the same way.
+# tarnwick_check_tree_layers() the links at every configure; the folder
+# layers and the front end's libraries below are checked by the same
+# include check.
 set(TARNWICK_LAYERS
   tarnwick_base,tarnwick_page_table,tarnwick-hold-bind,tarnwick_checked_text
   tarnwick_platform,tarnwick_webview_assets
@@ -60,3 +61,29 @@ set(TARNWICK_FOLDERS_tarnwick_webview_testing)
 # The shell and the desktop start-up.
 set(TARNWICK_FOLDERS_tarnwick_shell shell/src/lib shell/src/commands)
 set(TARNWICK_FOLDERS_tarnwick_desktop shell/src/app)
+
+# The folders of a layered folder (one include root shared by its folders)
+# in layers of their own, bottom up in the same way: a source includes
+# headers of its own folder and of folders in lower layers only, so a
+# folder never reaches up and no two folders include each other. Every
+# folder of a layered folder must be placed in its layers.
+set(TARNWICK_LAYERED_FOLDERS core/src)
+set(TARNWICK_FOLDER_LAYERS_core/src
+  util
+  json,error
+  paths
+  page,timeline
+  store
+  project
+  history,recording
+  wire,services
+  requests,batch,export)
+
+# The libraries also built for the front end with Emscripten (wasm/).
+# Besides their own headers and those of what they link, their sources
+# include only the standard library, and none of the headers Emscripten's
+# libc++ lacks or that need threads, a file system or ICU.
+set(TARNWICK_FRONT_END_LIBRARIES tarnwick_core_shared)
+set(TARNWICK_FRONT_END_FORBIDDEN_HEADERS
+  filesystem thread mutex shared_mutex condition_variable future stop_token semaphore latch barrier
+  format expected)

@@ -68,7 +68,7 @@ struct Sandbox {
 
     Sandbox()
     {
-        require(mcp::write_endpoint_file(config, { "http://127.0.0.1:47130/mcp", std::string(token) }).ok());
+        require(config::write_endpoint_file(config, { "http://127.0.0.1:47130/mcp", std::string(token) }).ok());
     }
 };
 

@@ -135,7 +135,7 @@ Measured download_and_verify(std::uint64_t size)
         Measured measured;
         long idle = status_kilobytes("VmRSS:");
         auto start = std::chrono::steady_clock::now();
-        shell::HttpAgent agent(600, site().certificates->ca(), platform::Redirects::FollowSecure);
+        update::HttpAgent agent(600, site().certificates->ca(), platform::Redirects::FollowSecure);
         auto fetched = agent.get_to_file(site().url(size), site().target(), size);
         bool verified = fetched.ok() && fetched.value() == 200
             && update::verify_installer(site().target(), site().builds[size]).ok();

@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace tarnwick::mcp {
+namespace tarnwick::config {
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnwick::mcp {
+namespace tarnwick::config {
 
 // The folder name under the per-user configuration folder.
 inline constexpr std::string_view application_identifier = "dev.tarnwick.ossel";

@@ -7,7 +7,7 @@
 #include "file_io.h"
 #include "file_system.h"
 
-namespace tarnwick::mcp {
+namespace tarnwick::config {
 
 namespace {
 

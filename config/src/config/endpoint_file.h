@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnwick::mcp {
+namespace tarnwick::config {
 
 // The endpoint record of `mcp.json`: the URL the endpoint listens on and
 // its bearer token.

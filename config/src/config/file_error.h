@@ -2,7 +2,7 @@
 
 #include "error/text_error.h"
 
-namespace tarnwick::mcp {
+namespace tarnwick::config {
 
 // A failed file operation; `message` is shown to the person after the
 // caller's own lead-in ("… couldn't save its settings: " + message).

@@ -136,7 +136,7 @@ Expected<AgentSetup, ConnectError> connect_agent(AgentFolders const& folders, Ag
     if (!new_text.ok())
         return left_alone(new_text.error());
 
-    if (auto written = write_file_atomic(write_target(path), new_text.value()); !written.ok())
+    if (auto written = config::write_file_atomic(write_target(path), new_text.value()); !written.ok())
         return ConnectError { name + "'s settings couldn't be saved at " + path.string() + ": " + written.error().message };
     return agent_status(folders, agent, executable);
 }

@@ -59,7 +59,7 @@ std::optional<json::Value> relay_line(std::string_view line, std::filesystem::pa
     if (trim_white_space(line).empty())
         return std::nullopt;
 
-    auto const endpoint = read_endpoint_file(config_folder);
+    auto const endpoint = config::read_endpoint_file(config_folder);
 
     auto parsed = json::parse(line);
     if (!parsed.ok())
@@ -104,7 +104,7 @@ Expected<void, StreamError> run_relay(int input_fd, int output_fd, std::filesyst
 
 Expected<void, StreamError> run_mcp_relay()
 {
-    auto const config_folder = config_dir();
+    auto const config_folder = config::config_dir();
     // A client that closes our standard output must give us a write error
     // to report, not a silent death by signal.
     std::signal(SIGPIPE, SIG_IGN);

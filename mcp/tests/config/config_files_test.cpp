@@ -17,7 +17,7 @@
 
 namespace fs = std::filesystem;
 using namespace tarnwick;
-using namespace tarnwick::mcp;
+using namespace tarnwick::config;
 
 namespace {
 

@@ -41,7 +41,7 @@ int fail_to_start(std::string const& why)
 
 webview::WindowConfig window_config(std::span<char* const> args)
 {
-    std::string const id(mcp::application_identifier);
+    std::string const id(config::application_identifier);
     webview::WindowConfig config;
     config.data_folder = platform::data_home() + "/" + id + "/webview";
     config.cache_folder = platform::cache_home() + "/" + id + "/webview";

@@ -57,7 +57,7 @@ std::string activity_text(Marks const& marks)
 
 void write_activity(std::filesystem::path const& config_folder, Marks const& marks)
 {
-    (void)mcp::write_file_atomic(activity_path(config_folder), activity_text(marks));
+    (void)config::write_file_atomic(activity_path(config_folder), activity_text(marks));
 }
 
 }

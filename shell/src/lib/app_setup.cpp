@@ -14,7 +14,7 @@ namespace tarnwick::shell {
 
 std::filesystem::path find_config_folder()
 {
-    return mcp::config_dir();
+    return config::config_dir();
 }
 
 std::optional<std::string> checked_service_base_url(std::string_view built_in)
@@ -51,7 +51,7 @@ void run_exit_work(Host const& host)
     auto status = host.mcp_status();
     if (!status.listening || !status.url || !status.token)
         return;
-    mcp::remove_endpoint_file(host.config_folder(), mcp::Endpoint { *status.url, *status.token });
+    config::remove_endpoint_file(host.config_folder(), config::Endpoint { *status.url, *status.token });
 }
 
 SetupResult app_setup(std::shared_ptr<WindowLayer> window, Runtime& runtime, SetupHooks hooks)

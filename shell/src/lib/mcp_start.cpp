@@ -63,7 +63,7 @@ ShellResult<std::string> settle_mcp_token(std::filesystem::path const& config_fo
         }
     }
     std::string token = platform::random_uuid_hex() + platform::random_uuid_hex();
-    auto written = mcp::write_file_atomic(path, token, mcp::FileAccess::Private);
+    auto written = config::write_file_atomic(path, token, config::FileAccess::Private);
     if (!written.ok())
         return ShellError { written.error().message };
     return token;
@@ -91,8 +91,8 @@ void start_mcp_server(std::shared_ptr<Host> const& host, McpEndpoint& endpoint, 
     if (!server.ok())
         return failed(std::move(server.error().message));
 
-    mcp::Endpoint const written { server.value().url(), token.value() };
-    if (auto saved = mcp::write_endpoint_file(host->config_folder(), written); !saved.ok())
+    config::Endpoint const written { server.value().url(), token.value() };
+    if (auto saved = config::write_endpoint_file(host->config_folder(), written); !saved.ok())
         return failed(std::move(saved.error().message));
 
     endpoint.keep(std::move(server.value()));

@@ -22,7 +22,7 @@ using ListsHeld = std::lock_guard<std::mutex>;
 void save_locked(Host& host, std::vector<std::string> const& roots, ListsHeld const&)
 {
     // A failure leaves the old file as it was; nobody is told.
-    (void)mcp::write_file_atomic(host.config_folder() / "projects.json", path_list_text(roots));
+    (void)config::write_file_atomic(host.config_folder() / "projects.json", path_list_text(roots));
 }
 
 std::vector<std::string> load_locked(Host& host, ListsHeld const& held)

@@ -33,7 +33,7 @@ mcp::Settings changed(mcp::Settings settings, mcp::SettingsChange const& change)
 
 ShellResult<mcp::Settings> read_settings(Host const& host)
 {
-    auto read = mcp::read_settings_file(host.config_folder());
+    auto read = config::read_settings_file(host.config_folder());
     if (!read.ok())
         return ShellError { mcp::settings_unreadable("settings.json", read.error().message).message };
     if (!read.value())
@@ -44,7 +44,7 @@ ShellResult<mcp::Settings> read_settings(Host const& host)
 ShellResult<SavedSettings> save_settings(Host& host, mcp::SettingsChange const& change)
 {
     std::lock_guard held(host.settings_lock());
-    auto read = mcp::read_settings_file(host.config_folder());
+    auto read = config::read_settings_file(host.config_folder());
     if (!read.ok())
         return ShellError { mcp::settings_unsaved(read.error().message).message };
     bool const existed = read.value().has_value();
@@ -57,7 +57,7 @@ ShellResult<SavedSettings> save_settings(Host& host, mcp::SettingsChange const& 
         object.set("show_hidden_files", new_settings.show_hidden_files);
         object.set("show_archive", new_settings.show_archive);
         auto text = json::write(object.canonical(), json::Style::Pretty) + "\n";
-        auto written = mcp::write_file_atomic(host.config_folder() / "settings.json", text);
+        auto written = config::write_file_atomic(host.config_folder() / "settings.json", text);
         if (!written.ok())
             return ShellError { mcp::settings_unsaved(written.error().message).message };
     }

@@ -46,7 +46,7 @@ struct FoundBuild {
 
 // The release channel: latest.json under base_url, its Windows entry.
 [[nodiscard]] UpdateResult<FoundBuild> find_release_build(std::optional<std::string> const& base_url,
-    shell::HttpAgentMaker const& make_http_agent);
+    HttpAgentMaker const& make_http_agent);
 
 // The same from the text of latest.json as fetched from `url`.
 [[nodiscard]] UpdateResult<FoundBuild> release_build_from_manifest(std::string_view body, std::string const& base_url,
@@ -60,6 +60,6 @@ struct FoundBuild {
 
 // One of the two by `source`.
 [[nodiscard]] UpdateResult<FoundBuild> find_build(UpdateRequest const& request, UpdateSource source,
-    std::optional<std::string> const& base_url, std::string const& work_folder, shell::HttpAgentMaker const& make_http_agent);
+    std::optional<std::string> const& base_url, std::string const& work_folder, HttpAgentMaker const& make_http_agent);
 
 }

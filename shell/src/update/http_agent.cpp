@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-namespace tarnwick::shell {
+namespace tarnwick::update {
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnwick::shell {
+namespace tarnwick::update {
 
 inline constexpr std::string_view http_user_agent = "TarnwickOssel/0.1.0";
 

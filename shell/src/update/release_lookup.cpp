@@ -68,7 +68,7 @@ UpdateResult<FoundBuild> release_build_from_manifest(std::string_view body, std:
 }
 
 UpdateResult<FoundBuild> find_release_build(std::optional<std::string> const& base_url,
-    shell::HttpAgentMaker const& make_http_agent)
+    HttpAgentMaker const& make_http_agent)
 {
     if (!base_url)
         return UpdateError {
@@ -77,7 +77,7 @@ UpdateResult<FoundBuild> find_release_build(std::optional<std::string> const& ba
     std::string const url = *base_url + "/releases/latest.json";
     auto answer = make_http_agent(manifest_timeout_seconds).get_text(url, largest_manifest);
     if (!answer.ok()) {
-        if (answer.error().stage == shell::HttpFailureStage::NoAnswer)
+        if (answer.error().stage == HttpFailureStage::NoAnswer)
             return UpdateError { "cannot reach " + url + ": " + answer.error().message };
         return UpdateError { "cannot read " + url + ": " + answer.error().message };
     }
@@ -91,7 +91,7 @@ UpdateResult<FoundBuild> find_release_build(std::optional<std::string> const& ba
 }
 
 UpdateResult<FoundBuild> find_build(UpdateRequest const& request, UpdateSource source,
-    std::optional<std::string> const& base_url, std::string const& work_folder, shell::HttpAgentMaker const& make_http_agent)
+    std::optional<std::string> const& base_url, std::string const& work_folder, HttpAgentMaker const& make_http_agent)
 {
     if (source == UpdateSource::Ci)
         return find_ci_build(request, work_folder, unix_now_seconds());

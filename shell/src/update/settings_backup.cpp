@@ -72,7 +72,7 @@ UpdateResult<std::string> backup_settings(std::string const& config, std::uint64
     auto split = split_config_path(config);
     if (split.parent.empty())
         return UpdateError { "the settings folder has no folder around it" };
-    std::string name = split.name.empty() ? std::string(mcp::application_identifier) : utf8::lossy(split.name);
+    std::string name = split.name.empty() ? std::string(config::application_identifier) : utf8::lossy(split.name);
     std::string const prefix = name + ".backup-update-";
 
     std::string digits = digits_of(format_utc_seconds(now));

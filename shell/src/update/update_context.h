@@ -46,7 +46,7 @@ struct UpdateContext {
     // The facilities below are the system's own; tests trust their own CA
     // and shorten the time-out, stand a script in for the updater copy, or
     // refuse the hand-over thread.
-    shell::HttpAgentMaker make_http_agent { shell::secure_http_agent };
+    HttpAgentMaker make_http_agent { secure_http_agent };
     std::function<platform::OsResult<std::string>()> executable_path { platform::current_executable_path };
     ThreadStarter start_thread { start_detached_thread };
 

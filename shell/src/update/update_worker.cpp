@@ -113,7 +113,7 @@ std::string verdict_text(Verdict verdict, Candidate const& candidate, RunningBui
 
 // The release installer, downloaded into the work folder and proved.
 UpdateResult<std::string> download_release(ReleaseInstaller const& release, std::string const& work_folder,
-    shell::HttpAgentMaker const& make_http_agent)
+    HttpAgentMaker const& make_http_agent)
 {
     auto const& build = release.platform_build;
     std::string const target = platform::join_path(work_folder, build.asset);
@@ -122,12 +122,12 @@ UpdateResult<std::string> download_release(ReleaseInstaller const& release, std:
     if (!fetched.ok()) {
         auto const& failure = fetched.error();
         switch (failure.stage) {
-        case shell::HttpFailureStage::NoAnswer:
+        case HttpFailureStage::NoAnswer:
             return UpdateError { "cannot download " + address + ": " + failure.message };
-        case shell::HttpFailureStage::CreateFile:
+        case HttpFailureStage::CreateFile:
             return UpdateError { failure.message };
-        case shell::HttpFailureStage::Body:
-        case shell::HttpFailureStage::WriteFile:
+        case HttpFailureStage::Body:
+        case HttpFailureStage::WriteFile:
             return UpdateError { "the download of " + address + " broke off: " + failure.message };
         }
     }

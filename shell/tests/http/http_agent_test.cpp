@@ -13,13 +13,14 @@
 #include <optional>
 #include <string>
 
-namespace tarnwick::shell::testing {
+namespace tarnwick::update::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
 using tarnwick::testing::LoopbackServer;
 using tarnwick::testing::Route;
+using tarnwick::testing::TempFolder;
 
 // Two routes: /missing answers 404 (the server's answer for a path it does
 // not know), /drip promises 100,000 bytes and sends one every 20 ms for as
@@ -99,8 +100,8 @@ TEST(TlsPeer, TheRequestOverTlsNamesTheApplication)
     tarnwick::testing::TestCertificates certificates(folder.path());
     if (!certificates.ok())
         TARNWICK_SKIP_WITHOUT_PEER() << certificates.why_not();
-    update::testing::HttpsServer server(certificates, [](update::testing::SeenRequest const&) {
-        return update::testing::CannedAnswer { 200, "{}", "application/json", {} };
+    HttpsServer server(certificates, [](SeenRequest const&) {
+        return CannedAnswer { 200, "{}", "application/json", {} };
     });
     HttpAgent agent(2, certificates.ca());
     auto answer = agent.get("https://" + server.host() + "/releases/latest.json");

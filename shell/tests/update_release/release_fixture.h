@@ -53,10 +53,10 @@ protected:
 
     // Clients that trust the test CA, with the time-out asked for or a
     // shorter one.
-    shell::HttpAgentMaker trusting(std::optional<std::uint64_t> timeout = std::nullopt) const
+    HttpAgentMaker trusting(std::optional<std::uint64_t> timeout = std::nullopt) const
     {
         std::string bundle = ca();
-        return [bundle, timeout](std::uint64_t asked) { return shell::HttpAgent(timeout.value_or(asked), bundle, platform::Redirects::FollowSecure); };
+        return [bundle, timeout](std::uint64_t asked) { return HttpAgent(timeout.value_or(asked), bundle, platform::Redirects::FollowSecure); };
     }
 
     std::string folder(std::string const& name) const

@@ -128,7 +128,7 @@ TEST_F(ReleaseService, NoAnswerAtAll)
 {
     write_whole(site("releases/latest.json"), "{}");
     auto const base = url("");
-    auto untrusted = find_release_build(base, shell::secure_http_agent);
+    auto untrusted = find_release_build(base, secure_http_agent);
     ASSERT_FALSE(untrusted.ok());
     EXPECT_TRUE(untrusted.error().message.starts_with(
         "cannot reach " + base + "/releases/latest.json: SSL certificate problem"))

@@ -131,7 +131,7 @@ int main(int argc, char** argv)
             break;
         }
         default:
-            (void)mcp::write_endpoint_file(config, { "http://127.0.0.1:" + std::to_string(1024 + step % 60000) + "/mcp", std::string(64, 'a' + static_cast<char>(step % 6)) });
+            (void)config::write_endpoint_file(config, { "http://127.0.0.1:" + std::to_string(1024 + step % 60000) + "/mcp", std::string(64, 'a' + static_cast<char>(step % 6)) });
             break;
         }
     }

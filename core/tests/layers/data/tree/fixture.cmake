@@ -1,6 +1,7 @@
 # A small tree for the library layer check: three libraries over one
 # include folder (src/low, src/side and src/high), low and side at the
-# bottom, high linking low. Each case adds its one fault after including it.
+# bottom, high linking low; high's folders stand in layers and low also
+# builds for the front end. Each case adds its faults after including it.
 add_library(low INTERFACE)
 add_library(side INTERFACE)
 add_library(high INTERFACE)

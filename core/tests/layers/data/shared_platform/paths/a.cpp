@@ -1,1 +1,0 @@
-#include "file_io.h"

@@ -1,3 +1,0 @@
-#pragma once
-#include "util/a.h"
-#include "json/c.h"

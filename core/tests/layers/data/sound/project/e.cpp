@@ -1,3 +1,0 @@
-#include "store/d.h"
-// #include "requests/f.h" in a comment counts for nothing
-#include <boost/asio.hpp>
