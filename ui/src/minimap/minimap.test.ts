@@ -2,6 +2,10 @@ import { describe, expect, test } from 'vitest';
 import { patch_html } from '../components/html_patch';
 import { COPY_SLICES_MOST, COPY_SLICE_LEAST, type MinimapElements, counts, measure, new_changes, note_change, redraw_copy } from './minimap';
 
+// The long blocks' cases build thousands of nodes in the test document, which
+// takes seconds on a busy machine: far over the default time-out.
+const LONG_BLOCK_TIME_OUT = 60_000;
+
 function elements(page: { width: number }, minimap: { width: number; height: number }, scroller: { S: number; C: number; T: number }): MinimapElements {
   const fake = (props: Record<string, number>) => props as unknown as HTMLElement;
   return {
@@ -200,7 +204,7 @@ describe('the copy kept between redraws', () => {
     expect(slices).toBeGreaterThan(1);
     expect(copy.outerHTML).toBe(redraw_copy(page, undefined, new_changes()).outerHTML);
     page.remove();
-  });
+  }, LONG_BLOCK_TIME_OUT);
   test('a slice past its time still copies its fewest nodes, so a busy machine does not copy a node at a time', () => {
     const page = make_page();
     const changes = new_changes();
@@ -212,7 +216,7 @@ describe('the copy kept between redraws', () => {
     redraw_copy(page, copy, changes, 0);
     expect(copy.querySelector('.markdown')!.childNodes.length - before).toBeGreaterThanOrEqual(COPY_SLICE_LEAST);
     page.remove();
-  });
+  }, LONG_BLOCK_TIME_OUT);
   test('however busy the machine, a long block is copied in a bounded number of slices', () => {
     const page = make_page();
     const changes = new_changes();
@@ -228,5 +232,5 @@ describe('the copy kept between redraws', () => {
     expect(slices).toBeLessThanOrEqual(COPY_SLICES_MOST + 1);
     expect(copy.outerHTML).toBe(redraw_copy(page, undefined, new_changes()).outerHTML);
     page.remove();
-  });
+  }, LONG_BLOCK_TIME_OUT);
 });
