@@ -4,7 +4,7 @@
 // pages panel with its marks and a sound in a page that plays through the
 // sound player (flows.mjs). Screenshots of a page with marks, a reviewed
 // text file and the minimap. How it runs: suite.mjs.
-//   node e2e/pages.mjs DIST ARTEFACT_DIR
+//   node --test e2e/pages.mjs
 import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { By, until } from 'selenium-webdriver';
