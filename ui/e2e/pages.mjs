@@ -60,7 +60,7 @@ await run_suite('pages', async ({ driver, h, server, session }) => {
   server.extra['/__e2e/selector.js'] = { type: 'text/javascript', body: (await transformWithOxc(selector, 'selector.ts')).code };
 
   const requests = () => driver.executeScript(() => window.__mock.calls.filter((call) => call.command === 'project_request')
-    .map((call) => JSON.parse(call.args).request));
+    .map((call) => call.args.request));
 
   const HOSTILE = hostile_page(other_origin);
 

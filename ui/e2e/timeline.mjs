@@ -142,7 +142,7 @@ async function find(selector) {
 }
 const text_of = (selector) => driver.executeScript((given) => document.querySelector(given)?.textContent ?? null, in_page(selector));
 const timeline_requests = () => driver.executeScript(() => window.__mock.calls.filter((call) => call.command === 'project_request')
-  .map((call) => JSON.parse(call.args).request).filter((request) => /Timeline$/.test(request.request) && request.request !== 'loadTimeline'
+  .map((call) => call.args.request).filter((request) => /Timeline$/.test(request.request) && request.request !== 'loadTimeline'
     && request.request !== 'timelineHistory'));
 const edits = async () => (await timeline_requests()).filter((request) => request.request === 'editTimeline').map((request) => request.op);
 const selected_option = (part) => driver.executeScript((given) => document.querySelector(given)?.getAttribute('data-option'),
