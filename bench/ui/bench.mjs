@@ -252,7 +252,7 @@ async function big_folder() {
         const seconds = (performance.now() - started) / 1000;
         setTimeout(() => {
           clearInterval(probe);
-          const calls = window.__mock.calls.slice(calls_before).map((call) => JSON.parse(call.args).request?.request);
+          const calls = window.__mock.calls.slice(calls_before).map((call) => call.args.request?.request);
           done({ long, late, held, seconds, lists: calls.filter((kind) => kind === 'list').length,
             pages: calls.filter((kind) => kind === 'pages').length, most: window.__mock.most_in_flight,
             rows: document.querySelectorAll('[data-testid=tree] > .row').length });

@@ -197,7 +197,7 @@ try {
     const check = () => {
       tries += 1;
       if (tries > 1500) {
-        done({ failed: document.querySelector('.page-scroll .markdown')?.innerHTML.slice(0, 300) ?? 'no page', calls: window.__mock.calls.slice(-6).map((c) => c.args.slice(0, 120)) });
+        done({ failed: document.querySelector('.page-scroll .markdown')?.innerHTML.slice(0, 300) ?? 'no page', calls: window.__mock.calls.slice(-6).map((c) => c.text.slice(0, 120)) });
         return;
       }
       if (document.querySelector('.page-scroll .markdown .changed')) {

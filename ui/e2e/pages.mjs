@@ -4,7 +4,7 @@
 // pages panel with its marks and a sound in a page that plays through the
 // sound player (flows.mjs). Screenshots of a page with marks, a reviewed
 // text file and the minimap. How it runs: suite.mjs.
-//   node e2e/pages.mjs DIST ARTEFACT_DIR
+//   node --test e2e/pages.mjs
 import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { By, until } from 'selenium-webdriver';
@@ -60,7 +60,7 @@ await run_suite('pages', async ({ driver, h, server, session }) => {
   server.extra['/__e2e/selector.js'] = { type: 'text/javascript', body: (await transformWithOxc(selector, 'selector.ts')).code };
 
   const requests = () => driver.executeScript(() => window.__mock.calls.filter((call) => call.command === 'project_request')
-    .map((call) => JSON.parse(call.args).request));
+    .map((call) => call.args.request));
 
   const HOSTILE = hostile_page(other_origin);
 

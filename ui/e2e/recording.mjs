@@ -1,21 +1,20 @@
 // The recording suite: the recording view over the mock host, with the
 // browser's own fake microphone (Chromium's fake capture device, or WebKit's
 // mock capture devices in MiniBrowser with E2E_ENGINE=webkit), under the
-// window's content-security policy. Usage:
-//   node e2e/recording.mjs BUILD_DIR ARTEFACT_DIR
+// window's content-security policy. Usage (suite.mjs says which folders it takes):
+//   node --test e2e/recording.mjs
 // Records line 1, moves to line 2 with Down while live (two takes), plays
 // and keeps a take, saves again after a failed save, and checks each take's
-// WAV; screenshots of the view idle and while recording go to ARTEFACT_DIR.
+// WAV; screenshots of the view idle and while recording go with the others.
 import { existsSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { By, Key, until } from 'selenium-webdriver';
 import { build_fixture_page, served_under } from './fixture_page.mjs';
 import { assert } from './helpers.mjs';
-import { run_suite } from './suite.mjs';
+import { build_dir, run_suite } from './suite.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
-const build_dir = resolve(process.argv[2] ?? join(here, '../../build'));
 
 // The fixture page, built with the front end's own tool chain.
 async function prepare() {
@@ -183,8 +182,6 @@ await run_suite('recording', (given) => {
   ({ driver, server, h: { screenshot: shot, view_size } } = given);
   return tests;
 }, {
-  dist: join(build_dir, 'ui/dist'),
-  artefacts: process.argv[3] ?? join(build_dir, 'ui/e2e-artefacts'),
   prepare,
   arguments: {
     chromium: ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'],

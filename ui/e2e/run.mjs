@@ -3,7 +3,7 @@
 // (no_project.mjs); the file flows on real folders through the stand-in
 // shell (flows.mjs), with screenshots of the welcome page, a project with
 // its files panel and the settings and agent pages. How it runs: suite.mjs.
-//   node e2e/run.mjs DIST ARTEFACT_DIR
+//   node --test e2e/run.mjs
 import { By, Key, until } from 'selenium-webdriver';
 import { disk_tests, settings_race_test } from './flows.mjs';
 import { assert } from './helpers.mjs';

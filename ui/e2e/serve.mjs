@@ -11,6 +11,7 @@ import { existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { open, readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 const TYPES = {
   '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
@@ -34,6 +35,13 @@ export function page_policy(media_origin) {
   if (missing)
     throw new Error(`the page server needs ${missing}`);
   return execFileSync(policy_printer(), [media_origin], { encoding: 'utf8' }).trim();
+}
+
+// A module and what it imports as one classic script, to run before the page's own.
+async function bundled_script(entry) {
+  const { build } = await import('rolldown');
+  const { output } = await build({ input: entry, write: false, logLevel: 'warn', output: { format: 'iife' } });
+  return output[0].code;
 }
 
 function read_body(request) {
@@ -107,8 +115,8 @@ async function start_media_server(log) {
  * calls that a scenario sends to the server ({ command, args } in,
  * { value, events } or { error } out).
  */
-export async function serve(dist, { mock = new URL('./mock_host.js', import.meta.url), extra = {}, host } = {}) {
-  const mock_text = await readFile(mock, 'utf8');
+export async function serve(dist, { mock = new URL('./mock_host.ts', import.meta.url), extra = {}, host } = {}) {
+  const mock_text = await bundled_script(fileURLToPath(mock));
   const media_log = [];
   const media = await start_media_server(media_log);
   const policy = page_policy(media.origin);

@@ -3,23 +3,22 @@
 // the timeline and its history and applies edits with the shared core,
 // served under the window's content-security policy with real media from
 // the page server's media server, in Chromium or (E2E_ENGINE=webkit) WebKitGTK's
-// MiniBrowser. Usage:
-//   node e2e/timeline.mjs BUILD_DIR ARTEFACT_DIR
+// MiniBrowser. Usage (suite.mjs says which folders it takes):
+//   node --test e2e/timeline.mjs
 // Needs the built WebAssembly core, the policy printer (TARNWICK_PAGE_POLICY)
 // and ffmpeg for the media; a missing peer skips, except under CI.
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { By, Key, until } from 'selenium-webdriver';
 import { build_fixture_page, served_under } from './fixture_page.mjs';
 import { assert } from './helpers.mjs';
 import { lit_share_of_box } from './lit_share.mjs';
-import { run_suite } from './suite.mjs';
+import { build_dir, run_suite } from './suite.mjs';
 import { VIDEOS, ffmpeg_missing, make_media } from './timeline/media.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
-const build_dir = resolve(process.argv[2] ?? join(here, '../../build'));
 const core_dir = join(build_dir, 'wasm-core');
 
 // The project: real pictures, videos and sounds made by ffmpeg.
@@ -143,7 +142,7 @@ async function find(selector) {
 }
 const text_of = (selector) => driver.executeScript((given) => document.querySelector(given)?.textContent ?? null, in_page(selector));
 const timeline_requests = () => driver.executeScript(() => window.__mock.calls.filter((call) => call.command === 'project_request')
-  .map((call) => JSON.parse(call.args).request).filter((request) => /Timeline$/.test(request.request) && request.request !== 'loadTimeline'
+  .map((call) => call.args.request).filter((request) => /Timeline$/.test(request.request) && request.request !== 'loadTimeline'
     && request.request !== 'timelineHistory'));
 const edits = async () => (await timeline_requests()).filter((request) => request.request === 'editTimeline').map((request) => request.op);
 const selected_option = (part) => driver.executeScript((given) => document.querySelector(given)?.getAttribute('data-option'),
@@ -383,8 +382,6 @@ await run_suite('timeline', (given) => {
   media_origin = server.media_origin;
   return tests;
 }, {
-  dist: join(build_dir, 'ui/dist'),
-  artefacts: process.argv[3] ?? join(build_dir, 'ui/e2e-artefacts'),
   needs: () => (!existsSync(join(core_dir, 'tarnwick_core.mjs')) ? `the WebAssembly core in ${core_dir}` : undefined) ?? ffmpeg_missing(),
   prepare,
 });

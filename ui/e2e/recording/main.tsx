@@ -7,7 +7,7 @@ import '../../src/styles/theme.css';
 import '../../src/overlay/overlay.css';
 import { start } from '../../src/lib/start';
 import { RecordingView } from '../../src/recording/mod';
-import { install_stand_in } from '../page_stand_in';
+import { page_double } from '../host_double';
 
 interface Take { id: string; path: string; duration: number; recordedAt: string; text: string; kept: boolean; peaks: number[] }
 interface Line { id: string; title?: string; text: string; direction?: string; takes: Take[] }
@@ -37,7 +37,7 @@ function bytes_of(base64: string): Uint8Array {
 const host = window.__TARNWICK__!;
 const file_url = host.convertFileSrc.bind(host);
 let next_take = 1;
-install_stand_in(host, {
+page_double().stand_in({
   requests: {
     loadRecording: () => recording,
     editRecording: (request) => {
@@ -65,7 +65,7 @@ install_stand_in(host, {
       return { recording, applied: { kind: 'take', id } };
     },
   },
-  convertFileSrc: (path: string) => files.get(path) ?? file_url(path),
 });
+host.convertFileSrc = (path: string) => files.get(path) ?? file_url(path);
 
 start({ views: { view: () => <RecordingView path={PATH} /> } });

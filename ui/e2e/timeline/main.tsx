@@ -10,6 +10,7 @@ import { start } from '../../src/lib/start';
 import { TimelinePage } from '../../src/page/TimelinePage';
 import { use_app } from '../../src/state/context';
 import { TextView } from '../../src/text/TextView';
+import { page_double } from '../host_double';
 import { install_stand_in_shell } from './stand_in_shell';
 
 function StandInViewer() {
@@ -22,6 +23,5 @@ function StandInViewer() {
   );
 }
 
-const mock = (window as unknown as { __mock: Parameters<typeof install_stand_in_shell>[1] }).__mock;
-install_stand_in_shell(window.__TARNWICK__!, mock, JSON.parse(sessionStorage.getItem('mock-scenario') ?? '{}'));
+install_stand_in_shell(window.__TARNWICK__!, page_double(), JSON.parse(sessionStorage.getItem('mock-scenario') ?? '{}'));
 start({ views: { view: () => <StandInViewer />, full_screen: () => <FullScreenView /> } });

@@ -1,13 +1,13 @@
-// A stand-in for the shell's timeline requests, in front of the mock host:
+// A stand-in for the shell's timeline requests, in front of the page's host double:
 // it keeps one timeline and its undo history as the shell does and applies
 // edits with the shared core (the shell's own rules and messages), runs an
 // export that reports its progress, and hands out media addresses on the
-// suite's media server. Every call is recorded in the mock's list.
+// suite's media server. Every call is recorded in the double's list.
 import type { InjectedHost } from '../../src/host/bridge';
 import type { TimelineOp } from '../../src/host/requests';
 import type { Timeline } from '../../src/host/types';
 import { load_core } from '../../src/lib/core';
-import { install_stand_in, type Mock } from '../page_stand_in';
+import type { HostDouble } from '../host_double';
 
 export interface StandInScenario {
   /** The timeline the shell keeps, at `timeline_path`. */
@@ -21,11 +21,11 @@ export interface StandInScenario {
 
 const HISTORY_LIMIT = 100;
 
-export function install_stand_in_shell(host: InjectedHost, mock: Mock, scenario: StandInScenario): void {
+export function install_stand_in_shell(host: InjectedHost, mock: HostDouble, scenario: StandInScenario): void {
   let stored = scenario.timeline;
   const undo: Timeline[] = [];
   const redo: Timeline[] = [];
-  // Only the scenario's timeline is kept here; any other goes on to the mock host.
+  // Only the scenario's timeline is kept here; any other goes on to the double's table.
   const ours = (request: Record<string, unknown>) => stored && request['path'] === scenario.timeline_path;
 
   async function edit(request: Record<string, unknown>) {
@@ -67,8 +67,7 @@ export function install_stand_in_shell(host: InjectedHost, mock: Mock, scenario:
   }
 
   const origin = scenario.media_origin;
-  install_stand_in(host, {
-    mock,
+  mock.stand_in({
     requests: {
       loadTimeline: (request) => (ours(request) ? stored : undefined),
       timelineHistory: (request) => (ours(request) ? { undo: undo.length, redo: redo.length } : undefined),
@@ -77,7 +76,8 @@ export function install_stand_in_shell(host: InjectedHost, mock: Mock, scenario:
       redoTimeline: step,
     },
     commands: { export_timeline },
-    // The paths are absolute: each part is escaped, the slashes kept.
-    ...(origin ? { convertFileSrc: (path: string) => origin + path.split('/').map(encodeURIComponent).join('/') } : {}),
   });
+  // The paths are absolute: each part is escaped, the slashes kept.
+  if (origin)
+    host.convertFileSrc = (path: string) => origin + path.split('/').map(encodeURIComponent).join('/');
 }

@@ -1,87 +1,19 @@
-// A host for tests: answers commands from a table (through JSON text, as
-// the real bridge does), records every call and delivers events on demand.
+// A host for tests: the shared host double (answers commands from a table
+// through JSON text, as the real bridge does, records every call and
+// delivers events on demand) as the front end's port.
 import type { HostPort } from '../host/bridge';
 import type { WindowCommand } from '../host/page_table';
 import { connect_host } from '../host/mod';
+import { HostDouble } from '../../e2e/host_double';
 
-export type Reply = unknown | ((args: Record<string, unknown>) => unknown);
+export { Rejection, type Call, type Reply } from '../../e2e/host_double';
 
-export class Rejection {
-  constructor(readonly reason: unknown) {}
-}
-
-export interface Call {
-  command: string;
-  args: Record<string, unknown>;
-  /** The argument text exactly as sent. */
-  text: string;
-}
-
-export class MockHost implements HostPort {
-  calls: Call[] = [];
+export class MockHost extends HostDouble implements HostPort {
   /** Absent unless a test sets it: a host that takes its arguments in pieces. */
   invoke_pieces?: HostPort['invoke_pieces'];
-  replies = new Map<string, Reply>();
-  listeners = new Map<string, ((event: { payload?: unknown }) => void)[]>();
-  maximized = false;
-  platform: string | undefined;
-  /** Requests of `project_request` by kind. */
-  requests = new Map<string, Reply>();
 
-  constructor(platform?: string) {
-    this.platform = platform;
-  }
-
-  reply(command: string, reply: Reply): this {
-    this.replies.set(command, reply);
-    return this;
-  }
-
-  request(kind: string, reply: Reply): this {
-    this.requests.set(kind, reply);
-    return this;
-  }
-
-  async invoke(command: string, args_json: string): Promise<unknown> {
-    const args = JSON.parse(args_json) as Record<string, unknown>;
-    this.calls.push({ command, args, text: args_json });
-    let reply: Reply;
-    if (command === 'project_request') {
-      const request = args['request'] as Record<string, unknown>;
-      const kind = String(request['request']);
-      if (!this.requests.has(kind))
-        throw `no reply for request ${kind}`;
-      reply = this.requests.get(kind);
-      if (typeof reply === 'function')
-        reply = (reply as (a: Record<string, unknown>) => unknown)(request);
-    } else if (command.startsWith('window:')) {
-      if (command === 'window:is_maximized')
-        return this.maximized;
-      return null;
-    } else {
-      if (!this.replies.has(command))
-        throw `no reply for ${command}`;
-      reply = this.replies.get(command);
-      if (typeof reply === 'function')
-        reply = (reply as (a: Record<string, unknown>) => unknown)(args);
-    }
-    const value = await reply;
-    if (value instanceof Rejection)
-      throw value.reason;
-    // Through text, as the window passes answers.
-    return value === undefined ? null : JSON.parse(JSON.stringify(value));
-  }
-
-  listen(event: string, deliver: (event: { payload?: unknown }) => void): void {
-    const list = this.listeners.get(event) ?? [];
-    list.push(deliver);
-    this.listeners.set(event, list);
-  }
-
-  /** Delivers an event; `without_payload` sends an object with no payload property. */
-  emit(event: string, payload?: unknown, without_payload = false): void {
-    for (const deliver of this.listeners.get(event) ?? [])
-      deliver(without_payload ? {} : { payload });
+  invoke(command: string, args_json: string): Promise<unknown> {
+    return this.answer(command, args_json);
   }
 
   file_url(path: string): string {
@@ -90,10 +22,6 @@ export class MockHost implements HostPort {
 
   window_command(command: WindowCommand): Promise<unknown> {
     return this.invoke(`window:${command}`, '{}');
-  }
-
-  commands(): string[] {
-    return this.calls.map((call) => call.command);
   }
 }
 
