@@ -8,27 +8,13 @@ import type { RequestAnswer, RequestKind, RequestOf } from '../host/requests';
 import { shortcut_label } from '../lib/keys';
 import { ARCHIVE, folders_above, in_archive, is_at_or_under, last_segment, parent_folder } from '../lib/paths';
 import { same } from '../lib/same';
-import { cell } from './cell';
+import { cell, keep_unchanged } from './cell';
 import { coalesced } from './coalesce';
 import type { Dialogs } from './dialogs';
 import { persisted_flag } from './storage';
 import type { FileChanges, FileDrag, FileStep } from './types';
 
 export const HISTORY_LIMIT = 100;
-
-/**
- * A listing answered again keeps the entry records that did not change, so
- * the views keyed by them redraw only the rows that did.
- */
-export function keep_unchanged(known: Entry[] | undefined, fresh: Entry[]): Entry[] {
-  if (!known)
-    return fresh;
-  const by_path = new Map(known.map((entry) => [entry.path, entry]));
-  return fresh.map((entry) => {
-    const old = by_path.get(entry.path);
-    return old && same(old, entry) ? old : entry;
-  });
-}
 
 function items(count: number): string {
   return count === 1 ? 'item' : 'items';
@@ -93,7 +79,8 @@ export function create_files(dialogs: Dialogs, project: Accessor<ProjectInfo | u
     const known = current.get(path);
     if (same(known, answer.value))
       return;
-    listings.set(new Map(current).set(path, keep_unchanged(known, answer.value)));
+    // The entries that did not change stay, so only the rows of the ones that did redraw.
+    listings.set(new Map(current).set(path, keep_unchanged(known, answer.value, 'path')));
   }
 
   function check_selected(): Promise<void> {

@@ -12,7 +12,7 @@ export function Chapters() {
       const rect = chapter.getBoundingClientRect();
       return { left: rect.left, right: rect.right };
     });
-    ctx.time.set(seek_time(edges, event.clientX, ctx.spans, ctx.layout().total));
+    ctx.time.set(seek_time(edges, event.clientX, ctx.spans(), ctx.layout().total));
   };
   // A move to another scene tells only the chapters whose place flips, not
   // every chapter of a long timeline.
@@ -20,10 +20,10 @@ export function Chapters() {
   const is_before = createSelector<number, number>(ctx.current_index, (index, current) => index < current);
   const title = (index: number) => {
     const number = index + 1;
-    return `${number} · ${ctx.doc.scenes[index]?.title ?? `Scene ${number}`}`;
+    return `${number} · ${ctx.scenes()[index]?.title ?? `Scene ${number}`}`;
   };
   return (
-    <div class="chapters" data-testid="chapters" ref={bar} style={{ '--count': String(ctx.spans.length) }}
+    <div class="chapters" data-testid="chapters" ref={bar} style={{ '--count': String(ctx.spans().length) }}
       onPointerDown={(event) => {
         if (event.button !== 0)
           return;
@@ -34,7 +34,7 @@ export function Chapters() {
       onPointerMove={(event) => { if (scrubbing) seek(event); }}
       onPointerUp={() => { scrubbing = false; }}
       onPointerCancel={() => { scrubbing = false; }}>
-      <For each={ctx.spans}>
+      <For each={ctx.spans()}>
         {(span, index) => (
           <div class="chapter" classList={{ current: is_current(index()) }} title={title(index())}
             style={{ 'flex-grow': String(chapter_grow(span.duration)) }}>

@@ -9,7 +9,7 @@ export function SceneView(props: { scene: Scene; index: number }) {
   const ctx = use_timeline();
   const number = () => props.index + 1;
   const span = () => {
-    const found = ctx.spans[props.index];
+    const found = ctx.spans()[props.index];
     return found?.id === props.scene.id ? found : undefined;
   };
   return (

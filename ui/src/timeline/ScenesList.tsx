@@ -19,10 +19,10 @@ export function ScenesList() {
   return (
     <Switch>
       <Match when={!ctx.timeline() || ctx.load_error() !== undefined}><TimelineStatus /></Match>
-      <Match when={ctx.doc.scenes.length === 0}><div class="scenes-empty" innerHTML={NO_SCENES} /></Match>
+      <Match when={ctx.scenes().length === 0}><div class="scenes-empty" innerHTML={NO_SCENES} /></Match>
       <Match when={true}>
         <div class="scenes" data-testid="scenes" ref={hold}>
-          <For each={ctx.doc.scenes}>{(scene, index) => <SceneView scene={scene} index={index()} />}</For>
+          <For each={ctx.scenes()}>{(scene, index) => <SceneView scene={scene} index={index()} />}</For>
         </div>
       </Match>
     </Switch>

@@ -9,7 +9,7 @@ export function Stage(props: { toggle_expanded: () => void }) {
   const ctx = use_timeline();
   const picture = createMemo(() => picture_at(ctx.layout().segments, ctx.time()));
   const path = createMemo(() => picture()?.path);
-  const scene = () => ctx.doc.scenes[ctx.current_index()];
+  const scene = () => ctx.scenes()[ctx.current_index()];
   const number = () => ctx.current_index() + 1;
   return (
     <div class="stage-frame" data-testid="stage" onClick={() => ctx.playing.set(!ctx.playing())}

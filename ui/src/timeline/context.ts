@@ -15,10 +15,10 @@ export interface TimelineCtx {
   timeline_path: string;
   /** The timeline as last loaded or edited (a plain value, handed to the shared core). */
   timeline: Accessor<Timeline | undefined>;
-  /** The same timeline as a store the views draw from: an edit notifies only what it changed. */
-  doc: { readonly scenes: readonly Scene[] };
-  /** The scene spans as a store, one per scene in order. */
-  spans: readonly SceneSpan[];
+  /** The same timeline's scenes as the views draw them: an edit notifies only what it changed. */
+  scenes: Accessor<readonly Scene[]>;
+  /** The scene spans, one per scene in order, kept the same way. */
+  spans: Accessor<readonly SceneSpan[]>;
   load_error: Cell<string | undefined>;
   focused_part: Cell<string | undefined>;
   time: Cell<number>;

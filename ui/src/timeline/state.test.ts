@@ -108,14 +108,14 @@ describe.skipIf(missing)('the timeline state', () => {
     const { ctx, host, requests } = await state_of(three);
     host.request('editTimeline', () => new Promise((resolve) => { answer = resolve; }));
     const done = ctx.edit({ op: 'selectOption', partId: 'part-2', optionId: 'option-2' });
-    expect(ctx.doc.scenes[0]!.parts[1]!.selectedOptionId).toBe('option-2');
+    expect(ctx.scenes()[0]!.parts[1]!.selectedOptionId).toBe('option-2');
     expect(requests('editTimeline')[0]).toEqual({ request: 'editTimeline', path: PATH,
       op: { op: 'selectOption', partId: 'part-2', optionId: 'option-2' } });
     const stored = structuredClone(three);
     stored.scenes[0]!.parts[1]!.selectedOptionId = 'option-3';
     answer({ timeline: stored, applied: { kind: 'option', id: 'option-3' } });
     await done;
-    expect(ctx.doc.scenes[0]!.parts[1]!.selectedOptionId).toBe('option-3');
+    expect(ctx.scenes()[0]!.parts[1]!.selectedOptionId).toBe('option-3');
     expect(requests('timelineHistory')).toHaveLength(2);
   });
 
@@ -127,10 +127,10 @@ describe.skipIf(missing)('the timeline state', () => {
     vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] });
     const done = ctx.edit({ op: 'selectOption', partId: 'part-2', optionId: 'option-2' });
     await settle();
-    expect(ctx.doc.scenes[0]!.parts[1]!.selectedOptionId).toBe('option-2');
+    expect(ctx.scenes()[0]!.parts[1]!.selectedOptionId).toBe('option-2');
     vi.advanceTimersToNextFrame();
     await done;
-    expect(ctx.doc.scenes[0]!.parts[1]!.selectedOptionId).toBe('option-3');
+    expect(ctx.scenes()[0]!.parts[1]!.selectedOptionId).toBe('option-3');
   });
 
   test('two steps in a row: the first step\'s answer does not take the second back', async () => {
@@ -139,17 +139,17 @@ describe.skipIf(missing)('the timeline state', () => {
     host.request('editTimeline', () => new Promise((resolve) => { answers.push(resolve); }));
     const first = ctx.edit({ op: 'stepOption', partId: 'part-2', delta: 1 });
     const second = ctx.edit({ op: 'stepOption', partId: 'part-2', delta: 1 });
-    expect(ctx.doc.scenes[0]!.parts[1]!.selectedOptionId).toBe('option-3');
+    expect(ctx.scenes()[0]!.parts[1]!.selectedOptionId).toBe('option-3');
     const once = structuredClone(three);
     once.scenes[0]!.parts[1]!.selectedOptionId = 'option-2';
     answers[0]!({ timeline: once, applied: { kind: 'option', id: 'option-2' } });
     await first;
-    expect(ctx.doc.scenes[0]!.parts[1]!.selectedOptionId).toBe('option-3');
+    expect(ctx.scenes()[0]!.parts[1]!.selectedOptionId).toBe('option-3');
     const twice = structuredClone(three);
     twice.scenes[0]!.parts[1]!.selectedOptionId = 'option-3';
     answers[1]!({ timeline: twice, applied: { kind: 'option', id: 'option-3' } });
     await second;
-    expect(ctx.doc.scenes[0]!.parts[1]!.selectedOptionId).toBe('option-3');
+    expect(ctx.scenes()[0]!.parts[1]!.selectedOptionId).toBe('option-3');
     expect(requests('editTimeline')).toHaveLength(2);
   });
 
@@ -167,7 +167,7 @@ describe.skipIf(missing)('the timeline state', () => {
     await settle();
     expect(app.toast()?.text).toBe('the timeline could not be written');
     expect(requests('loadTimeline')).toHaveLength(2);
-    expect(ctx.doc.scenes[0]!.parts[1]!.selectedOptionId).toBe('option-1');
+    expect(ctx.scenes()[0]!.parts[1]!.selectedOptionId).toBe('option-1');
   });
 
   test('undo and redo show the timeline the shell restores; a refusal is the toast', async () => {
@@ -176,7 +176,7 @@ describe.skipIf(missing)('the timeline state', () => {
     host.request('undoTimeline', restored).request('timelineHistory', { undo: 0, redo: 1 })
       .request('redoTimeline', new Rejection('there is nothing to redo on this timeline'));
     await ctx.undo();
-    expect([ctx.doc.scenes.length, ctx.history()]).toEqual([1, { undo: 0, redo: 1 }]);
+    expect([ctx.scenes().length, ctx.history()]).toEqual([1, { undo: 0, redo: 1 }]);
     await ctx.redo();
     expect(app.toast()?.text).toBe('there is nothing to redo on this timeline');
   });
@@ -298,7 +298,7 @@ describe.skipIf(missing)('the timeline keys', () => {
     key(ctx, 'ArrowRight');
     await settle();
     expect(requests('editTimeline').map((request) => request['op'])).toEqual([{ op: 'stepOption', partId: 'part-3', delta: 1 }]);
-    expect(ctx.doc.scenes[1]!.parts[0]!.selectedOptionId).toBe('option-5');
+    expect(ctx.scenes()[1]!.parts[0]!.selectedOptionId).toBe('option-5');
   });
 
   test('ArrowLeft on a part with one option does nothing and leaves the key alone', async () => {

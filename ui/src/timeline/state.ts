@@ -6,7 +6,6 @@
 // history counts and export.
 
 import { type Accessor, batch, createEffect, createMemo, createSelector, on, onCleanup, runWithOwner, untrack } from 'solid-js';
-import { createStore, reconcile } from 'solid-js/store';
 import { type Answer, commands, project_call } from '../host/mod';
 import type { TimelineOp } from '../host/requests';
 import type { HistoryDepth, MediaKind, Scene, Timeline } from '../host/types';
@@ -18,7 +17,7 @@ import { pause_sound_players } from '../audio/follow';
 import { AUDIO_STARTED } from '../audio/player';
 import type { PageContextValue } from '../page/context';
 import type { App } from '../state/app';
-import { type Cell, cell } from '../state/cell';
+import { type Cell, cell, keep_unchanged, keyed_list } from '../state/cell';
 import { advance, current_scene_index, start_time } from './clock';
 import {
   changed_ids_tracker, continued_from, first_part_with_options, same_ids, span_of_part,
@@ -44,20 +43,6 @@ export function timeline_state(page: PageContextValue, path: string): TimelineCt
     create_timeline_state(page.app, shared, path, () => page.seen()?.timelines?.[path], page.worked_in))!;
   page.timeline_states.set(path, made);
   return made;
-}
-
-/** `next` with each scene that equals the scene of that id in `shown` replaced by that one. */
-export function keep_unchanged_scenes(shown: Timeline, next: Timeline): Timeline {
-  const by_id = new Map(shown.scenes.map((scene) => [scene.id, scene]));
-  let kept = 0;
-  const scenes = next.scenes.map((scene) => {
-    const before = by_id.get(scene.id);
-    if (before === undefined || !same(before, scene))
-      return scene;
-    kept += 1;
-    return before;
-  });
-  return kept === 0 ? next : { ...next, scenes };
 }
 
 /**
@@ -117,8 +102,8 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
   worked_in: Cell<string | undefined> = cell(undefined)): TimelineCtx {
   const timeline = cell<Timeline | undefined>(undefined);
   const layout = cell<TimelineLayout>(NO_LAYOUT);
-  const [doc, set_doc] = createStore<{ scenes: Scene[] }>({ scenes: [] });
-  const [spans, set_spans] = createStore<SceneSpan[]>([]);
+  const scenes = keyed_list<Scene>('id');
+  const spans = keyed_list<SceneSpan>('id');
   const load_error = cell<string | undefined>(undefined);
   const focused_part = cell<string | undefined>(undefined);
   const time = cell(0);
@@ -163,14 +148,15 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
   }
 
   /**
-   * Shows a timeline: the value, its layout and the views' stores in one
+   * Shows a timeline: the value, its layout and the views' lists in one
    * step. Scenes equal to the ones shown are kept as they are, so only the
-   * scenes that changed go through the store (an edit's answer is mostly
+   * scenes that changed go through the lists (an edit's answer is mostly
    * what the local edit already showed).
    */
   function show(incoming: Timeline): void {
     const current = untrack(timeline);
-    const next = current ? keep_unchanged_scenes(current, incoming) : incoming;
+    const kept = keep_unchanged(current?.scenes, incoming.scenes, 'id');
+    const next = kept === incoming.scenes ? incoming : { ...incoming, scenes: kept };
     // A choice lays out again only the scenes it can move.
     const shown_layout = untrack(layout);
     let laid = current ? relayout(shared, current, shown_layout, next) : undefined;
@@ -178,21 +164,11 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
       laid = layout_of(next);
     else if (laid !== shown_layout)
       laid_from = undefined;
-    const same_order = current !== undefined && current.scenes.length === next.scenes.length
-      && current.scenes.every((scene, index) => scene.id === next.scenes[index]!.id);
     batch(() => {
       timeline.set(next);
       layout.set(laid);
-      if (same_order) {
-        next.scenes.forEach((scene, index) => {
-          if (scene !== current.scenes[index])
-            set_doc('scenes', index, reconcile(scene, { key: 'id', merge: false }));
-        });
-      } else {
-        set_doc('scenes', reconcile(next.scenes, { key: 'id', merge: false }));
-      }
-      if (laid.spans !== shown_layout.spans)
-        set_spans(reconcile(laid.spans, { key: 'id', merge: false }));
+      scenes.set(next.scenes);
+      spans.set(laid.spans);
     });
   }
 
@@ -373,7 +349,7 @@ export function create_timeline_state(app: App, shared: SharedCore, path: string
   let release_window: (() => void) | undefined;
 
   const ctx: TimelineCtx = {
-    app, core: shared, timeline_path: path, timeline, doc, spans, load_error, focused_part, time, playing, repeat,
+    app, core: shared, timeline_path: path, timeline, scenes, spans, load_error, focused_part, time, playing, repeat,
     play_run, expanded, history, layout, current_index, current_scene, seen_timeline, continued_from: carried,
     is_changed,
     is_focused, is_current, media_kind, scenes_element, worked_in,
