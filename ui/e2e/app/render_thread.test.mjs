@@ -1,4 +1,4 @@
-// A long page an agent shows renders on the renderer's own thread, loaded
+// A long page an agent shows renders on the renderer's own threads, loaded
 // from the app's own scheme under the window's policy, and draws the same
 // HTML as a short page renders in the window: pictures and sound players
 // carry the window's addresses and markup. Run under
@@ -33,7 +33,7 @@ async function media_html() {
   return driver.executeScript(() => document.querySelector('.page-scroll .markdown p').outerHTML);
 }
 
-test('a long page renders on its own thread to the HTML the window renders', async (t) => {
+test('a long page renders on threads of its own to the HTML the window renders', async (t) => {
   if (missing)
     return skipOrFail(t, missing);
   const base = mkdtempSync(join(tmpdir(), 'tarnwick-render-thread-'));
@@ -73,10 +73,17 @@ test('a long page renders on its own thread to the HTML the window renders', asy
     await h.until_page((last) => [...document.querySelectorAll('.page-scroll .markdown h2')].at(-1)?.textContent === last,
       'the last section', 30000, `Section ${SECTIONS}`);
     const threads = await driver.executeScript(() => window.__threads);
-    assert.equal(threads.length, 1, 'the window started one renderer\'s thread');
-    assert.match(threads[0].url, /^tarnwick:.*\/render_worker-[^/]*\.js$/, 'from the app\'s own scheme');
-    assert.ok(threads[0].answers > 0, 'which rendered the page');
-    assert.equal(threads[0].failed, false, 'and never failed');
+    const cores = await driver.executeScript(() => navigator.hardwareConcurrency || 1);
+    assert.ok(threads.length >= 1, 'the window started the renderer\'s threads');
+    if (cores > 2)
+      assert.ok(threads.length > 1, `a machine of ${cores} cores shares the page between threads (${threads.length})`);
+    assert.deepEqual(await driver.executeScript(() => [...document.querySelectorAll('.page-scroll .markdown h2')].map((h2) => h2.textContent)),
+      Array.from({ length: SECTIONS }, (_, i) => `Section ${i + 1}`), 'their shares drawn in the page\'s order');
+    for (const [i, thread] of threads.entries()) {
+      assert.match(thread.url, /^tarnwick:.*\/render_worker-[^/]*\.js$/, `thread ${i} from the app's own scheme`);
+      assert.ok(thread.answers > 0, `thread ${i} rendered its share of the page`);
+      assert.equal(thread.failed, false, `thread ${i} never failed`);
+    }
     assert.equal(await media_html(), short, 'the picture and the sound player are those the window renders');
     await h.screenshot('render-thread-long-page');
   } finally {

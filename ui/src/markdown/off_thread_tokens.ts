@@ -6,14 +6,23 @@
 import type { PieceMarks } from '../marks/marks';
 import { escape_html } from './escape';
 
+/**
+ * The pieces to render; a thread renders only its share of their parts,
+ * runs of `STRIPE_PARTS` parts dealt in turn to the `share.count` threads.
+ */
 export interface RenderAsked {
   id: number;
   pieces: { text: string; folder: string; marks: PieceMarks }[];
+  share: { index: number; count: number };
 }
+
+export const STRIPE_PARTS = 32;
 
 /** A part of a piece rendered, or (`end`) the piece's end. */
 export interface RenderedPart {
   piece: number;
+  /** The part's place in its piece; at the end, how many parts the piece has. */
+  index: number;
   end: boolean;
   text: string;
   marks: PieceMarks;

@@ -4,7 +4,7 @@
 // leaves as tokens that the window fills in (see off_thread.ts).
 
 import { load_core } from '../lib/core';
-import { asset_token, sound_token } from './off_thread_tokens';
+import { STRIPE_PARTS, asset_token, sound_token } from './off_thread_tokens';
 import { render_markdown_whole, text_parts } from './render';
 import type { RenderAsked, RenderedBatch, RenderedPart } from './off_thread_tokens';
 
@@ -29,7 +29,8 @@ scope.onmessage = (event) => {
       asset_url: (path: string) => asset_token(paths.push(path) - 1),
       sound_player: (url: string) => sound_token(url),
     };
-    const parts = asked.pieces.map((piece, index) => ({ index, piece, parts: text_parts(piece.text, piece.marks) }));
+    const parts = asked.pieces.map((piece, index) => ({ index, piece, parts: text_parts(piece.text, piece.marks), next: 0 }));
+    const ours = (part: number) => Math.floor(part / STRIPE_PARTS) % asked.share.count === asked.share.index;
     let at = 0;
     const slice = () => {
       if (latest !== asked.id)
@@ -39,14 +40,18 @@ scope.onmessage = (event) => {
       while (at < parts.length && performance.now() <= deadline) {
         const current = parts[at]!;
         const next = current.parts.next();
+        const index = current.next;
+        current.next += 1;
         if (next.done) {
           at += 1;
-          batch.push({ piece: current.index, end: true, text: '', marks: current.piece.marks, html: '', paths: [] });
+          batch.push({ piece: current.index, index, end: true, text: '', marks: current.piece.marks, html: '', paths: [] });
           continue;
         }
+        if (!ours(index))
+          continue;
         paths = [];
         const html = render_markdown_whole(next.value.text, current.piece.folder, next.value.marks, context);
-        batch.push({ piece: current.index, end: false, text: next.value.text, marks: next.value.marks, html, paths });
+        batch.push({ piece: current.index, index, end: false, text: next.value.text, marks: next.value.marks, html, paths });
       }
       scope.postMessage({ id: asked.id, parts: batch, failed: false });
       if (at < parts.length)
