@@ -51,7 +51,7 @@ function started(): Worker[] | undefined {
 
 // Takes in the threads' parts and hands on, in the page's order, those
 // whose parts before have all come.
-function in_order(receive: (batch: RenderedBatch) => void): (batch: RenderedBatch) => void {
+export function in_order(receive: (batch: RenderedBatch) => void): (batch: RenderedBatch) => void {
   const waiting = new Map<string, RenderedPart>();
   const counts = new Map<number, number>();
   let piece = 0;
