@@ -19,7 +19,9 @@ const MEDIA = 'A picture ![the harbour](../pics/harbour.png) and a sound ![the w
 const SECTIONS = 1500;
 const section = (n) => `## Section ${n}\n\nSection ${n}: the harbour at first light, a drone shot along the coast.\n\n`
   + `- the first item of ${n}\n- the second item of ${n}\n\n`;
-const long_page = MEDIA + Array.from({ length: SECTIONS }, (_, i) => section(i + 1)).join('');
+// The picture and the sound come last, past what the window renders itself
+// while the threads start.
+const long_page = Array.from({ length: SECTIONS }, (_, i) => section(i + 1)).join('') + MEDIA;
 
 async function call(client, name, args) {
   const answer = await client.callTool({ name, arguments: args });
@@ -29,8 +31,10 @@ async function call(client, name, args) {
 // The paragraph with the picture and the sound, once the players' pass has
 // read the sound's length (there is no such file: it finds none).
 async function media_html() {
+  // Players are read near the screen.
+  await driver.executeScript(() => document.querySelector('.page-scroll .markdown p:has(img)').scrollIntoView({ block: 'center' }));
   await h.until_page(() => document.querySelector('.page-scroll .markdown p audio[data-length]') !== null, 'the players\' pass', 10000);
-  return driver.executeScript(() => document.querySelector('.page-scroll .markdown p').outerHTML);
+  return driver.executeScript(() => document.querySelector('.page-scroll .markdown p:has(img)').outerHTML);
 }
 
 test('a long page renders on threads of its own to the HTML the window renders', async (t) => {

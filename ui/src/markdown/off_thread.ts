@@ -5,7 +5,7 @@
 // as before.
 
 import { NO_MARKS, type PieceMarks } from '../marks/marks';
-import type { RenderAsked, RenderedBatch, RenderedPart } from './off_thread_tokens';
+import type { PartPlace, RenderAsked, RenderedBatch, RenderedPart } from './off_thread_tokens';
 
 // A long page's parse takes the one thread over a second; more threads
 // take it in a share of that, while the window keeps a core of its own.
@@ -49,13 +49,12 @@ function started(): Worker[] | undefined {
   return threads;
 }
 
-// Takes in the threads' parts and hands on, in the page's order, those
-// whose parts before have all come.
-export function in_order(receive: (batch: RenderedBatch) => void): (batch: RenderedBatch) => void {
+// Takes in the threads' parts from `from` on and hands on, in the page's
+// order, those whose parts before have all come.
+export function in_order(from: PartPlace, receive: (batch: RenderedBatch) => void): (batch: RenderedBatch) => void {
   const waiting = new Map<string, RenderedPart>();
   const counts = new Map<number, number>();
-  let piece = 0;
-  let index = 0;
+  let { piece, index } = from;
   return (batch) => {
     if (batch.failed) {
       receive(batch);
@@ -89,11 +88,11 @@ export function in_order(receive: (batch: RenderedBatch) => void): (batch: Rende
 }
 
 /**
- * Renders the pieces on the threads, handing each batch of parts, in
- * order, to `receive`; undefined when there are no threads. The answer
- * stops them.
+ * Renders the pieces from `from` on the threads, handing each batch of
+ * parts, in order, to `receive`; undefined when there are no threads. The
+ * answer stops them.
  */
-export function render_off_thread(pieces: { text: string; folder: string; marks: PieceMarks }[],
+export function render_off_thread(pieces: { text: string; folder: string; marks: PieceMarks }[], from: PartPlace,
   receive: (batch: RenderedBatch) => void): (() => void) | undefined {
   if (typeof Worker === 'undefined')
     return undefined;
@@ -102,20 +101,20 @@ export function render_off_thread(pieces: { text: string; folder: string; marks:
     return undefined;
   const id = next_id;
   next_id += 1;
-  const ordered = in_order(receive);
+  const ordered = in_order(from, receive);
   receivers.set(id, (batch) => {
     // The window renders the page itself from then on: the other threads' parts are not wanted.
     if (batch.failed)
       receivers.delete(id);
     ordered(batch);
   });
-  workers.forEach((worker, index) => worker.postMessage({ id, pieces, share: { index, count: workers.length } } satisfies RenderAsked));
+  workers.forEach((worker, index) => worker.postMessage({ id, pieces, from, share: { index, count: workers.length } } satisfies RenderAsked));
   return () => {
     if (!receivers.delete(id) || threads !== workers)
       return;
     // Asking for nothing stops what the threads were rendering.
     for (const worker of workers)
-      worker.postMessage({ id: next_id, pieces: [], share: { index: 0, count: 1 } } satisfies RenderAsked);
+      worker.postMessage({ id: next_id, pieces: [], from: { piece: 0, index: 0 }, share: { index: 0, count: 1 } } satisfies RenderAsked);
     next_id += 1;
   };
 }

@@ -6,13 +6,21 @@
 import type { PieceMarks } from '../marks/marks';
 import { escape_html } from './escape';
 
+/** Where in the pieces rendering begins: a piece, and a part of it. */
+export interface PartPlace {
+  piece: number;
+  index: number;
+}
+
 /**
- * The pieces to render; a thread renders only its share of their parts,
- * runs of `STRIPE_PARTS` parts dealt in turn to the `share.count` threads.
+ * The pieces to render from `from`; a thread renders only its share of
+ * their parts, runs of `STRIPE_PARTS` parts dealt in turn to the
+ * `share.count` threads.
  */
 export interface RenderAsked {
   id: number;
   pieces: { text: string; folder: string; marks: PieceMarks }[];
+  from: PartPlace;
   share: { index: number; count: number };
 }
 

@@ -30,8 +30,9 @@ scope.onmessage = (event) => {
       sound_player: (url: string) => sound_token(url),
     };
     const parts = asked.pieces.map((piece, index) => ({ index, piece, parts: text_parts(piece.text, piece.marks), next: 0 }));
-    const ours = (part: number) => Math.floor(part / STRIPE_PARTS) % asked.share.count === asked.share.index;
-    let at = 0;
+    const ours = (piece: number, part: number) => (piece > asked.from.piece || part >= asked.from.index)
+      && Math.floor(part / STRIPE_PARTS) % asked.share.count === asked.share.index;
+    let at = asked.from.piece;
     const slice = () => {
       if (latest !== asked.id)
         return;
@@ -47,7 +48,7 @@ scope.onmessage = (event) => {
           batch.push({ piece: current.index, index, end: true, text: '', marks: current.piece.marks, html: '', paths: [] });
           continue;
         }
-        if (!ours(index))
+        if (!ours(current.index, index))
           continue;
         paths = [];
         const html = render_markdown_whole(next.value.text, current.piece.folder, next.value.marks, context);

@@ -114,9 +114,7 @@ export function render_progressively(core: SharedCore, seen: string | undefined,
     }
     return false;
   };
-  const step = () => {
-    if (stopped)
-      return;
+  const slice = () => {
     const deadline = performance.now() + SLICE_MS;
     while (next < pieces.length && performance.now() <= deadline) {
       const piece = pieces[next]!;
@@ -130,6 +128,11 @@ export function render_progressively(core: SharedCore, seen: string | undefined,
       piece.rendered.push(part.value);
       added += part.value.length;
     }
+  };
+  const step = () => {
+    if (stopped)
+      return;
+    slice();
     if (!advanced())
       setTimeout(step, 0);
   };
@@ -165,12 +168,22 @@ export function render_progressively(core: SharedCore, seen: string | undefined,
     }
     advanced();
   };
+  let off_thread: (() => void) | undefined;
   const size = pieces.reduce((sum, piece) => sum + piece.text.length, 0);
-  const off_thread = growing === Growing.Yes && size >= OFF_THREAD_CHARS
-    ? render_off_thread(pieces.map((piece) => ({ text: piece.text, folder, marks: piece.marks })), received)
-    : undefined;
-  if (!off_thread)
+  if (growing === Growing.No || size < OFF_THREAD_CHARS) {
     step();
+  } else {
+    // The window renders the first slice itself, so the page's start shows
+    // as soon as a short page's would, even while the threads start; they
+    // render the rest.
+    slice();
+    if (!advanced()) {
+      off_thread = render_off_thread(pieces.map((piece) => ({ text: piece.text, folder, marks: piece.marks })),
+        { piece: next, index: pieces[next]!.rendered.length }, received);
+      if (!off_thread)
+        setTimeout(step, 0);
+    }
+  }
   return () => {
     stopped = true;
     off_thread?.();
