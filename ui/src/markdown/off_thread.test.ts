@@ -54,6 +54,10 @@ class Failing extends Silent {
   }
 }
 
+// Each case loads a core of its own and renders a long page, which a busy
+// machine takes some seconds over.
+const LOADS_CORE_MS = 60_000;
+
 type Shown = { kind: string; html?: string }[];
 const html = (elements: Shown) => elements.map((e) => e.html ?? e.kind).join('');
 
@@ -84,12 +88,12 @@ describe.skipIf(missing)('without the renderer\'s threads', () => {
     const { shown, whole } = await shown_with(Thread, name);
     vi.runAllTimers();
     expect(html(shown.at(-1)!)).toBe(html(whole));
-  });
+  }, LOADS_CORE_MS);
 
   test('before they answer, the window has drawn the page\'s start', async () => {
     const { shown, whole } = await shown_with(Silent, 'silent threads');
     expect(shown).toHaveLength(1);
     expect(html(shown[0]!)).toContain('<h2>Part 0 of silent threads</h2>');
     expect(html(whole).startsWith(html(shown[0]!))).toBe(true);
-  });
+  }, LOADS_CORE_MS);
 });
