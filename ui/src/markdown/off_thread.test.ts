@@ -43,6 +43,10 @@ class Unstartable {
   }
 }
 class Silent {
+  static started = 0;
+  constructor() {
+    Silent.started += 1;
+  }
   onerror: (() => void) | null = null;
   onmessage: unknown = null;
   postMessage() {}
@@ -91,7 +95,12 @@ describe.skipIf(missing)('without the renderer\'s threads', () => {
   }, LOADS_CORE_MS);
 
   test('before they answer, the window has drawn the page\'s start', async () => {
+    Silent.started = 0;
     const { shown, whole } = await shown_with(Silent, 'silent threads');
+    // They start in a task after the one that drew the start.
+    expect(Silent.started).toBe(0);
+    vi.runAllTimers();
+    expect(Silent.started).toBeGreaterThan(0);
     expect(shown).toHaveLength(1);
     expect(html(shown[0]!)).toContain('<h2>Part 0 of silent threads</h2>');
     expect(html(whole).startsWith(html(shown[0]!))).toBe(true);

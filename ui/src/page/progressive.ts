@@ -174,14 +174,19 @@ export function render_progressively(core: SharedCore, seen: string | undefined,
     step();
   } else {
     // The window renders the first slice itself, so the page's start shows
-    // as soon as a short page's would, even while the threads start; they
-    // render the rest.
+    // as soon as a short page's would, and asks the threads for the rest
+    // in a task of its own, after the start is drawn: starting them takes
+    // the window a while.
     slice();
     if (!advanced()) {
-      off_thread = render_off_thread(pieces.map((piece) => ({ text: piece.text, folder, marks: piece.marks })),
-        { piece: next, index: pieces[next]!.rendered.length }, received);
-      if (!off_thread)
-        setTimeout(step, 0);
+      setTimeout(() => {
+        if (stopped)
+          return;
+        off_thread = render_off_thread(pieces.map((piece) => ({ text: piece.text, folder, marks: piece.marks })),
+          { piece: next, index: pieces[next]!.rendered.length }, received);
+        if (!off_thread)
+          step();
+      }, 0);
     }
   }
   return () => {
