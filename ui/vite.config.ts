@@ -46,6 +46,17 @@ function integrity(): Plugin {
   };
 }
 
+// The renderer's thread has no document: it takes the entity decoder's
+// build without one, which answers the same.
+function without_document(): Plugin {
+  const decoder = fileURLToPath(new URL('node_modules/decode-named-character-reference/index.js', import.meta.url));
+  return {
+    name: 'tarnwick-without-document',
+    enforce: 'pre',
+    resolveId: (source) => (source === 'decode-named-character-reference' ? decoder : null),
+  };
+}
+
 // Where `cmake --install` puts the program (CMake passes it); the agent
 // page offers it for set-ups by hand before the running program names itself.
 const installed_executable = process.env.TARNWICK_INSTALLED_EXECUTABLE || '/usr/local/bin/tarnwick-ossel';
@@ -56,6 +67,7 @@ export default defineConfig({
   // The page is served from the root of the app's own scheme; relative
   // asset URLs in scripts ("logo.png", "take-worklet.js") resolve there.
   base: '/',
+  worker: { format: 'es', plugins: () => [without_document()] },
   build: {
     outDir: process.env.TARNWICK_UI_OUT ?? 'dist',
     emptyOutDir: true,

@@ -70,8 +70,17 @@ function part_marks(marks: PieceMarks, start: number, end: number, last: boolean
   };
 }
 
+function part_key(text: string, folder: string, marks: PieceMarks, root: string): string {
+  return `${folder}\u0000${root}\u0000${JSON.stringify(marks)}\u0000${text}`;
+}
+
+/** Keeps a part rendered elsewhere, so the page's next rendering finds it. */
+export function remember_part(text: string, folder: string, marks: PieceMarks, root: string, html: string, sounds: number): void {
+  remember(part_key(text, folder, marks, root), { html, sounds });
+}
+
 function render_part(text: string, folder: string, marks: PieceMarks, context: MarkdownContext, root: string): string {
-  const key = `${folder}\u0000${root}\u0000${JSON.stringify(marks)}\u0000${text}`;
+  const key = part_key(text, folder, marks, root);
   const known = cache.get(key);
   if (known) {
     cache.delete(key);
@@ -107,20 +116,25 @@ export function render_markdown(text: string, folder: string, marks: PieceMarks,
  */
 export function* markdown_parts(text: string, folder: string, marks: PieceMarks, context: MarkdownContext): Generator<string, void, undefined> {
   const root = context.asset_url('');
+  for (const part of text_parts(text, marks))
+    yield render_part(part.text, folder, part.marks, context, root);
+}
+
+/** The parts `markdown_parts` renders, each with its marks. */
+export function* text_parts(text: string, marks: PieceMarks): Generator<{ text: string; marks: PieceMarks }, void, undefined> {
   const parts = safe_chunks(text);
   if (parts.length === 1) {
-    yield render_part(text, folder, marks, context, root);
+    yield { text, marks };
     return;
   }
   const offsets = new Offsets(text);
   for (let i = 0; i < parts.length; i += 1) {
     const [start, end] = parts[i]!;
-    yield render_part(text.slice(start, end), folder,
-      part_marks(marks, offsets.to_byte(start), offsets.to_byte(end), i === parts.length - 1), context, root);
+    yield { text: text.slice(start, end), marks: part_marks(marks, offsets.to_byte(start), offsets.to_byte(end), i === parts.length - 1) };
   }
 }
 
-/** The same without cutting the text in parts or remembering any (the reference for tests). */
+/** The same without cutting the text in parts or remembering any (the reference for tests, and one part's HTML). */
 export function render_markdown_whole(text: string, folder: string, marks: PieceMarks, context: MarkdownContext): string {
   return new Writer(text, marks, rules(folder, context, () => context.on_sound?.())).write();
 }

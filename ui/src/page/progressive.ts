@@ -10,7 +10,10 @@
 // to date a part at a time.
 
 import type { SharedCore } from '../lib/core';
-import { type MarkdownContext, type RenderMarkdown, markdown_parts } from '../markdown/render';
+import { render_off_thread } from '../markdown/off_thread';
+import { type RenderedBatch, filled_in } from '../markdown/off_thread_tokens';
+import { type MarkdownContext, type RenderMarkdown, markdown_parts, remember_part } from '../markdown/render';
+import type { PieceMarks } from '../marks/marks';
 import { type PageElement, page_elements } from '../marks/page_elements';
 
 /** How long one slice renders before the window gets its turn. */
@@ -22,6 +25,11 @@ export const SLICE_MS = 30;
 // nor do the steps of a long page come so often that their cost adds up.
 const GROWTH_CHARS = 256 * 1024;
 
+// From how much Markdown a page first shown renders on the renderer's
+// thread; a shorter one renders in a slice or two, sooner than the thread
+// answers.
+const OFF_THREAD_CHARS = 64 * 1024;
+
 /** Whether a page shows the elements rendered so far before they are complete. */
 export enum Growing { Yes, No }
 
@@ -31,6 +39,8 @@ const STAND_IN = /\u0000(\d+)\u0000/g;
 const WHOLE_STAND_IN = /^\u0000(\d+)\u0000$/;
 
 interface Piece {
+  text: string;
+  marks: PieceMarks;
   parts: Generator<string, void, undefined>;
   html: string;
   rendered: string[];
@@ -82,7 +92,7 @@ export function render_progressively(core: SharedCore, seen: string | undefined,
   context: MarkdownContext, growing: Growing, show: (elements: PageElement[]) => void): () => void {
   const pieces: Piece[] = [];
   const stand_in: RenderMarkdown = (text, marks) => {
-    pieces.push({ parts: markdown_parts(text, folder, marks, context), html: '', rendered: [], done: false });
+    pieces.push({ text, marks, parts: markdown_parts(text, folder, marks, context), html: '', rendered: [], done: false });
     return `\u0000${pieces.length - 1}\u0000`;
   };
   const layout = page_elements(core, seen, current, folder, stand_in);
@@ -90,9 +100,21 @@ export function render_progressively(core: SharedCore, seen: string | undefined,
   let next = 0;
   let shown = 0;
   let added = 0;
-  const step = () => {
-    if (stopped)
-      return;
+  // Shows the page once complete, or the part so far as it grows; whether
+  // it is complete.
+  const advanced = () => {
+    if (next === pieces.length) {
+      show(filled(layout, pieces));
+      return true;
+    }
+    if (growing === Growing.Yes && added > 0 && (shown === 0 || added >= Math.min(shown, GROWTH_CHARS))) {
+      shown += added;
+      added = 0;
+      show(filled(layout, pieces));
+    }
+    return false;
+  };
+  const slice = () => {
     const deadline = performance.now() + SLICE_MS;
     while (next < pieces.length && performance.now() <= deadline) {
       const piece = pieces[next]!;
@@ -106,19 +128,69 @@ export function render_progressively(core: SharedCore, seen: string | undefined,
       piece.rendered.push(part.value);
       added += part.value.length;
     }
-    if (next === pieces.length) {
-      show(filled(layout, pieces));
+  };
+  const step = () => {
+    if (stopped)
+      return;
+    slice();
+    if (!advanced())
+      setTimeout(step, 0);
+  };
+  const root = context.asset_url('');
+  const received = (batch: RenderedBatch) => {
+    if (stopped)
+      return;
+    if (batch.failed) {
+      // The parts the thread rendered are remembered: the window renders
+      // them again at once.
+      for (const piece of pieces)
+        Object.assign(piece, { parts: markdown_parts(piece.text, folder, piece.marks, context), html: '', rendered: [], done: false });
+      next = 0;
+      step();
       return;
     }
-    if (growing === Growing.Yes && added > 0 && (shown === 0 || added >= Math.min(shown, GROWTH_CHARS))) {
-      shown += added;
-      added = 0;
-      show(filled(layout, pieces));
+    for (const part of batch.parts) {
+      const piece = pieces[part.piece]!;
+      if (part.end) {
+        piece.done = true;
+        next = part.piece + 1;
+        continue;
+      }
+      let sounds = 0;
+      const html = filled_in(part.html, part.paths, context.asset_url, context.sound_player, () => {
+        sounds += 1;
+        context.on_sound?.();
+      });
+      remember_part(part.text, folder, part.marks, root, html, sounds);
+      piece.html += html;
+      piece.rendered.push(html);
+      added += html.length;
     }
-    setTimeout(step, 0);
+    advanced();
   };
-  step();
+  let off_thread: (() => void) | undefined;
+  const size = pieces.reduce((sum, piece) => sum + piece.text.length, 0);
+  if (growing === Growing.No || size < OFF_THREAD_CHARS) {
+    step();
+  } else {
+    // The window renders the first slice itself, so the page's start shows
+    // as soon as a short page's would, and asks the threads for the rest
+    // in a task of its own, after the start is drawn: starting them takes
+    // the window a while.
+    slice();
+    if (!advanced()) {
+      setTimeout(() => {
+        if (stopped)
+          return;
+        off_thread = render_off_thread(pieces.map((piece) => ({ text: piece.text, folder, marks: piece.marks })),
+          { piece: next, index: pieces[next]!.rendered.length }, received);
+        if (!off_thread)
+          step();
+      }, 0);
+    }
+  }
   return () => {
     stopped = true;
+    off_thread?.();
   };
 }
