@@ -86,6 +86,11 @@ json::Value array_property(json::Value items, std::string_view description, std:
 
 json::Value properties(std::initializer_list<NamedProperty> named)
 {
+    return properties(std::span(named.begin(), named.size()));
+}
+
+json::Value properties(std::span<NamedProperty const> named)
+{
     std::vector<NamedProperty const*> order;
     order.reserve(named.size());
     for (auto const& property : named)
@@ -120,6 +125,15 @@ json::Value no_arguments()
     return object_schema(json::Value::object(), {});
 }
 
+json::Value scene_properties(SceneForm form, std::initializer_list<NamedProperty> others)
+{
+    std::vector<NamedProperty> named_ones(others);
+    std::apply([&](auto const&... setting) {
+        (named_ones.push_back(named(form == SceneForm::Adding ? setting.adding : setting.changing)), ...);
+    }, scene_settings);
+    return properties(std::span<NamedProperty const>(named_ones));
+}
+
 json::Value option_object()
 {
     return schema_of<option_label, option_model, option_prompt, source>();
@@ -134,7 +148,7 @@ json::Value scene_object()
 {
     json::Value schema = json::Value::object();
     schema.push("additionalProperties", json::Value(false));
-    schema.push("properties", properties_of<scene_duration, scene_index, scene_notes, scene_parts, scene_script, scene_title>());
+    schema.push("properties", scene_properties(SceneForm::Adding, { named(scene_index), named(scene_parts) }));
     schema.push("type", json::Value("object"));
     return schema;
 }
