@@ -10,11 +10,14 @@
 #include "timeline/timeline_op.h"
 #include "tools/shared_arguments.h"
 
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::mcp {
@@ -42,43 +45,73 @@ inline constexpr auto option_prompt = record_field<Text<>, MediaOption>("prompt"
 inline constexpr auto part_continues = record_field<Flag, Part>("continues");
 inline constexpr auto part_name = record_field<NonBlankText, Part>("name", "each part needs a \"name\", e.g. \"Visuals\" or \"Narration\"");
 inline constexpr auto part_options = record_field<List<>, Part>("options", option_object);
-inline constexpr auto part_trim_start = record_field_as<Number, Part>("trim_start", "trimStart", 0.0);
 
 inline constexpr Whole<> scene_index { "index", "Its place in the list, 0 for first." };
 inline constexpr auto scene_parts = record_field<List<>, Scene>("parts", part_object);
 
-// A scene's value that agents set: as add_scene and add_scenes take it
-// (described as the scene's field is), as update_scene changes it, and the
-// member of each edit it lands in. A new such value is one row of
-// scene_settings; the schemas and the readings follow from the table.
-template<typename Argument, typename Value>
-struct SceneSetting {
-    Argument adding;
-    Argument changing;
-    std::optional<Value> TimelineOp::AddScene::*added;
-    std::optional<Value> TimelineOp::UpdateScene::*changed;
+template<typename T>
+struct Unwrapped {
+    using Type = T;
+};
+template<typename T>
+struct Unwrapped<std::optional<T>> {
+    using Type = T;
 };
 
-inline constexpr std::string_view empty_clears_it = "Empty clears it.";
+template<typename Record, std::size_t entry>
+using FieldValue = typename Unwrapped<std::remove_cvref_t<decltype(std::declval<Record>().*(json::field_at<Record, entry>.member))>>::Type;
 
-constexpr SceneSetting<Text<>, std::string> scene_text(std::string_view key, std::optional<std::string> TimelineOp::AddScene::*added,
-    std::optional<std::string> TimelineOp::UpdateScene::*changed)
+// The schema of a list's elements, where a record's field is a list.
+inline json::Value element_schema(std::type_identity<MediaOption>) { return option_object(); }
+inline json::Value element_schema(std::type_identity<Part>) { return part_object(); }
+
+// The property a record's field offers agents, its kind following the
+// member's type: a text, a flag, a number from the field's least, or a
+// list of records.
+template<typename Record, std::size_t entry>
+json::Value field_property()
 {
-    return { record_field<Text<>, Scene>(key), Text<> { key, empty_clears_it }, added, changed };
+    constexpr auto const& field = json::field_at<Record, entry>;
+    using T = FieldValue<Record, entry>;
+    if constexpr (std::is_same_v<T, std::string>)
+        return string_property(field.description);
+    else if constexpr (std::is_same_v<T, bool>)
+        return boolean_property(field.description);
+    else if constexpr (std::is_same_v<T, double>)
+        return Number { field.key, field.description, field.least }.property();
+    else
+        return array_property(element_schema(std::type_identity<typename T::value_type> {}), field.description);
 }
 
-inline constexpr std::tuple scene_settings {
-    SceneSetting<Number, double> { record_field<Number, Scene>("duration", 0.25), Number { "duration", "Seconds.", 0.25 },
-        &TimelineOp::AddScene::duration, &TimelineOp::UpdateScene::duration },
-    scene_text("notes", &TimelineOp::AddScene::notes, &TimelineOp::UpdateScene::notes),
-    scene_text("script", &TimelineOp::AddScene::script, &TimelineOp::UpdateScene::script),
-    scene_text("title", &TimelineOp::AddScene::title, &TimelineOp::UpdateScene::title),
+// Agents call a field by another name than its key.
+struct AgentName {
+    std::string_view key;
+    std::string_view name;
 };
 
-enum class SceneForm {
-    Adding,
-    Changing,
-};
+inline constexpr AgentName trim_start_name { "trimStart", "trim_start" };
+inline constexpr auto part_trim_start = record_field_as<Number, Part>(trim_start_name.name, trim_start_name.key, 0.0);
+
+// The properties of every described field of `Record` (under its agents'
+// name where `renamed` gives one) together with `others`, sorted by name:
+// a field an agent may give is one the record describes.
+template<typename Record>
+json::Value described_properties(std::initializer_list<NamedProperty> others, std::initializer_list<AgentName> renamed = {})
+{
+    std::vector<NamedProperty> named_ones(others);
+    json::for_each_field<Record>([&](auto entry) {
+        constexpr auto const& field = json::field_at<Record, decltype(entry)::value>;
+        if constexpr (!field.description.empty()) {
+            auto name = field.key;
+            for (auto const& other : renamed) {
+                if (other.key == field.key)
+                    name = other.name;
+            }
+            named_ones.push_back({ name, field_property<Record, decltype(entry)::value>() });
+        }
+    });
+    return properties(std::span<NamedProperty const>(named_ones));
+}
 
 template<typename Argument>
 NamedProperty named(Argument const& argument)
@@ -86,29 +119,36 @@ NamedProperty named(Argument const& argument)
     return { argument.name, argument.property() };
 }
 
-// The settings' arguments in `form` together with `others`, sorted by name.
-json::Value scene_properties(SceneForm form, std::initializer_list<NamedProperty> others);
-
-// An optional argument as a value of its own.
-template<typename Argument>
-auto given(Argument const& argument, json::Value const& object)
+// Reads into each field of `record` that `wanted` picks the argument of its
+// key, by the field's type (an optional text or number).
+template<typename Record, typename Wanted>
+void read_fields(json::Value const& object, Record& record, Wanted wanted)
 {
-    if constexpr (requires { argument.read_owned(object); })
-        return argument.read_owned(object);
-    else
-        return argument.read(object);
+    json::for_each_field<Record>([&](auto entry) {
+        constexpr auto const& field = json::field_at<Record, decltype(entry)::value>;
+        if constexpr (wanted(field)) {
+            using T = FieldValue<Record, decltype(entry)::value>;
+            if constexpr (std::is_same_v<T, std::string>)
+                record.*(field.member) = optional_string_argument(object, field.key);
+            else
+                record.*(field.member) = read_optional_number(object, field.key);
+        }
+    });
 }
 
-// Every setting `object` gives, read as add_scene takes it.
+// Every described value of the scene that `object` gives, read as
+// add_scene takes it; the parts are read apart.
 inline void read_scene_settings(json::Value const& object, TimelineOp::AddScene& scene)
 {
-    std::apply([&](auto const&... setting) { ((scene.*setting.added = given(setting.adding, object)), ...); }, scene_settings);
+    read_fields(object, scene, [](auto const& field) {
+        return !json::description_of<Scene>(field.key).empty() && field.key != scene_parts.name;
+    });
 }
 
-// Every setting `object` gives, read as update_scene changes it.
+// Every value `object` gives that update_scene changes.
 inline void read_scene_changes(json::Value const& object, TimelineOp::UpdateScene& update)
 {
-    std::apply([&](auto const&... setting) { ((update.*setting.changed = given(setting.changing, object)), ...); }, scene_settings);
+    read_fields(object, update, [](auto const& field) { return !field.description.empty(); });
 }
 
 inline constexpr Text<> line_direction { "direction", "How to say it, shown above the words, e.g. \"Quiet authority; let the last line land.\"" };

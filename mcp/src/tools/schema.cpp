@@ -125,30 +125,21 @@ json::Value no_arguments()
     return object_schema(json::Value::object(), {});
 }
 
-json::Value scene_properties(SceneForm form, std::initializer_list<NamedProperty> others)
-{
-    std::vector<NamedProperty> named_ones(others);
-    std::apply([&](auto const&... setting) {
-        (named_ones.push_back(named(form == SceneForm::Adding ? setting.adding : setting.changing)), ...);
-    }, scene_settings);
-    return properties(std::span<NamedProperty const>(named_ones));
-}
-
 json::Value option_object()
 {
-    return schema_of<option_label, option_model, option_prompt, source>();
+    return object_schema(described_properties<MediaOption>({ named(source) }), { source.name });
 }
 
 json::Value part_object()
 {
-    return schema_of<part_continues, part_name, part_options, part_trim_start>();
+    return object_schema(described_properties<Part>({}, { trim_start_name }), { part_name.name });
 }
 
 json::Value scene_object()
 {
     json::Value schema = json::Value::object();
     schema.push("additionalProperties", json::Value(false));
-    schema.push("properties", scene_properties(SceneForm::Adding, { named(scene_index), named(scene_parts) }));
+    schema.push("properties", described_properties<Scene>({ named(scene_index) }));
     schema.push("type", json::Value("object"));
     return schema;
 }

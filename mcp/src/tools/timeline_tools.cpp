@@ -33,13 +33,12 @@ constexpr Whole<Need::Required> new_index { "index", {}, 0, {}, IndexRefusal::Wh
 
 json::Value add_scene_schema()
 {
-    return object_schema(scene_properties(SceneForm::Adding, { named(timeline_path), named(scene_index), named(scene_parts) }),
-        { timeline_path.name });
+    return object_schema(described_properties<Scene>({ named(timeline_path), named(scene_index) }), { timeline_path.name });
 }
 
 json::Value update_scene_schema()
 {
-    return object_schema(scene_properties(SceneForm::Changing, { named(timeline_path), named(scene_id) }),
+    return object_schema(described_properties<TimelineOp::UpdateScene>({ named(timeline_path), named(scene_id) }),
         { timeline_path.name, scene_id.name });
 }
 

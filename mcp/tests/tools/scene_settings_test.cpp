@@ -1,65 +1,94 @@
 #include "tools/object_arguments.h"
+#include "tools/catalog.h"
 #include "tools/scene_objects.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 namespace tarnwick::mcp {
 namespace {
 
-std::set<std::string> keys_of(json::Value const& object)
+json::Value const& member(json::Value const& object, std::string_view key)
 {
-    std::set<std::string> keys;
-    for (auto const& member : object.as_object())
-        keys.insert(member.key);
-    return keys;
+    static json::Value const none;
+    auto const* found = object.find(key);
+    return found ? *found : none;
 }
 
-template<typename Check>
-void for_each_setting(Check const& check)
+json::Value tool_properties(std::string_view tool)
 {
-    std::apply([&](auto const&... setting) { (check(setting), ...); }, scene_settings);
+    auto const* entry = find_tool(tool);
+    if (!entry)
+        return json::Value::object();
+    return member(entry->input_schema(), "properties");
 }
 
-// Each setting is the scene's field of its name in both forms, and the
-// scene object, add_scene and update_scene offer exactly the settings
-// besides their own members.
-TEST(SceneSettings, TheSchemasOfferEverySettingUnderTheScenesOwnName)
+std::string_view kind_of_type(bool text, bool flag, bool number)
 {
-    std::set<std::string> settings;
-    for_each_setting([&](auto const& setting) {
-        settings.insert(std::string(setting.adding.name));
-        EXPECT_EQ(setting.changing.name, setting.adding.name);
-        EXPECT_EQ(setting.adding.description, json::description_of<Scene>(setting.adding.name)) << setting.adding.name;
-        EXPECT_FALSE(setting.adding.description.empty()) << setting.adding.name;
+    if (text)
+        return "string";
+    if (flag)
+        return "boolean";
+    return number ? "number" : "array";
+}
+
+// Each described field of `Record` is offered in `properties` under its
+// agents' name, of its member's kind, with its description and, for a
+// number, its least.
+template<typename Record>
+void expect_offered(json::Value const& properties, std::string_view schema)
+{
+    json::for_each_field<Record>([&](auto entry) {
+        constexpr auto const& field = json::field_at<Record, decltype(entry)::value>;
+        if constexpr (!field.description.empty()) {
+            using T = FieldValue<Record, decltype(entry)::value>;
+            auto const name = field.key == trim_start_name.key ? trim_start_name.name : field.key;
+            auto const& property = member(properties, name);
+            ASSERT_TRUE(property.is_object()) << schema << " lacks " << name;
+            EXPECT_EQ(member(property, "description").as_string(), field.description) << schema << ": " << name;
+            EXPECT_EQ(member(property, "type").as_string(),
+                kind_of_type(std::is_same_v<T, std::string>, std::is_same_v<T, bool>, std::is_same_v<T, double>))
+                << schema << ": " << name;
+            if constexpr (std::is_same_v<T, double>) {
+                EXPECT_EQ(member(property, "minimum").as_number().to_double(), field.least) << schema << ": " << name;
+            }
+        }
     });
-    auto with = [&](std::initializer_list<std::string> own) {
-        auto keys = settings;
-        keys.insert(own.begin(), own.end());
-        return keys;
-    };
-    EXPECT_EQ(keys_of(*scene_object().find("properties")), with({ "index", "parts" }));
-    EXPECT_EQ(keys_of(scene_properties(SceneForm::Changing, { named(timeline_path), named(scene_id) })),
-        with({ "timeline", "scene_id" }));
 }
 
-// An object giving every setting lands each in the member of both edits.
-TEST(SceneSettings, EverySettingGivenLandsInBothEdits)
+TEST(SceneSettings, TheObjectsOfferEveryDescribedFieldOfItsKind)
 {
-    auto const object = json::parse(R"({"duration":2.5,"notes":"dusk","script":"Rome burns.","title":"Fire"})").value();
+    expect_offered<Scene>(member(scene_object(), "properties"), "the scene object");
+    expect_offered<Scene>(tool_properties("add_scene"), "add_scene");
+    expect_offered<Part>(member(part_object(), "properties"), "the part object");
+    expect_offered<MediaOption>(member(option_object(), "properties"), "the option object");
+    expect_offered<TimelineOp::UpdateScene>(tool_properties("update_scene"), "update_scene");
+}
+
+// An object giving every described value of the scene: each lands in
+// add_scene's edit and in update_scene's, under its own key.
+TEST(SceneSettings, EveryDescribedValueGivenLandsInBothEdits)
+{
+    json::Value object = json::Value::object();
+    json::for_each_field<Scene>([&](auto entry) {
+        constexpr auto const& field = json::field_at<Scene, decltype(entry)::value>;
+        using T = FieldValue<Scene, decltype(entry)::value>;
+        if constexpr (!field.description.empty() && std::is_same_v<T, std::string>)
+            object.push(std::string(field.key), json::Value("Rome burns."));
+        if constexpr (!field.description.empty() && std::is_same_v<T, double>)
+            object.push(std::string(field.key), json::Value(2.5));
+    });
     auto item = read_scene_item(object);
     ASSERT_TRUE(item.ok());
     TimelineOp::UpdateScene update;
     read_scene_changes(object, update);
-    for_each_setting([&](auto const& setting) {
-        EXPECT_TRUE((item.value().scene.*setting.added).has_value()) << setting.adding.name;
-        EXPECT_EQ(item.value().scene.*setting.added, update.*setting.changed) << setting.adding.name;
-    });
-    EXPECT_EQ(item.value().scene.duration, 2.5);
-    EXPECT_EQ(update.title, "Fire");
-    EXPECT_EQ(keys_of(object).size(), std::tuple_size_v<std::remove_const_t<decltype(scene_settings)>>);
+    auto const added = json::to_value(item.value().scene);
+    auto const changed = json::to_value(update);
+    for (auto const& given : object.as_object()) {
+        EXPECT_EQ(member(added, given.key), given.value) << "add_scene drops " << given.key;
+        EXPECT_EQ(member(changed, given.key), given.value) << "update_scene drops " << given.key;
+    }
 }
 
 }
