@@ -151,11 +151,19 @@ struct Field {
     std::string_view after {};
     Saved saved { Saved::AsHeld };
     Written written { Written::Always };
+    // For a number, the smallest an agent's schema offers.
+    double least { 0 };
 
     constexpr Field described(std::string_view text) const
     {
         Field with = *this;
         with.description = text;
+        return with;
+    }
+    constexpr Field at_least(double smallest) const
+    {
+        Field with = *this;
+        with.least = smallest;
         return with;
     }
     constexpr Field written_after(std::string_view key_before) const

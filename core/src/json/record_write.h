@@ -574,6 +574,18 @@ template<typename Record>
     return detail::is_own_key<Record>(key);
 }
 
+// Visits each of the record's own fields in declared order, as
+// std::integral_constant<std::size_t, entry>; field_at<Record, entry> is
+// its declaration, its columns known when compiling.
+template<typename Record, typename Visit>
+void for_each_field(Visit&& visit)
+{
+    detail::in_order<detail::keyed_entries<Record>>(std::forward<Visit>(visit));
+}
+
+template<typename Record, std::size_t entry>
+inline constexpr auto const& field_at = std::get<entry>(detail::fields_table<Record>);
+
 // The description the field of `key` declares; empty when it declares
 // none or the record has no such field.
 template<typename Record>

@@ -8,6 +8,7 @@
 // their absence is reported (json/record.h reads them, json/record_write.h
 // writes them), with what each means to an agent.
 
+#include "error/timeline_limits.h"
 #include "json/json.h"
 #include "json/record.h"
 
@@ -97,6 +98,7 @@ struct Scene {
         using json::Presence;
         return json::fields(json::field("id", Presence::Required, &Scene::id),
             json::field("duration", Presence::Required, &Scene::duration).described("Seconds. Default 4.")
+                .at_least(min_scene_seconds)
                 .written_after("notes")
                 .saved_finite(),
             json::field("title", Presence::Optional, &Scene::title).described("A short title, e.g. \"Rome burns\"."),

@@ -55,6 +55,8 @@ struct NewOption {
 };
 
 struct TimelineOp {
+    // A field of the key of a described field of the scene is a value an
+    // agent sets, as add_scene takes it.
     struct AddScene {
         std::optional<std::uint64_t> index;
         std::optional<std::string> title;
@@ -76,7 +78,11 @@ struct TimelineOp {
                 json::field("parts", Presence::Defaulted, &AddScene::parts));
         }
     };
+    // Each described field is a value an agent changes, as update_scene
+    // tells it.
     struct UpdateScene {
+        static constexpr std::string_view empty_clears_it = "Empty clears it.";
+
         std::string scene_id;
         std::optional<std::string> title;
         std::optional<std::string> script;
@@ -89,10 +95,12 @@ struct TimelineOp {
         {
             using json::Presence;
             return json::fields(json::field("sceneId", Presence::Required, &UpdateScene::scene_id),
-                json::field("title", Presence::Optional, &UpdateScene::title),
-                json::field("script", Presence::Optional, &UpdateScene::script),
-                json::field("notes", Presence::Optional, &UpdateScene::notes),
-                json::field("duration", Presence::Optional, &UpdateScene::duration));
+                json::field("title", Presence::Optional, &UpdateScene::title).described(empty_clears_it),
+                json::field("script", Presence::Optional, &UpdateScene::script).described(empty_clears_it),
+                json::field("notes", Presence::Optional, &UpdateScene::notes).described(empty_clears_it),
+                json::field("duration", Presence::Optional, &UpdateScene::duration)
+                    .described("Seconds.")
+                    .at_least(min_scene_seconds));
         }
     };
     struct MoveScene {

@@ -71,10 +71,7 @@ Expected<BatchScene, ToolError> read_scene_item(json::Value const& object)
         item.parts.push_back(std::move(media));
     }
     item.scene.index = scene_index.read(object);
-    item.scene.title = scene_title.read_owned(object);
-    item.scene.script = scene_script.read_owned(object);
-    item.scene.notes = scene_notes.read_owned(object);
-    item.scene.duration = scene_duration.read(object);
+    read_scene_settings(object, item.scene);
     return item;
 }
 

@@ -86,6 +86,11 @@ json::Value array_property(json::Value items, std::string_view description, std:
 
 json::Value properties(std::initializer_list<NamedProperty> named)
 {
+    return properties(std::span(named.begin(), named.size()));
+}
+
+json::Value properties(std::span<NamedProperty const> named)
+{
     std::vector<NamedProperty const*> order;
     order.reserve(named.size());
     for (auto const& property : named)
@@ -122,19 +127,19 @@ json::Value no_arguments()
 
 json::Value option_object()
 {
-    return schema_of<option_label, option_model, option_prompt, source>();
+    return object_schema(described_properties<MediaOption>({ named(source) }), { source.name });
 }
 
 json::Value part_object()
 {
-    return schema_of<part_continues, part_name, part_options, part_trim_start>();
+    return object_schema(described_properties<Part>({}, { trim_start_name }), { part_name.name });
 }
 
 json::Value scene_object()
 {
     json::Value schema = json::Value::object();
     schema.push("additionalProperties", json::Value(false));
-    schema.push("properties", properties_of<scene_duration, scene_index, scene_notes, scene_parts, scene_script, scene_title>());
+    schema.push("properties", described_properties<Scene>({ named(scene_index) }));
     schema.push("type", json::Value("object"));
     return schema;
 }

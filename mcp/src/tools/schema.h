@@ -31,6 +31,7 @@ using NamedProperty = std::pair<std::string_view, json::Value>;
 
 // The `properties` object, its members sorted by name.
 [[nodiscard]] json::Value properties(std::initializer_list<NamedProperty> named);
+[[nodiscard]] json::Value properties(std::span<NamedProperty const> named);
 
 // {"additionalProperties": false, "properties", "required", "type": "object"};
 // `required` keeps the order given.

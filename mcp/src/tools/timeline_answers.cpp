@@ -1,6 +1,7 @@
 #include "tools/timeline_answers.h"
 
 #include "json/pretty_writer.h"
+#include "json/record_write.h"
 #include "timeline/timeline_json.h"
 #include "timeline/timeline_layout.h"
 #include "tools/tool_result.h"
@@ -55,23 +56,6 @@ SceneStarts scene_starts(std::span<Scene const> scenes)
     return sums;
 }
 
-// A little over the answer's length: a text that outgrows its guess is
-// doubled and copied whole.
-std::size_t expected_length(Timeline const& timeline)
-{
-    std::size_t total = 256 + timeline.id.size();
-    for (auto const& scene : timeline.scenes) {
-        total += 190 + scene.id.size() + (scene.title ? scene.title->size() : 0) + (scene.script ? scene.script->size() : 0)
-            + (scene.notes ? scene.notes->size() : 0);
-        for (auto const& part : scene.parts) {
-            total += 190 + part.name.size();
-            for (auto const& option : part.options)
-                total += 145 + option.path.size() + (option.label ? option.label->size() : 0);
-        }
-    }
-    return total + total / 16;
-}
-
 json::Value scene_at(Scene const& scene, double start)
 {
     auto answer = scene_to_json(scene);
@@ -79,6 +63,17 @@ json::Value scene_at(Scene const& scene, double start)
     return answer;
 }
 
+}
+
+std::size_t timeline_answer_guess(std::string_view folder, Timeline const& timeline)
+{
+    // The document's guess, whose type and version stand in for the
+    // answer's length and folder keys, with each scene's start (its key,
+    // indent and a few digits) and the folder. The guess is zero-filled
+    // before it is written over, so it stays close.
+    constexpr std::size_t start_member = 24;
+    auto const total = json::estimated_length(timeline) + timeline.scenes.size() * start_member + folder.size();
+    return total + total / 32;
 }
 
 json::Value removed_answer()
@@ -96,7 +91,7 @@ json::Value timeline_length(std::span<Scene const> scenes)
 std::string timeline_result_text(std::string_view folder, Timeline const& timeline)
 {
     auto const sums = scene_starts(timeline.scenes);
-    return written_result(expected_length(timeline), [&](json::PrettyWriter& out) {
+    return written_result(timeline_answer_guess(folder, timeline), [&](json::PrettyWriter& out) {
         out.begin_object();
         out.key("duration");
         out.number(sums.total);

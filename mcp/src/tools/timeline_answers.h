@@ -7,6 +7,7 @@
 #include "json/json.h"
 #include "timeline/timeline.h"
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ namespace tarnwick::mcp {
 // "timeline": folder}, written straight from the records as written_result
 // writes it: a long timeline never becomes a value on the way.
 [[nodiscard]] std::string timeline_result_text(std::string_view folder, Timeline const& timeline);
+
+// A little over the length of that result's structured answer written
+// pretty: a text that outgrows its guess is doubled and copied whole.
+[[nodiscard]] std::size_t timeline_answer_guess(std::string_view folder, Timeline const& timeline);
 
 // {"removed": true}
 [[nodiscard]] json::Value removed_answer();

@@ -29,12 +29,18 @@ namespace {
 constexpr Path<> parent_folder { "folder", "Folder to create it in (made if missing); empty for the root." };
 constexpr Path<Need::Required> timeline_name { "name", "The timeline's name, e.g. \"Timeline\"." };
 constexpr List<Need::Required> scenes { "scenes", "The scenes, in the order they are added.", scene_object, 1 };
-constexpr Number new_duration { "duration", "Seconds.", 0.25 };
-constexpr std::string_view empty_clears_it = "Empty clears it.";
-constexpr Text<> new_notes { "notes", empty_clears_it };
-constexpr Text<> new_script { "script", empty_clears_it };
-constexpr Text<> new_title { "title", empty_clears_it };
 constexpr Whole<Need::Required> new_index { "index", {}, 0, {}, IndexRefusal::WholeNumber };
+
+json::Value add_scene_schema()
+{
+    return object_schema(described_properties<Scene>({ named(timeline_path), named(scene_index) }), { timeline_path.name });
+}
+
+json::Value update_scene_schema()
+{
+    return object_schema(described_properties<TimelineOp::UpdateScene>({ named(timeline_path), named(scene_id) }),
+        { timeline_path.name, scene_id.name });
+}
 
 ToolError nothing_added(BatchError const& failure, bool name_the_scene)
 {
@@ -158,10 +164,7 @@ ToolOutcome update_scene(ToolCall const& call)
     auto const& [folder, id] = scene.value();
     TimelineOp::UpdateScene update;
     update.scene_id = id;
-    update.title = new_title.read_owned(call.arguments);
-    update.script = new_script.read_owned(call.arguments);
-    update.notes = new_notes.read_owned(call.arguments);
-    update.duration = new_duration.read(call.arguments);
+    read_scene_changes(call.arguments, update);
     auto edit = edit_and_notify(call, folder, TimelineOp { std::move(update) });
     if (!edit.ok())
         return edit.error();
@@ -214,7 +217,7 @@ constexpr ToolEntry entries[] = {
         ReadOnly::Yes, Destructive::No, OpenWorld::No, Gate::OpenProject, get_timeline },
     { "add_scene", "Add scene",
         "Add a scene, with its parts and their first media options. Without index it goes at the end. One save and one undo step; if an option cannot be brought in, no scene is added.",
-        schema_of<timeline_path, scene_duration, scene_index, scene_notes, scene_parts, scene_script, scene_title>,
+        add_scene_schema,
         ReadOnly::No, Destructive::No, OpenWorld::Yes, Gate::OpenProject, add_scene },
     { "add_scenes", "Add scenes",
         "Add many scenes at once, each with its parts and their media options, as one change: the timeline is saved once and the user undoes it in one step. All or nothing: if one scene is refused (a missing file, a part with no name, a scene shorter than 0.25 s), none are added and the error names it. Use it to lay out a whole cut; add_scene is for one. A request can be at most 2 MB, so send a very long cut in a few calls.",
@@ -222,7 +225,7 @@ constexpr ToolEntry entries[] = {
         ReadOnly::No, Destructive::No, OpenWorld::Yes, Gate::OpenProject, add_scenes },
     { "update_scene", "Update scene",
         "Change a scene's title, script, notes or length.",
-        schema_of<timeline_path, scene_id, new_duration, new_notes, new_script, new_title>,
+        update_scene_schema,
         ReadOnly::No, Destructive::No, OpenWorld::No, Gate::OpenProject, update_scene },
     { "move_scene", "Move scene",
         "Put a scene at another place in the list (0 for first; past the end for last).",
