@@ -10,13 +10,12 @@ import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { missingPeer, sdkPeer, skipOrFail } from '../../../test-support/e2e/harness.mjs';
+import { missingPeer, skipOrFail } from '../../../test-support/e2e/harness.mjs';
 import { program, program_windows } from './program.mjs';
 
 
 const missing = missingPeer() ?? (program && existsSync(program) ? null : 'the program (TARNWICK_APP; ctest sets it)');
-const windows = program_windows();
-const { driver, h, start_app, stop_app } = windows;
+const { driver, h, start_app, stop_app, agent } = program_windows();
 
 // Enough sections (about 1.6 MB) that the page takes many slices to render
 // and many steps to grow.
@@ -24,18 +23,6 @@ const SECTIONS = 8000;
 const section = (n) => `## Section ${n}\n\nSection ${n} of the long page: the harbour at first light, a drone shot along the coast, `
   + `the boat coming in and the narration over the waves.\n\n- the first item of ${n}\n- the second item of ${n}\n\n`;
 const sections = Array.from({ length: SECTIONS }, (_, i) => section(i + 1));
-
-/** The official MCP client connected to the running program's endpoint. */
-async function agent() {
-  const status = await windows.current().app.call('mcp_status', {});
-  assert.ok(status.ok && status.value.listening, 'the MCP endpoint listens');
-  process.env.MCP_URL = status.value.url;
-  process.env.MCP_TOKEN = status.value.token;
-  const peer = await sdkPeer();
-  const client = peer.newClient();
-  await client.connect(peer.httpTransport());
-  return client;
-}
 
 async function call(client, name, args) {
   const answer = await client.callTool({ name, arguments: args });

@@ -4,7 +4,8 @@
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { makeHome, openWindow } from '../../../test-support/e2e/harness.mjs';
+import assert from 'node:assert/strict';
+import { makeHome, openWindow, sdkPeer } from '../../../test-support/e2e/harness.mjs';
 import { helpers } from '../helpers.mjs';
 
 export const program = process.env.TARNWICK_APP;
@@ -59,5 +60,22 @@ export function program_windows() {
     return out;
   }
 
-  return { driver, h, start_app, stop_app, absent, current: () => current };
+  /** The official MCP client connected to the running program's endpoint, once it listens. */
+  async function agent() {
+    let status;
+    for (let tries = 0; tries < 100 && !(status?.ok && status.value.listening); tries += 1) {
+      if (tries > 0)
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      status = await current.app.call('mcp_status', {});
+    }
+    assert.ok(status.ok && status.value.listening, 'the MCP endpoint listens');
+    process.env.MCP_URL = status.value.url;
+    process.env.MCP_TOKEN = status.value.token;
+    const peer = await sdkPeer();
+    const client = peer.newClient();
+    await client.connect(peer.httpTransport());
+    return client;
+  }
+
+  return { driver, h, start_app, stop_app, absent, agent, current: () => current };
 }

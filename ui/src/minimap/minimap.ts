@@ -103,10 +103,12 @@ export interface CopyChanges {
   parts: Set<Element>;
   /** Markdown blocks whose content changed: the children that changed, or whose list of children did. */
   inside: Map<Element, Set<Node>>;
+  /** Set when the copy's scenes may no longer be the elements they were. */
+  relisted: boolean;
 }
 
 export function new_changes(): CopyChanges {
-  return { whole: true, sizes: true, parts: new Set(), inside: new Map() };
+  return { whole: true, sizes: true, parts: new Set(), inside: new Map(), relisted: true };
 }
 
 // A rendered Markdown piece of a long page is one block of thousands of
@@ -329,6 +331,7 @@ export function redraw_copy(page: HTMLElement, copy: HTMLElement | undefined, ch
     }
   }
   const sizes = whole || changes.sizes;
+  changes.relisted ||= whole || replacements.some(([old]) => !old.classList.contains('scene'));
   changes.whole = false;
   changes.sizes = false;
   changes.parts.clear();
@@ -379,6 +382,71 @@ export function redraw_copy(page: HTMLElement, copy: HTMLElement | undefined, ch
   return next;
 }
 
+// The engine paints every box of the copy at each frame of the window, even
+// the ones the minimap's edge cuts off, and on a long timeline that was
+// most of every frame. Scenes beyond a minimap's height of its window are
+// hidden, their space kept; those the window reaches are shown before it
+// draws them.
+const FAR = 'data-far';
+
+/** `element`'s top in the copy, before its scaling. */
+function top_in(element: HTMLElement, drawing: HTMLElement): number {
+  let top = 0;
+  for (let node: HTMLElement | null = element; node && node !== drawing; node = node.offsetParent as HTMLElement | null)
+    top += node.offsetTop;
+  return top;
+}
+
+/** The first of `scenes` (in the page's order, top to bottom) whose `edge` lies past `y`. */
+function first_past(scenes: HTMLElement[], drawing: HTMLElement, y: number, edge: 'top' | 'bottom'): number {
+  let low = 0;
+  let high = scenes.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    const scene = scenes[middle]!;
+    const at = top_in(scene, drawing) + (edge === 'bottom' ? scene.offsetHeight : 0);
+    if (at > y)
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  return low;
+}
+
+/** Keeps the copy's scenes drawn near the minimap's window and hides the rest. */
+export function far_scenes(e: MinimapElements) {
+  let scenes: HTMLElement[] = [];
+  let shown = [0, 0];
+  return {
+    /** The copy's scenes listed again, after they were replaced; all of them drawn until the next update. */
+    relist(copy: HTMLElement) {
+      scenes = [...copy.querySelectorAll<HTMLElement>('.scene')];
+      shown = [0, scenes.length];
+    },
+    /**
+     * The scenes near where the drawing stands at `m` drawn, the others
+     * hidden: only those whose side changed since the last update, or
+     * every scene (after the copy changed).
+     */
+    update(m: Measure, all = false) {
+      if (scenes.length === 0 || !(m.scale > 0))
+        return;
+      const reach = m.Mh / m.scale;
+      const top = m.shift / m.scale - reach;
+      const from = first_past(scenes, e.drawing, top, 'bottom');
+      const to = first_past(scenes, e.drawing, top + 3 * reach, 'top');
+      const low = all ? 0 : Math.min(from, shown[0]!);
+      const high = all ? scenes.length : Math.max(to, shown[1]!);
+      for (let i = low; i < high; i += 1) {
+        const far = i < from || i >= to;
+        if (scenes[i]!.hasAttribute(FAR) !== far)
+          scenes[i]!.toggleAttribute(FAR, far);
+      }
+      shown = [from, to];
+    },
+  };
+}
+
 /** Sets the minimap up on the page body's elements; the answer takes it down. */
 export function mount_minimap(e: MinimapElements): () => void {
   let last_drawn_height = 0;
@@ -386,9 +454,14 @@ export function mount_minimap(e: MinimapElements): () => void {
   let drag: { y: number; top: number } | undefined;
   let frame: number | undefined;
 
-  const lay_out = (m = measure(e)) => {
+  const far = far_scenes(e);
+  // `near` keeps the copy's drawn scenes with the drawing; it reads the
+  // copy's layout, so it waits after the copy changed.
+  const lay_out = (m = measure(e), near = true) => {
     if (!m)
       return;
+    if (near)
+      far.update(m);
     set_style(e.drawing, `transform: translateY(${(-m.shift).toFixed(2)}px)`);
     set_style(e.holder, `width: ${Math.round(m.W)}px; transform: scale(${m.scale.toFixed(5)})`);
     set_style(e.box, `top: ${m.box_top.toFixed(2)}px; height: ${m.box_height.toFixed(2)}px; display: ${m.range > 0 ? 'block' : 'none'}`);
@@ -411,7 +484,20 @@ export function mount_minimap(e: MinimapElements): () => void {
     copy = redraw_copy(e.page, copy, changes, performance.now() + COPY_SLICE_MS);
     if (copy.parentNode !== e.holder)
       e.holder.replaceChildren(copy);
-    lay_out(m);
+    if (changes.relisted) {
+      changes.relisted = false;
+      far.relist(copy);
+    }
+    lay_out(m, false);
+    // Before the frame that draws the changed copy, its far scenes are hidden again.
+    if (frame !== undefined)
+      cancelAnimationFrame(frame);
+    frame = requestAnimationFrame(() => {
+      frame = undefined;
+      const now = measure(e);
+      if (now)
+        far.update(now, true);
+    });
     // The rest of a long page's copy follows a slice at a time, so the window answers meanwhile.
     if (changes.inside.size > 0)
       timer = setTimeout(draw, 0);
