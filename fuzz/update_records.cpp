@@ -7,6 +7,7 @@
 
 #include "json/json.h"
 #include "json/pretty_writer.h"
+#include "json/record_write.h"
 #include "update/build_records.h"
 #include "update/find_build.h"
 #include "update/update_record.h"
@@ -67,8 +68,8 @@ void builds(std::string_view text)
     auto value = json::parse(text);
     if (!value.ok())
         return;
-    build_record<Build>(value.value(), read_build, write_build);
-    build_record<Candidate>(value.value(), read_candidate, write_candidate);
+    build_record<Build>(value.value(), read_build, json::write_document<Build>);
+    build_record<Candidate>(value.value(), read_candidate, json::write_document<Candidate>);
 }
 
 void manifest(std::string_view text)

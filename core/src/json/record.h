@@ -129,11 +129,14 @@ enum class Saved {
 };
 
 // When the writers of json/record_write.h write a field that is there (an
-// absent optional one they never write).
+// absent optional one they leave out, unless it is AbsentAsNull).
 enum class Written {
     Always,
     // Not while it holds a new record's value.
     UnlessDefault,
+    // Always, and an absent optional one as null: a stored form that names
+    // every key.
+    AbsentAsNull,
 };
 
 template<typename Record, typename T, typename Read>
@@ -182,6 +185,12 @@ struct Field {
     {
         Field with = *this;
         with.saved = Saved::Finite;
+        return with;
+    }
+    constexpr Field null_when_absent() const
+    {
+        Field with = *this;
+        with.written = Written::AbsentAsNull;
         return with;
     }
     constexpr Field omitted_when_default() const

@@ -16,10 +16,12 @@
 //   estimated_length close to the document text's length.
 //   own_texts_valid  whether the record's own texts are valid UTF-8.
 //
-// A field is left out of every form when it is an absent optional one, or
-// one `omitted_when_default` that holds a new record's value. In the
-// document a field `saved_as_new` holds a new record's value, whatever this
-// one holds, and a number `saved_finite` that is not finite is 0.0.
+// A field is left out of every form when it is an absent optional one (but
+// one `null_when_absent` is null), or one `omitted_when_default` that holds
+// a new record's value. In the document a field `saved_as_new` holds a new
+// record's value, whatever this one holds, and a number `saved_finite` that
+// is not finite is 0.0. An enumeration is written as the text that the
+// `written_name` overload declared beside it gives.
 
 #include "json/json.h"
 #include "json/pretty_writer.h"
@@ -165,7 +167,7 @@ bool left_out(Record const& record)
     using T = std::remove_cvref_t<decltype(record.*(entry.member))>;
     if constexpr (IsOptional<T>::value) {
         if (!(record.*(entry.member)).has_value())
-            return true;
+            return entry.written != Written::AbsentAsNull;
     }
     if constexpr (entry.written == Written::UnlessDefault)
         return record.*(entry.member) == new_record<Record>().*(entry.member);
@@ -189,7 +191,9 @@ template<typename T>
 Value value_of(T&& member)
 {
     using Plain = std::remove_cvref_t<T>;
-    if constexpr (std::is_same_v<Plain, std::string>)
+    if constexpr (std::is_enum_v<Plain>)
+        return Value(written_name(member));
+    else if constexpr (std::is_same_v<Plain, std::string>)
         return Value(std::forward<T>(member));
     else if constexpr (std::is_same_v<Plain, double>)
         return float_or_null(member);
@@ -200,7 +204,7 @@ Value value_of(T&& member)
     else if constexpr (std::is_integral_v<Plain>)
         return Value(static_cast<std::int64_t>(member));
     else if constexpr (IsOptional<Plain>::value)
-        return value_of(*std::forward<T>(member));
+        return member ? value_of(*std::forward<T>(member)) : Value();
     else if constexpr (IsVector<Plain>::value) {
         Array list;
         list.reserve(member.size());
@@ -373,7 +377,9 @@ void write_record(PrettyWriter& out, Record const& record, Member const* added);
 template<TextForm form, typename T>
 void write_member(PrettyWriter& out, T const& member)
 {
-    if constexpr (std::is_same_v<T, std::string>)
+    if constexpr (std::is_enum_v<T>)
+        out.string(written_name(member));
+    else if constexpr (std::is_same_v<T, std::string>)
         out.string(member);
     else if constexpr (std::is_same_v<T, double>)
         out.number(member);
@@ -383,9 +389,12 @@ void write_member(PrettyWriter& out, T const& member)
         out.number(static_cast<std::uint64_t>(member));
     else if constexpr (std::is_integral_v<T>)
         out.value(Value(static_cast<std::int64_t>(member)));
-    else if constexpr (IsOptional<T>::value)
-        write_member<form>(out, *member);
-    else if constexpr (IsVector<T>::value) {
+    else if constexpr (IsOptional<T>::value) {
+        if (member)
+            write_member<form>(out, *member);
+        else
+            out.value(Value());
+    } else if constexpr (IsVector<T>::value) {
         out.begin_array();
         for (auto const& item : member)
             write_member<form>(out, item);
@@ -481,14 +490,16 @@ std::size_t record_length(Record const& record, std::size_t depth);
 template<typename T>
 std::size_t value_length(T const& member, std::size_t depth)
 {
-    if constexpr (std::is_same_v<T, std::string>)
+    if constexpr (std::is_enum_v<T>)
+        return std::string_view(written_name(member)).size();
+    else if constexpr (std::is_same_v<T, std::string>)
         return member.size();
     else if constexpr (std::is_same_v<T, bool>)
         return 5;
     else if constexpr (std::is_arithmetic_v<T>)
         return number_length;
     else if constexpr (IsOptional<T>::value)
-        return value_length(*member, depth);
+        return member ? value_length(*member, depth) : 4;
     else if constexpr (IsVector<T>::value) {
         std::size_t total = depth * 2 + 4;
         for (auto const& item : member)

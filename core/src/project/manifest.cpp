@@ -1,6 +1,8 @@
 #include "project/manifest.h"
 
+#include "json/pretty_writer.h"
 #include "json/record.h"
+#include "json/record_write.h"
 #include "paths/paths.h"
 #include "project/project.h"
 #include "project/project_json.h"
@@ -49,31 +51,15 @@ json::Result<Manifest> read_manifest(std::string_view text)
     return json::decode<Manifest>(parsed.value());
 }
 
-json::Value manifest_to_json(Manifest const& manifest)
-{
-    json::Value object = json::Value::object();
-    if (manifest.title)
-        object.push("title", *manifest.title);
-    if (manifest.group)
-        object.push("group", *manifest.group);
-    if (!manifest.pages.empty()) {
-        json::Value pages = json::Value::array();
-        for (auto const& page : manifest.pages)
-            pages.push(json::Value(page));
-        object.push("pages", std::move(pages));
-    }
-    if (manifest.pinned)
-        object.push("pinned", true);
-    if (manifest.done)
-        object.push("done", true);
-    for (auto const& [key, value] : manifest.extra)
-        object.push(key, value);
-    return object;
-}
-
 std::string write_manifest(Manifest const& manifest)
 {
-    return json::write(manifest_to_json(manifest), json::Style::Pretty) + "\n";
+    std::string text;
+    {
+        json::PrettyWriter out(text, json::estimated_length(manifest));
+        json::write_document(out, manifest);
+    }
+    text += '\n';
+    return text;
 }
 
 ManifestGuard::ManifestGuard(ProjectState& state)

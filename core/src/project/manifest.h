@@ -42,9 +42,9 @@ struct Manifest {
         using json::Presence;
         return json::fields(json::field("title", Presence::Optional, &Manifest::title),
             json::field("group", Presence::Optional, &Manifest::group),
-            json::field("pages", Presence::Defaulted, &Manifest::pages),
-            json::field("pinned", Presence::Defaulted, &Manifest::pinned, &Manifest::read_mark),
-            json::field("done", Presence::Defaulted, &Manifest::done, &Manifest::read_mark),
+            json::field("pages", Presence::Defaulted, &Manifest::pages).omitted_when_default(),
+            json::field("pinned", Presence::Defaulted, &Manifest::pinned, &Manifest::read_mark).omitted_when_default(),
+            json::field("done", Presence::Defaulted, &Manifest::done, &Manifest::read_mark).omitted_when_default(),
             json::extra_members(&Manifest::extra, json::RepeatedExtra::LastCounts));
     }
 };
@@ -55,10 +55,6 @@ struct Manifest {
 // pages that are not an array of texts, a known key given twice. A mark is
 // true only for the literal true; any other value reads as false.
 [[nodiscard]] json::Result<Manifest> read_manifest(std::string_view text);
-
-// The file's members: title and group when set, pages when not empty, the
-// marks only when true, then the unknown keys.
-[[nodiscard]] json::Value manifest_to_json(Manifest const& manifest);
 
 // The file's text: pretty JSON with a final line feed; absent title and
 // group, an empty page list and false marks are left out.

@@ -48,6 +48,44 @@ struct Shelf {
     }
 };
 
+enum class Wrap {
+    Paper,
+    Cloth,
+};
+
+char const* written_name(Wrap wrap)
+{
+    return wrap == Wrap::Paper ? "paper" : "cloth";
+}
+
+Result<Wrap> read_wrap(Value const& value)
+{
+    if (value.is_string() && value.as_string() == "paper")
+        return Wrap::Paper;
+    if (value.is_string() && value.as_string() == "cloth")
+        return Wrap::Cloth;
+    return invalid_type(value, "enum Wrap");
+}
+
+// A stored form that names every key but one.
+struct Parcel {
+    Wrap wrap { Wrap::Paper };
+    std::optional<std::string> sender;
+    std::optional<std::uint64_t> weight;
+    std::optional<std::string> note;
+
+    friend bool operator==(Parcel const&, Parcel const&) = default;
+
+    static constexpr std::string_view NAME = "Parcel";
+    static constexpr auto fields()
+    {
+        return json::fields(field("wrap", Presence::Required, &Parcel::wrap, &read_wrap),
+            field("sender", Presence::Optional, &Parcel::sender).null_when_absent(),
+            field("weight", Presence::Optional, &Parcel::weight).null_when_absent(),
+            field("note", Presence::Optional, &Parcel::note));
+    }
+};
+
 Value parse_ok(std::string_view text)
 {
     auto result = parse(text);
@@ -107,6 +145,27 @@ std::string pretty(Value const& value)
         out.value(value);
     }
     return text;
+}
+
+template<typename Record>
+std::string written(Record const& record, void (*write)(PrettyWriter&, Record const&))
+{
+    std::string text;
+    {
+        PrettyWriter out(text, estimated_length(record));
+        write(out, record);
+    }
+    return text;
+}
+
+void parcel_document(PrettyWriter& out, Parcel const& parcel)
+{
+    write_document(out, parcel);
+}
+
+void parcel_sorted(PrettyWriter& out, Parcel const& parcel)
+{
+    write_sorted(out, parcel);
 }
 
 TEST(RecordWrite, EveryFormFollowsTheDeclaration)
@@ -179,6 +238,44 @@ TEST(RecordWrite, OwnTextsKeysAndDescriptions)
     static_assert(description_of<Take>("length") == "Seconds.");
     static_assert(description_of<Take>("id").empty());
     static_assert(description_of<Take>("nothing").empty());
+}
+
+TEST(RecordWrite, AbsentOptionalsAsNullWhereTheFieldSaysSo)
+{
+    Parcel const bare;
+    Parcel full;
+    full.wrap = Wrap::Cloth;
+    full.sender = "Ada";
+    full.weight = 12;
+    full.note = "fragile";
+    struct Case {
+        char const* name;
+        std::string written;
+        char const* expected;
+    };
+    Case const cases[] = {
+        { "document: absent fields marked null_when_absent as null, the unmarked one left out",
+            written(bare, &parcel_document), "{\n  \"wrap\": \"paper\",\n  \"sender\": null,\n  \"weight\": null\n}" },
+        { "document: every field there, the enumeration by its name", written(full, &parcel_document),
+            "{\n  \"wrap\": \"cloth\",\n  \"sender\": \"Ada\",\n  \"weight\": 12,\n  \"note\": \"fragile\"\n}" },
+        { "value: the same nulls in byte order of the keys", pretty(to_value(bare)),
+            "{\n  \"sender\": null,\n  \"weight\": null,\n  \"wrap\": \"paper\"\n}" },
+        { "value: every field there", pretty(to_value(full)),
+            "{\n  \"note\": \"fragile\",\n  \"sender\": \"Ada\",\n  \"weight\": 12,\n  \"wrap\": \"cloth\"\n}" },
+        { "sorted text: the value's bytes", written(bare, &parcel_sorted),
+            "{\n  \"sender\": null,\n  \"weight\": null,\n  \"wrap\": \"paper\"\n}" },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(c.written, c.expected) << c.name;
+
+    Parcel const* const parcels[] = { &bare, &full };
+    for (auto const* parcel : parcels) {
+        auto const text = written(*parcel, &parcel_document);
+        EXPECT_GE(estimated_length(*parcel), text.size()) << text;
+        auto read = json::decode<Parcel>(parse_ok(text));
+        ASSERT_TRUE(read.ok()) << read.error().message;
+        EXPECT_EQ(read.value(), *parcel) << text;
+    }
 }
 
 }

@@ -6,6 +6,7 @@
 #include "error/core_error.h"
 #include "file_system.h"
 #include "json/json.h"
+#include "json/record_write.h"
 #include "paths/paths.h"
 #include "project/manifest.h"
 #include "project/project.h"
@@ -140,7 +141,7 @@ ToolOutcome set_project(ToolCall const& call)
         return tool_error(manifest.error());
     call.bridge.notify_files_changed({ manifest_path() });
     call.bridge.notify_projects_changed();
-    return manifest_to_json(manifest.value());
+    return json::to_value(std::move(manifest).value());
 }
 
 // The project list holds final paths; a path that cannot be resolved (it

@@ -34,12 +34,12 @@ RunningBuild running_build()
 
 json::Value build_json(Build const& build)
 {
-    return json::written_value([&](json::PrettyWriter& out) { write_build(out, build); }).canonical();
+    return shown_value(build);
 }
 
 json::Value candidate_json(Candidate const& candidate)
 {
-    return json::written_value([&](json::PrettyWriter& out) { write_candidate(out, candidate); }).canonical();
+    return shown_value(candidate);
 }
 
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 // The two builds an update record names: the one that was running (`from`)
-// and the one being installed (`to`), read from and written to JSON.
+// and the one being installed (`to`), read from and written to JSON by
+// their fields: every key, in field order, absent values as null.
 
 #include "update/request/requested_update.h"
 #include "json/json.h"
 #include "json/pretty_writer.h"
 #include "json/record.h"
+#include "json/record_write.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +16,6 @@
 #include <string_view>
 
 namespace tarnwick::update {
-
 
 struct Build {
     std::optional<std::string> commit;
@@ -30,9 +31,10 @@ struct Build {
     static constexpr auto fields()
     {
         using json::Presence;
-        return json::fields(json::field("commit", Presence::Optional, &Build::commit),
-            json::field("branch", Presence::Optional, &Build::branch), json::field("run", Presence::Optional, &Build::run),
-            json::field("builtAt", Presence::Optional, &Build::built_at));
+        return json::fields(json::field("commit", Presence::Optional, &Build::commit).null_when_absent(),
+            json::field("branch", Presence::Optional, &Build::branch).null_when_absent(),
+            json::field("run", Presence::Optional, &Build::run).null_when_absent(),
+            json::field("builtAt", Presence::Optional, &Build::built_at).null_when_absent());
     }
 };
 
@@ -61,15 +63,21 @@ struct Candidate {
         using json::Presence;
         return json::fields(json::field("source", Presence::Required, &Candidate::source, &Candidate::read_source),
             json::field("commit", Presence::Required, &Candidate::commit),
-            json::field("branch", Presence::Optional, &Candidate::branch),
-            json::field("run", Presence::Optional, &Candidate::run), json::field("url", Presence::Optional, &Candidate::url),
-            json::field("builtAt", Presence::Optional, &Candidate::built_at),
-            json::field("version", Presence::Optional, &Candidate::version));
+            json::field("branch", Presence::Optional, &Candidate::branch).null_when_absent(),
+            json::field("run", Presence::Optional, &Candidate::run).null_when_absent(),
+            json::field("url", Presence::Optional, &Candidate::url).null_when_absent(),
+            json::field("builtAt", Presence::Optional, &Candidate::built_at).null_when_absent(),
+            json::field("version", Presence::Optional, &Candidate::version).null_when_absent());
     }
 };
 
 // "release" or "ci".
 [[nodiscard]] char const* source_name(UpdateSource source);
+// The same, for the record writers.
+[[nodiscard]] inline char const* written_name(UpdateSource source)
+{
+    return source_name(source);
+}
 
 // An object (unknown keys skipped, a repeated key refused, every key
 // optional) or an array of exactly four values in field order.
@@ -78,8 +86,12 @@ struct Candidate {
 // that one key with a null value) and `commit` (a string) are required.
 [[nodiscard]] json::Result<Candidate> read_candidate(json::Value const& value);
 
-// Every key, in field order, absent values as null.
-void write_build(json::PrettyWriter& out, Build const& build);
-void write_candidate(json::PrettyWriter& out, Candidate const& candidate);
+// A record's value as the update tool's answers show it: its written text
+// read back (every text valid UTF-8), keys sorted.
+template<typename Record>
+[[nodiscard]] json::Value shown_value(Record const& record)
+{
+    return json::written_value([&](json::PrettyWriter& out) { json::write_document(out, record); }).canonical();
+}
 
 }

@@ -79,44 +79,12 @@ std::optional<Record> read_update_record(std::string const& path)
     return parse_update_record(text.value());
 }
 
-namespace {
-
-void write_record(json::PrettyWriter& out, Record const& record)
-{
-    out.begin_object();
-    out.key("from");
-    write_build(out, record.from);
-    out.key("to");
-    write_candidate(out, record.to);
-    out.key("startedAt");
-    out.string(record.started_at);
-    out.key("backup");
-    out.string(record.backup);
-    out.key("status");
-    out.string(status_name(record.status));
-    if (record.installer_exit) {
-        out.key("installerExit");
-        out.value(json::Value(static_cast<std::int64_t>(*record.installer_exit)));
-    }
-    if (record.error) {
-        out.key("error");
-        out.string(*record.error);
-    }
-    if (record.finished_at) {
-        out.key("finishedAt");
-        out.string(*record.finished_at);
-    }
-    out.end_object();
-}
-
-}
-
 std::string update_record_text(Record const& record)
 {
     std::string text;
     {
         json::PrettyWriter out(text, 512);
-        write_record(out, record);
+        json::write_document(out, record);
     }
     return text;
 }
@@ -176,7 +144,7 @@ void settle_update_record(std::string const& path, RunningBuild const& running, 
 
 json::Value record_json(Record const& record)
 {
-    return json::written_value([&](json::PrettyWriter& out) { write_record(out, record); }).canonical();
+    return shown_value(record);
 }
 
 }

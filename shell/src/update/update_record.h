@@ -56,6 +56,11 @@ struct Record {
 
 // "installing", "installed", "failed".
 [[nodiscard]] char const* status_name(UpdateStatus status);
+// The same, for the record writers.
+[[nodiscard]] inline char const* written_name(UpdateStatus status)
+{
+    return status_name(status);
+}
 
 // None for anything but one valid record: unreadable or missing file, bad
 // JSON (a byte-order mark included), a wrong kind, a repeated key of the
