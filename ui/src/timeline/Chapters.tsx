@@ -36,13 +36,15 @@ export function Chapters() {
       onPointerCancel={() => { scrubbing = false; }}>
       <For each={ctx.spans()}>
         {(span, index) => (
-          <div class="chapter" classList={{ current: is_current(index()) }} title={title(index())}
-            style={{ 'flex-grow': String(chapter_grow(span.duration)) }}>
-            <div class="chapter-fill" style={{
+          // The fill is the chapter's own background: a child per chapter
+          // would give the engine a layer for each, and a long timeline's
+          // bar would cost every frame painted.
+          <div class="chapter" classList={{ current: is_current(index()), before: is_before(index()) }} title={title(index())}
+            style={{
+              'flex-grow': String(chapter_grow(span.duration)),
               // Only the current chapter follows the playhead frame by frame.
-              transform: `scaleX(${is_current(index()) ? chapter_fill(index(), index(), span, ctx.time()) : is_before(index()) ? 1 : 0})`,
+              '--fill': is_current(index()) ? `${chapter_fill(index(), index(), span, ctx.time()) * 100}%` : undefined,
             }} />
-          </div>
         )}
       </For>
     </div>

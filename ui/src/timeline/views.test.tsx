@@ -163,8 +163,8 @@ describe.skipIf(missing)('the player', () => {
     fireEvent.click(in_page('[data-scene="scene-3"] .scene-head')!);
     expect(screen.getByTestId('clock').textContent).toBe('0:08.0 / 0:13.0');
     expect(stage.querySelector('.stage-empty')?.textContent).toBe('No picture in this scene');
-    expect(chapters.map((chapter) => (chapter.firstElementChild as HTMLElement).style.transform))
-      .toEqual(['scaleX(1)', 'scaleX(1)', 'scaleX(0)', 'scaleX(0)']);
+    expect(chapters.map((chapter) => [chapter.className, chapter.style.getPropertyValue('--fill')]))
+      .toEqual([['chapter before', ''], ['chapter before', ''], ['chapter current', '0%'], ['chapter', '']]);
   });
 
   test.each([['playing', true], ['paused', false]])('leaving the page with its sound clip %s pauses only what plays', async (_, playing) => {
