@@ -185,13 +185,20 @@ describe('the copy kept between redraws', () => {
     page.remove();
   });
 
-  test('a Markdown block grown long is copied some thousands of nodes at a time, in order, to the whole copy', () => {
+  // A page copied once, then its Markdown block grown by `count` paragraphs.
+  const grown_block = (count: number) => {
     const page = make_page();
     const changes = new_changes();
     const copy = redraw_copy(page, undefined, changes);
     const block = page.querySelector('.markdown')!;
-    const more = Array.from({ length: 1500 }, (_, i) => `<p>More ${i}</p>\n`).join('');
+    const copied_before = copy.querySelector('.markdown')!.childNodes.length;
+    const more = Array.from({ length: count }, (_, i) => `<p>More ${i}</p>\n`).join('');
     observe_changes(page, changes, () => patch_html(block, MARKDOWN + more));
+    return { page, changes, copy, block, copied_before };
+  };
+
+  test('a Markdown block grown long is copied some thousands of nodes at a time, in order, to the whole copy', () => {
+    const { page, changes, copy, block } = grown_block(1500);
     redraw_copy(page, copy, changes, Infinity);
     const first = copy.querySelector('.markdown')!.childNodes.length;
     expect(first).toBeLessThan(block.childNodes.length);
@@ -206,24 +213,13 @@ describe('the copy kept between redraws', () => {
     page.remove();
   }, LONG_BLOCK_TIME_OUT);
   test('a slice past its time still copies its fewest nodes, so a busy machine does not copy a node at a time', () => {
-    const page = make_page();
-    const changes = new_changes();
-    const copy = redraw_copy(page, undefined, changes);
-    const block = page.querySelector('.markdown')!;
-    const before = copy.querySelector('.markdown')!.childNodes.length;
-    const more = Array.from({ length: 1500 }, (_, i) => `<p>More ${i}</p>\n`).join('');
-    observe_changes(page, changes, () => patch_html(block, MARKDOWN + more));
+    const { page, changes, copy, copied_before } = grown_block(1500);
     redraw_copy(page, copy, changes, 0);
-    expect(copy.querySelector('.markdown')!.childNodes.length - before).toBeGreaterThanOrEqual(COPY_SLICE_LEAST);
+    expect(copy.querySelector('.markdown')!.childNodes.length - copied_before).toBeGreaterThanOrEqual(COPY_SLICE_LEAST);
     page.remove();
   }, LONG_BLOCK_TIME_OUT);
   test('however busy the machine, a long block is copied in a bounded number of slices', () => {
-    const page = make_page();
-    const changes = new_changes();
-    const copy = redraw_copy(page, undefined, changes);
-    const block = page.querySelector('.markdown')!;
-    const more = Array.from({ length: 2000 }, (_, i) => `<p>More ${i}</p>\n`).join('');
-    observe_changes(page, changes, () => patch_html(block, MARKDOWN + more));
+    const { page, changes, copy } = grown_block(2000);
     let slices = 0;
     while ((slices === 0 || changes.inside.size > 0) && slices < 40) {
       redraw_copy(page, copy, changes, 0);
