@@ -11,11 +11,10 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { missingPeer, skipOrFail } from '../../../test-support/e2e/harness.mjs';
-import { program, program_windows } from './program.mjs';
-
+import { call_tool as call, program, program_windows } from './program.mjs';
 
 const missing = missingPeer() ?? (program && existsSync(program) ? null : 'the program (TARNWICK_APP; ctest sets it)');
-const { driver, h, start_app, stop_app, agent } = program_windows();
+const { driver, h, start_app, stop_app, agent_in_project } = program_windows();
 
 // Enough sections (about 1.6 MB) that the page takes many slices to render
 // and many steps to grow.
@@ -24,10 +23,6 @@ const section = (n) => `## Section ${n}\n\nSection ${n} of the long page: the ha
   + `the boat coming in and the narration over the waves.\n\n- the first item of ${n}\n- the second item of ${n}\n\n`;
 const sections = Array.from({ length: SECTIONS }, (_, i) => section(i + 1));
 
-async function call(client, name, args) {
-  const answer = await client.callTool({ name, arguments: args });
-  assert.ok(!answer.isError, `${name}: ${answer.content?.[0]?.text}`);
-}
 
 const headings = () => driver.executeScript(() => [...document.querySelectorAll('.page-scroll .markdown h2')].map((h2) => h2.textContent));
 
@@ -38,9 +33,7 @@ test('a long page shows whole and in order, and a one-word edit marks the word a
   await start_app();
   let client;
   try {
-    client = await agent();
-    await call(client, 'create_project', { path: join(base, 'Long'), title: 'Long' });
-    await call(client, 'open_project', { path: join(base, 'Long') });
+    client = await agent_in_project(base, 'Long');
     await call(client, 'write_text_file', { path: 'notes/long.md', content: sections.join('') });
     // The most sections one change of the page, and of the minimap's copy, adds.
     await driver.executeScript(() => {

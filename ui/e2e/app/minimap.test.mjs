@@ -12,21 +12,16 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { missingPeer, skipOrFail } from '../../../test-support/e2e/harness.mjs';
 import { ffmpeg_missing, make_media } from '../timeline/media.mjs';
-import { program, program_windows } from './program.mjs';
+import { call_tool as call, program, program_windows } from './program.mjs';
 
 const missing = missingPeer() ?? (program && existsSync(program) ? null : 'the program (TARNWICK_APP; ctest sets it)')
   ?? (ffmpeg_missing() ? 'ffmpeg is not installed' : null);
 
-const { driver, h, start_app, stop_app, agent } = program_windows();
+const { driver, h, start_app, stop_app, agent_in_project } = program_windows();
 
 // Enough scenes that most of the copy lies far beyond the minimap's window.
 const SCENES = 240;
 
-async function call(client, name, args) {
-  const answer = await client.callTool({ name, arguments: args });
-  assert.ok(!answer.isError, `${name}: ${answer.content?.[0]?.text}`);
-  return answer.structuredContent ?? JSON.parse(answer.content?.map((part) => part.text ?? '').join('') || '{}');
-}
 
 // Moves the page as the case says, and in the first frame after it answers
 // how the copied scenes stand against the minimap: those it shows that are
@@ -66,9 +61,7 @@ test('the minimap of a long timeline draws the scenes it shows and leaves the fa
   try {
     make_media(base);
     await start_app();
-    const client = await agent();
-    await call(client, 'create_project', { path: join(base, 'Long'), title: 'Long' });
-    await call(client, 'open_project', { path: join(base, 'Long') });
+    const client = await agent_in_project(base, 'Long');
     const { timeline } = await call(client, 'create_timeline', { name: 'Long' });
     const pictures = ['harbour.png', 'lighthouse.png', 'coast.png'];
     await call(client, 'add_scenes', { timeline, scenes: Array.from({ length: SCENES }, (_, i) => ({

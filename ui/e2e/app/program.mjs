@@ -11,6 +11,13 @@ import { helpers } from '../helpers.mjs';
 export const program = process.env.TARNWICK_APP;
 export const artefacts = process.env.TARNWICK_ARTIFACTS || join(tmpdir(), 'tarnwick-artifacts');
 
+/** An agent's tool call, which must succeed: its structured answer. */
+export async function call_tool(client, name, args) {
+  const answer = await client.callTool({ name, arguments: args });
+  assert.ok(!answer.isError, `${name}: ${answer.content?.[0]?.text}`);
+  return answer.structuredContent ?? JSON.parse(answer.content?.map((part) => part.text ?? '').join('') || '{}');
+}
+
 export function program_windows() {
   mkdirSync(artefacts, { recursive: true });
   // The window under way; the flows and helpers reach its driver through this.
@@ -77,5 +84,13 @@ export function program_windows() {
     return client;
   }
 
-  return { driver, h, start_app, stop_app, absent, agent, current: () => current };
+  /** The agent, with a new project `title` made in `base` and open. */
+  async function agent_in_project(base, title) {
+    const client = await agent();
+    await call_tool(client, 'create_project', { path: join(base, title), title });
+    await call_tool(client, 'open_project', { path: join(base, title) });
+    return client;
+  }
+
+  return { driver, h, start_app, stop_app, absent, agent, agent_in_project, current: () => current };
 }

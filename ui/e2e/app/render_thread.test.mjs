@@ -8,12 +8,11 @@ import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { missingPeer, sdkPeer, skipOrFail } from '../../../test-support/e2e/harness.mjs';
-import { program, program_windows } from './program.mjs';
+import { missingPeer, skipOrFail } from '../../../test-support/e2e/harness.mjs';
+import { call_tool as call, program, program_windows } from './program.mjs';
 
 const missing = missingPeer() ?? (program && existsSync(program) ? null : 'the program (TARNWICK_APP; ctest sets it)');
-const windows = program_windows();
-const { driver, h, start_app, stop_app } = windows;
+const { driver, h, start_app, stop_app, agent_in_project } = program_windows();
 
 const MEDIA = 'A picture ![the harbour](../pics/harbour.png) and a sound ![the waves](../sounds/waves.mp3).\n\n';
 const SECTIONS = 1500;
@@ -23,10 +22,6 @@ const section = (n) => `## Section ${n}\n\nSection ${n}: the harbour at first li
 // while the threads start.
 const long_page = Array.from({ length: SECTIONS }, (_, i) => section(i + 1)).join('') + MEDIA;
 
-async function call(client, name, args) {
-  const answer = await client.callTool({ name, arguments: args });
-  assert.ok(!answer.isError, `${name}: ${answer.content?.[0]?.text}`);
-}
 
 // The paragraph with the picture and the sound, once the players' pass has
 // read the sound's length (there is no such file: it finds none).
@@ -44,15 +39,7 @@ test('a long page renders on threads of its own to the HTML the window renders',
   await start_app();
   let client;
   try {
-    const status = await windows.current().app.call('mcp_status', {});
-    assert.ok(status.ok && status.value.listening, 'the MCP endpoint listens');
-    process.env.MCP_URL = status.value.url;
-    process.env.MCP_TOKEN = status.value.token;
-    const peer = await sdkPeer();
-    client = peer.newClient();
-    await client.connect(peer.httpTransport());
-    await call(client, 'create_project', { path: join(base, 'Thread'), title: 'Thread' });
-    await call(client, 'open_project', { path: join(base, 'Thread') });
+    client = await agent_in_project(base, 'Thread');
     await call(client, 'write_text_file', { path: 'notes/short.md', content: MEDIA });
     await call(client, 'write_text_file', { path: 'notes/long.md', content: long_page });
 
