@@ -1,11 +1,12 @@
 // The timeline figures, beside their references, in Debian's Chromium or
 // (E2E_ENGINE=webkit) WebKitGTK's MiniBrowser:
 //  - a timeline of 300 scenes and 600 sound clips: the first render of the
-//    timeline page's body against the same markup set with innerHTML
-//    (target: at most 1.5x); scrolling it from top to bottom; frame times
-//    and long tasks while it plays, twice, with real media, the followers
-//    running every frame (target: frame p95 at most 50 ms, none over
-//    120 ms, no long task over 50 ms);
+//    timeline page's body against the same markup set with innerHTML, each
+//    in a browser of its own (target: at most 1.5x); scrolling it from top
+//    to bottom; frame times and long tasks while it plays, twice, with real
+//    media, the followers running every frame (target: frame p95 at most
+//    50 ms, none over 120 ms, no long task over 50 ms), beside the engine's
+//    floor: a bare page starting the same sounds the same way;
 //  - on a 1,000-scene timeline, from a click on an option to the repaint
 //    (target: at most 100 ms), and to the editTimeline answer applied (the
 //    stand-in host answers through the shared core at once, so this is the
@@ -72,11 +73,24 @@ make_media(root);
 const server = await serve(join(build_dir, 'ui/dist'), {
   extra: served_under('/timeline-bench/', page_dir),
 });
-const browser = await start_browser();
-const driver = browser.driver;
-await driver.manage().setTimeouts({ script: 300000 });
+let browser;
+let driver;
+// A browser of its own for each figure that a page's media left behind
+// would disturb: WebKitGTK's web process outlives the page and collects
+// the media elements of the pages before it later, in the middle of
+// whatever runs then, and each that it keeps makes a new one dearer.
+const fresh_browser = async (options) => {
+  await browser?.stop();
+  browser = await start_browser(options);
+  driver = browser.driver;
+  await driver.manage().setTimeouts({ script: 300000 });
+};
+await fresh_browser();
+// The program's own window lets a page play sound without a press first.
+const ALLOW_SOUND = { webkit: ['--autoplay-policy=allow'], chromium: ['--autoplay-policy=no-user-gesture-required'] };
 const run = (body, ...args) => driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
   window.bench.${body}.then(done, (error) => done({ error: String(error && error.stack || error) }));`, ...args);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(1)} ms`;
 
 const open_page = async () => {
@@ -98,14 +112,35 @@ try {
       console.log(`  ${ms(repaint)}${handling === undefined ? '' : ` (its handling ${ms(handling)})`} under ${sheet || '(the page as it is)'}`);
   } else {
     if (!choice_only) {
-      const first = await run('first_render(300, 7)');
-      console.log(`300 scenes, ${first.clips} sound clips (${ENGINE}, median of 7):`);
+      // Each render in a browser started for it, the page's own and the
+      // same markup by innerHTML taking turns at going first (the page's
+      // own first in the first round, which gives the markup).
+      const RUNS = 7;
+      const components = [];
+      const inner_html = [];
+      let markup;
+      let clips = 0;
+      for (let i = 0; i < RUNS; i += 1) {
+        for (const own of i % 2 === 0 ? [true, false] : [false, true]) {
+          await fresh_browser();
+          await open_page();
+          if (own) {
+            const drawn = await run('first_render(300, arguments[0])', markup === undefined);
+            components.push(drawn.ms);
+            clips = drawn.clips;
+            markup ??= drawn.markup;
+          } else {
+            inner_html.push(await run('first_render_inner_html(arguments[0])', markup));
+          }
+        }
+      }
+      const first = { components: median(components), inner_html: median(inner_html) };
+      console.log(`300 scenes, ${clips} sound clips (${ENGINE}, medians of ${RUNS}, each in a browser of its own):`);
       console.log(`  first render ${ms(first.components)}, the same markup with innerHTML ${ms(first.inner_html)}: `
         + `${(first.components / first.inner_html).toFixed(2)}x; target at most 1.5x`);
 
-      // Scrolled and played on a page opened afresh: the first-render runs
-      // draw and drop 14 pages, whose media the engine collects later, in the
-      // middle of whatever runs then (WebKitGTK: single frames of 8-17 s).
+      // Scrolled and played in a browser of its own, as above.
+      await fresh_browser();
       await open_page();
       await run('keep(300)');
       const scroll = await run('scroll(240)');
@@ -126,6 +161,17 @@ try {
           + `longest ${ms(playing.frame_max)}; long tasks ${playing.long_tasks}, longest ${ms(playing.longest_task)}; `
           + `a 10 ms timer at most ${ms(playing.late)} late; target p95 at most 50 ms, no frame over 120 ms, no task over 50 ms`);
       }
+      // The floor of those frames, in a browser of its own: the engine
+      // starting the same sounds the same way on a bare page.
+      await fresh_browser(ALLOW_SOUND);
+      await open_page();
+      const bare = await run('bare_playback(8)');
+      console.log(`  the engine's floor, two fresh sounds started every 2 s on a bare page for 8 s (${bare.clips_played} started): `
+        + `frame p50 ${ms(bare.frame_p50)}, p95 ${ms(bare.frame_p95)}, longest ${ms(bare.frame_max)}; `
+        + `a 10 ms timer at most ${ms(bare.late)} late; target within 1.2x of it`);
+      // The choices in a browser of its own too.
+      await fresh_browser();
+      await open_page();
     }
 
     await run('keep(1000)');

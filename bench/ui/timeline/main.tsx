@@ -221,36 +221,26 @@ const bench = {
     return true;
   },
 
-  /** First render against the same markup set with innerHTML, medians of `runs`. */
-  async first_render(scenes: number, runs: number) {
-    const component_times: number[] = [];
-    const inner_times: number[] = [];
-    let clips = 0;
-    for (let run = 0; run < runs; run += 1) {
-      const drawn = await draw(scenes);
-      component_times.push(drawn.render_ms);
-      clips = drawn.container.querySelectorAll('audio[data-clip]').length;
-      // The markup as the page holds it, its media far from the view held back.
-      const markup = drawn.container.innerHTML;
-      drawn.dispose();
-      const other = document.createElement('div');
-      other.setAttribute('style', 'height: 100vh; display: flex; flex-direction: column');
-      document.body.replaceChildren(other);
-      void other.offsetHeight;
-      const start = performance.now();
-      other.innerHTML = markup;
-      void other.offsetHeight;
-      inner_times.push(performance.now() - start);
-      other.remove();
-      // Its sounds and videos with a file let go of it, as the page's own do
-      // when they leave it, so no run pays for the players of the one before.
-      for (const media of other.querySelectorAll('audio[src], video[src]')) {
-        media.removeAttribute('src');
-        (media as HTMLMediaElement).load();
-      }
-      await wait(50);
-    }
-    return { components: median(component_times), inner_html: median(inner_times), clips };
+  /**
+   * The first render of the timeline page's body; with `markup`, also the
+   * markup as the page holds it (its media far from the view held back).
+   */
+  async first_render(scenes: number, markup: boolean) {
+    const drawn = await draw(scenes);
+    const clips = drawn.container.querySelectorAll('audio[data-clip]').length;
+    return { ms: drawn.render_ms, clips, markup: markup ? drawn.container.innerHTML : undefined };
+  },
+
+  /** The same markup set with innerHTML into the same container, as the first render's reference. */
+  async first_render_inner_html(markup: string) {
+    const other = document.createElement('div');
+    other.setAttribute('style', 'height: 100vh; display: flex; flex-direction: column');
+    document.body.replaceChildren(other);
+    void other.offsetHeight;
+    const start = performance.now();
+    other.innerHTML = markup;
+    void other.offsetHeight;
+    return performance.now() - start;
   },
 
   /**
@@ -402,6 +392,54 @@ const bench = {
     scroller.removeEventListener('playing', on_playing, true);
     kept!.ctx.playing.set(false);
     return { ...figures, playhead: kept!.ctx.time(), clips_played: started.size, video_played };
+  },
+
+  /**
+   * The engine's own floor of playing: on a bare page, each 2 s two fresh
+   * sound elements get the files of a scene's two sounds and start, and the
+   * two before are emptied, as the timeline's clips are.
+   */
+  async bare_playback(seconds: number) {
+    document.body.replaceChildren();
+    let clips: HTMLAudioElement[] = [];
+    let scene = 0;
+    let started = 0;
+    const on_play = () => { started += 1; };
+    document.addEventListener('play', on_play, true);
+    const empty = (clip: HTMLAudioElement) => {
+      clip.pause();
+      clip.removeAttribute('src');
+      clip.load();
+      clip.remove();
+    };
+    const next_scene = () => {
+      clips.forEach(empty);
+      clips = [SOUNDS[scene % 2]!, SOUNDS[2 + (scene % 2)]!].map((name) => {
+        const clip = document.createElement('audio');
+        clip.preload = 'auto';
+        document.body.append(clip);
+        clip.setAttribute('src', host.file_url(`${root}/media/${name}`));
+        clip.currentTime = 0;
+        void Promise.resolve(clip.play()).catch(() => undefined);
+        return clip;
+      });
+      scene += 1;
+    };
+    const stop = watch();
+    const start = performance.now();
+    const end = start + seconds * 1000;
+    let next = start;
+    while (performance.now() < end) {
+      if (performance.now() >= next) {
+        next_scene();
+        next += 2000;
+      }
+      await frame();
+    }
+    const figures = stop();
+    document.removeEventListener('play', on_play, true);
+    clips.forEach(empty);
+    return { ...figures, clips_played: started };
   },
 
   /**
