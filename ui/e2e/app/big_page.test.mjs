@@ -23,7 +23,6 @@ const section = (n) => `## Section ${n}\n\nSection ${n} of the long page: the ha
   + `the boat coming in and the narration over the waves.\n\n- the first item of ${n}\n- the second item of ${n}\n\n`;
 const sections = Array.from({ length: SECTIONS }, (_, i) => section(i + 1));
 
-
 const headings = () => driver.executeScript(() => [...document.querySelectorAll('.page-scroll .markdown h2')].map((h2) => h2.textContent));
 
 test('a long page shows whole and in order, and a one-word edit marks the word and keeps the other blocks', async (t) => {

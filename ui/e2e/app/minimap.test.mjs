@@ -22,7 +22,6 @@ const { driver, h, start_app, stop_app, agent_in_project } = program_windows();
 // Enough scenes that most of the copy lies far beyond the minimap's window.
 const SCENES = 240;
 
-
 // Moves the page as the case says, and in the first frame after it answers
 // how the copied scenes stand against the minimap: those it shows that are
 // not drawn, and how many lie beyond a minimap's height of it and how many

@@ -22,7 +22,6 @@ const section = (n) => `## Section ${n}\n\nSection ${n}: the harbour at first li
 // while the threads start.
 const long_page = Array.from({ length: SECTIONS }, (_, i) => section(i + 1)).join('') + MEDIA;
 
-
 // The paragraph with the picture and the sound, once the players' pass has
 // read the sound's length (there is no such file: it finds none).
 async function media_html() {
