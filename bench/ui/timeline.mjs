@@ -26,7 +26,7 @@
 // the small box's repaint over it, or with --playhead the playhead's move.
 // --answer-after-paint has the stand-in answer an edit only once the next
 // frame is painted, so the repaint holds none of the answer's handling.
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -41,6 +41,18 @@ const core_dir = join(build_dir, 'wasm-core');
 const from_ui = createRequire(join(ui, 'package.json'));
 const load = (name) => import(pathToFileURL(from_ui.resolve(name)).href);
 process.env.TARNWICK_PAGE_POLICY ??= join(build_dir, 'shell/webview/tarnwick-page-policy');
+// WebKitGTK paints as the program's window has it paint on this machine
+// (shell/webview/src/window/painting.h): on the CPU where there is no GPU's
+// render node, unless the environment already says.
+const render_node = (() => {
+  try {
+    return readdirSync('/dev/dri').some((name) => name.startsWith('renderD'));
+  } catch {
+    return false;
+  }
+})();
+if (!render_node)
+  process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING ??= '1';
 
 const { ENGINE, engine_missing, start_browser } = await import(pathToFileURL(join(ui, 'e2e/browser.mjs')).href);
 const { serve } = await import(pathToFileURL(join(ui, 'e2e/serve.mjs')).href);

@@ -5,6 +5,7 @@
 // network processes), read from /proc/*/smaps_rollup a second after the
 // first paint.
 #include "test_support/temp_folder.h"
+#include "window/painting.h"
 
 #include <benchmark/benchmark.h>
 
@@ -220,6 +221,9 @@ void print_ratio(Side const& a, Side const& b)
 
 int main(int argc, char** argv)
 {
+    // The bare windows paint as ours do on this machine, so each floor is
+    // the engine doing the same work the same way.
+    tarnwick::webview::choose_painting();
     std::string const bench = TARNWICK_BENCH_DIR;
     // The program as a person starts it (the shell's start, the endpoint and
     // the real front end) against the bare window loading that front end.

@@ -1,6 +1,7 @@
 // Our window layer over the stand-in front end, reporting its first paint.
 #include "assets/asset_table.h"
 #include "first_paint.h"
+#include "window/painting.h"
 #include "window/web_window.h"
 
 #include <cstdlib>
@@ -12,6 +13,7 @@ AssetTable const& fixture_assets();
 
 int main()
 {
+    tarnwick::webview::choose_painting();
     int argc = 0;
     if (!gtk_init_check(&argc, nullptr))
         return 101;

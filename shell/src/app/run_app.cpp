@@ -10,6 +10,7 @@
 #include "lib/runtime.h"
 #include "update/build_settings.h"
 #include "update/update_request.h"
+#include "window/painting.h"
 #include "window/web_window.h"
 
 #include <glib-unix.h>
@@ -102,6 +103,8 @@ void end_on_signals(std::shared_ptr<GtkWindowLayer> const& layer)
 
 int run_app(std::span<char* const> args)
 {
+    // First: it may set the environment the web processes inherit.
+    webview::choose_painting();
     // The window's class, which the desktop entry's StartupWMClass names.
     g_set_prgname("tarnwick-ossel");
     g_set_application_name("Tarnwick Ossel");

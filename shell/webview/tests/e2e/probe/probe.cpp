@@ -4,6 +4,7 @@
 // the asset scope. Started by WebKitWebDriver as the real program is.
 #include "assets/asset_table.h"
 #include "json/json.h"
+#include "window/painting.h"
 #include "window/web_window.h"
 
 #include <gtk/gtk.h>
@@ -119,6 +120,7 @@ bool handle(Probe& probe, std::string_view name, std::string args_json, CommandR
 
 int main(int argc, char** argv)
 {
+    webview::choose_painting();
     int gtk_argc = 0;
     if (!gtk_init_check(&gtk_argc, nullptr)) {
         std::fputs("probe: no display\n", stderr);
