@@ -6,7 +6,7 @@ import type { PageComponent, PagePiece, SharedCore } from '../lib/core';
 import { escape_html } from '../markdown/escape';
 import type { RenderMarkdown } from '../markdown/render';
 import { type BlockChange, block_change } from './block_change';
-import { type RemovedText, compare_lines, compute_marks, marks_in_piece, NO_MARKS } from './marks';
+import { type LineComparison, type RemovedText, compare_lines, compute_marks, marks_in_piece, NO_MARKS } from './marks';
 
 export type PageElement =
   // `parts`, when the renderer knows them: the same HTML cut between its
@@ -117,8 +117,18 @@ function block_note(change: BlockChange): string | undefined {
 export function page_elements(core: SharedCore, seen: string | undefined, current: string, folder: string,
   render: RenderMarkdown): PageElement[] {
   const pieces: PagePiece[] = core.parse_page(current, folder);
+  return elements_of(pieces, seen, current, seen === undefined ? undefined : compare_lines(seen, current), render);
+}
+
+/**
+ * The same from its two longest steps, which a long page takes one at a
+ * time: the current text's pieces (`parse_page`), and, with a seen text,
+ * its lines compared with the current text's (`compare_lines`).
+ */
+export function elements_of(pieces: readonly PagePiece[], seen: string | undefined, current: string,
+  comparison: LineComparison | undefined, render: RenderMarkdown): PageElement[] {
   const out: PageElement[] = [];
-  if (seen === undefined) {
+  if (seen === undefined || comparison === undefined) {
     for (const piece of pieces) {
       if (piece.kind === 'markdown')
         out.push({ kind: 'Html', html: render(piece.text, NO_MARKS) });
@@ -127,7 +137,6 @@ export function page_elements(core: SharedCore, seen: string | undefined, curren
     }
     return out;
   }
-  const comparison = compare_lines(seen, current);
   const marks = compute_marks(seen, current, comparison);
   const changes = pieces.map((piece) => piece.kind === 'components' ? block_change(comparison, piece.start, piece.end) : undefined);
   const before: string[][] = pieces.map(() => []);

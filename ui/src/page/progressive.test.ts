@@ -14,10 +14,10 @@ function context() {
 // A page long enough to take many slices, with a component block and text
 // around it; each call gives a text of its own, so none is rendered before.
 let pages = 0;
-function long_page(): string {
+function long_page(count = 1500): string {
   pages += 1;
-  const sections = Array.from({ length: 1500 }, (_, i) => `## Part ${pages}.${i}\n\nThe harbour at first light, take ${i}.\n\n- one\n- two\n\n`);
-  return `${sections.slice(0, 750).join('')}\`\`\`tarnwick\nstatus: Drafting\n\`\`\`\n\n${sections.slice(750).join('')}`;
+  const sections = Array.from({ length: count }, (_, i) => `## Part ${pages}.${i}\n\nThe harbour at first light, take ${i}.\n\n- one\n- two\n\n`);
+  return `${sections.slice(0, count / 2).join('')}\`\`\`tarnwick\nstatus: Drafting\n\`\`\`\n\n${sections.slice(count / 2).join('')}`;
 }
 
 const without_parts = (element: PageElement): PageElement => (element.kind === 'Html' ? { kind: 'Html', html: element.html } : element);
@@ -31,8 +31,11 @@ describe.skipIf(missing)('a page rendered a slice at a time', () => {
     ['first shown, without marks', Growing.Yes, false],
     ['first shown, with marks', Growing.Yes, true],
     ['already drawn, with marks', Growing.No, true],
-  ])('%s: ends with the elements of the whole page', (_name, growing, marked) => {
-    const current = long_page();
+    // Long enough that, already drawn, its parse and its comparison take a task each.
+    ['already drawn, with marks, 300 KB', Growing.No, true, 6000],
+    ['first shown, without marks, 300 KB', Growing.Yes, false, 6000],
+  ])('%s: ends with the elements of the whole page', (_name, growing, marked, count = 1500) => {
+    const current = long_page(count);
     const seen = marked ? current.replace('take 3.', 'take three.').replace('take 1400.', 'the last take.') : undefined;
     const shown: PageElement[][] = [];
     render_progressively(loaded!, seen, current, 'tarnwick', context(), growing, (elements) => shown.push(elements));
@@ -52,6 +55,14 @@ describe.skipIf(missing)('a page rendered a slice at a time', () => {
     expect(shown.length).toBeGreaterThan(1);
     for (let i = 1; i < shown.length; i += 1)
       expect(html_of(shown[i]!).startsWith(html_of(shown[i - 1]!))).toBe(true);
+  });
+
+  test('stopped before a long page is laid out, it shows nothing', () => {
+    const shown: PageElement[][] = [];
+    const stop = render_progressively(loaded!, long_page(6000), long_page(6000), 'tarnwick', context(), Growing.No, (elements) => shown.push(elements));
+    stop();
+    vi.runAllTimers();
+    expect(shown).toHaveLength(0);
   });
 
   test('stopped, it shows nothing more', () => {

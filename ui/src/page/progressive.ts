@@ -13,8 +13,8 @@ import type { SharedCore } from '../lib/core';
 import { render_off_thread } from '../markdown/off_thread';
 import { type RenderedBatch, filled_in } from '../markdown/off_thread_tokens';
 import { type MarkdownContext, type RenderMarkdown, markdown_parts, remember_part } from '../markdown/render';
-import type { PieceMarks } from '../marks/marks';
-import { type PageElement, page_elements } from '../marks/page_elements';
+import { type LineComparison, type PieceMarks, compare_lines } from '../marks/marks';
+import { type PageElement, elements_of, page_elements } from '../marks/page_elements';
 
 /** How long one slice renders before the window gets its turn. */
 export const SLICE_MS = 30;
@@ -29,6 +29,26 @@ const GROWTH_CHARS = 256 * 1024;
 // thread; a shorter one renders in a slice or two, sooner than the thread
 // answers.
 const OFF_THREAD_CHARS = 64 * 1024;
+
+// From how much text a page already drawn is parsed, and compared with the
+// text seen, each in a task of its own with a frame drawn between them: on
+// a page of a few megabytes each takes tens of milliseconds. A page first
+// shown does both at once, before its start is drawn.
+const STEPPED_CHARS = 256 * 1024;
+
+// Runs `next` once the window has drawn a frame, so the window draws between
+// the slices; a window that draws no frames (minimised) goes on after a while.
+function after_frame(next: () => void): void {
+  let gone = false;
+  const go = () => {
+    if (!gone) {
+      gone = true;
+      next();
+    }
+  };
+  requestAnimationFrame(() => setTimeout(go, 0));
+  setTimeout(go, 100);
+}
 
 /** Whether a page shows the elements rendered so far before they are complete. */
 export enum Growing { Yes, No }
@@ -95,7 +115,7 @@ export function render_progressively(core: SharedCore, seen: string | undefined,
     pieces.push({ text, marks, parts: markdown_parts(text, folder, marks, context), html: '', rendered: [], done: false });
     return `\u0000${pieces.length - 1}\u0000`;
   };
-  const layout = page_elements(core, seen, current, folder, stand_in);
+  let layout: PageElement[] = [];
   let stopped = false;
   let next = 0;
   let shown = 0;
@@ -134,7 +154,7 @@ export function render_progressively(core: SharedCore, seen: string | undefined,
       return;
     slice();
     if (!advanced())
-      setTimeout(step, 0);
+      after_frame(step);
   };
   const root = context.asset_url('');
   const received = (batch: RenderedBatch) => {
@@ -169,10 +189,12 @@ export function render_progressively(core: SharedCore, seen: string | undefined,
     advanced();
   };
   let off_thread: (() => void) | undefined;
-  const size = pieces.reduce((sum, piece) => sum + piece.text.length, 0);
-  if (growing === Growing.No || size < OFF_THREAD_CHARS) {
-    step();
-  } else {
+  const start = () => {
+    const size = pieces.reduce((sum, piece) => sum + piece.text.length, 0);
+    if (growing === Growing.No || size < OFF_THREAD_CHARS) {
+      step();
+      return;
+    }
     // The window renders the first slice itself, so the page's start shows
     // as soon as a short page's would, and asks the threads for the rest
     // in a task of its own, after the start is drawn: starting them takes
@@ -188,6 +210,28 @@ export function render_progressively(core: SharedCore, seen: string | undefined,
           step();
       }, 0);
     }
+  };
+  if (growing === Growing.Yes || current.length < STEPPED_CHARS) {
+    layout = page_elements(core, seen, current, folder, stand_in);
+    start();
+  } else {
+    const page = core.parse_page(current, folder);
+    const lay_out = (comparison: LineComparison | undefined) => {
+      layout = elements_of(page, seen, current, comparison, stand_in);
+      start();
+    };
+    after_frame(() => {
+      if (stopped)
+        return;
+      if (seen === undefined) {
+        lay_out(undefined);
+        return;
+      }
+      after_frame(() => {
+        if (!stopped)
+          lay_out(compare_lines(seen, current));
+      });
+    });
   }
   return () => {
     stopped = true;
