@@ -255,9 +255,12 @@ const bench = {
       for (let run = 0; run < runs; run += 1) {
         await wait(400);
         await painted();
+        // Asked before the act, as for the click: the mark comes before
+        // anything the act leaves for after that paint.
+        const paint = painted();
         const start = performance.now();
         act();
-        times.push((await painted()) - start);
+        times.push((await paint) - start);
       }
       return median(times);
     };

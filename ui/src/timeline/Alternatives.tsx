@@ -1,4 +1,4 @@
-import { For, Show, createMemo } from 'solid-js';
+import { For, Show, batch, createMemo } from 'solid-js';
 import { Icon } from '../components/Icon';
 import type { Part } from '../host/types';
 import { last_segment } from '../lib/paths';
@@ -22,8 +22,11 @@ export function Alternatives(props: { part: Part }) {
               }}
               onClick={(event) => {
                 event.stopPropagation();
-                ctx.focus_part(props.part.id);
-                void ctx.edit({ op: 'selectOption', partId: props.part.id, optionId: option.id });
+                // One update for both: the playhead's move and the choice.
+                batch(() => {
+                  ctx.focus_part(props.part.id);
+                  void ctx.edit({ op: 'selectOption', partId: props.part.id, optionId: option.id });
+                });
               }}>
               <Show when={visual()} fallback={
                 <>

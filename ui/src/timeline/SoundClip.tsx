@@ -1,7 +1,8 @@
-import { createEffect, createMemo, createSignal, onCleanup } from 'solid-js';
+import { createEffect, createMemo, createSignal, onCleanup, untrack } from 'solid-js';
 import { follow_shared_volume } from '../audio/follow';
 import { use_timeline } from './context';
 import type { SoundClip as Clip } from './derive';
+import { after_next_paint } from './state';
 import { covers_whole, follow, pause_if_playing } from './follow';
 
 /** One sound of the timeline: a hidden element that plays while the playhead is in its segment. */
@@ -17,25 +18,59 @@ export function SoundClip(props: { clip: Clip; active: boolean }) {
   // each new one costs it across all it keeps, so a long timeline played
   // through would make every later clip's start dearer.
   const [generation, next_generation] = createSignal(0);
+  // Paused, what nobody hears waits for the next paint, so a move of the
+  // playhead shows at once: the file of a clip it reaches, and the letting
+  // go of a clip it has left.
+  const [ready, set_ready] = createSignal(false);
+  let pending = 0;
+  const after_paint = (work: () => void) => {
+    const mine = ++pending;
+    void after_next_paint().then(() => {
+      if (mine === pending)
+        work();
+    });
+  };
   createEffect(() => {
     if (!props.active) {
-      const loaded = audio.getAttribute('src') !== null;
-      follow(audio, { source: undefined, time: 0, play: false, loop: false, total: 0 });
-      if (loaded)
+      set_ready(false);
+      pause_if_playing(audio);
+      if (audio.getAttribute('src') === null) {
+        pending += 1;
+        return;
+      }
+      const let_go = () => {
+        follow(audio, { source: undefined, time: 0, play: false, loop: false, total: 0 });
         next_generation((count) => count + 1);
+      };
+      // While playing the clips' starts and ends keep their frames.
+      if (untrack(ctx.playing)) {
+        pending += 1;
+        let_go();
+      } else {
+        after_paint(let_go);
+      }
       return;
     }
+    const playing = ctx.playing();
+    if (!playing && !ready() && audio.getAttribute('src') === null) {
+      after_paint(() => set_ready(true));
+      return;
+    }
+    pending += 1;
     const total = ctx.layout().total;
     follow(audio, {
       source: url(),
       time: ctx.time() - segment().start + segment().trim,
-      play: ctx.playing(),
+      play: playing,
       loop: ctx.repeat() && covers_whole(segment(), total),
       total,
     });
   });
   // Leaving a long timeline would otherwise pay for a pause once per clip.
-  onCleanup(() => pause_if_playing(audio));
+  onCleanup(() => {
+    pending += 1;
+    pause_if_playing(audio);
+  });
   return (
     <>
       {(() => {

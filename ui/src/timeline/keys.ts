@@ -2,7 +2,7 @@
 // screen: undo and redo, Space to play, Home, and the arrows that move the
 // focus between parts and step a part's options.
 
-import { untrack } from 'solid-js';
+import { batch, untrack } from 'solid-js';
 import { is_typing, undo_key } from '../lib/keys';
 import { attribute_selector } from '../lib/selector';
 import { arrow_part, find_part } from './derive';
@@ -52,7 +52,9 @@ export function handle_timeline_key(ctx: TimelineCtx, event: KeyboardEvent): voi
     if (!part || part.options.length <= 1)
       return;
     event.preventDefault();
-    ctx.focus_part(part.id);
-    void ctx.edit({ op: 'stepOption', partId: part.id, delta: event.key === 'ArrowLeft' ? -1 : 1 });
+    batch(() => {
+      ctx.focus_part(part.id);
+      void ctx.edit({ op: 'stepOption', partId: part.id, delta: event.key === 'ArrowLeft' ? -1 : 1 });
+    });
   }
 }

@@ -10,6 +10,7 @@ import { type App, create_app } from '../state/app';
 import { AppContext } from '../state/context';
 import { type MockHost, Rejection, entry, project, settle, use_mock_host } from '../test/mock_host';
 import { timeline_of } from '../test/timelines';
+import { after_next_paint } from './state';
 import { VideoBlock } from './VideoBlock';
 
 const loaded = core();
@@ -58,6 +59,11 @@ async function open_page(timeline: Timeline): Promise<{ app: App; host: MockHost
 // The page itself, not the minimap's copy of it.
 const in_page = <E extends Element = HTMLElement>(selector: string) => document.querySelector<E>(`.page-scroll ${selector}`);
 const all_in_page = <E extends Element = HTMLElement>(selector: string) => [...document.querySelectorAll<E>(`.page-scroll ${selector}`)];
+/** Once what waits for the next paint has run. */
+const painted = async () => {
+  await after_next_paint();
+  await settle(1);
+};
 const texts = (selector: string) => all_in_page(selector).map((element) => element.textContent);
 const edits = (host: MockHost) => host.calls.filter((call) => call.command === 'project_request')
   .map((call) => call.args['request'] as Record<string, unknown>).filter((request) => request['request'] === 'editTimeline')
@@ -183,21 +189,45 @@ describe.skipIf(missing)('the player', () => {
     expect(paused).toEqual(playing ? [clip] : []);
   });
 
-  test('a clip that loaded gets a fresh element once the playhead leaves it; one that never loaded keeps its own', async () => {
+  test('a clip that loaded gets a fresh element after the paint once the playhead leaves it; one that never loaded keeps its own', async () => {
     const loads = vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {});
     cleanups.push(() => loads.mockRestore());
     await open_page(trip);
     const first = in_page<HTMLAudioElement>('audio[data-clip]')!;
     expect(first.hasAttribute('src')).toBe(true);
     fireEvent.click(in_page('[data-scene="scene-3"] .scene-head')!);
+    // Let go of once the move is painted.
+    expect([in_page('audio[data-clip]') === first, first.hasAttribute('src')]).toEqual([true, true]);
+    await painted();
     const fresh = in_page<HTMLAudioElement>('audio[data-clip]')!;
     expect([fresh === first, first.isConnected, fresh.hasAttribute('src')]).toEqual([false, false, false]);
     expect(fresh.getAttribute('data-clip')).toBe(first.getAttribute('data-clip'));
     fireEvent.click(in_page('[data-scene="scene-4"] .scene-head')!);
+    await painted();
     expect(in_page('audio[data-clip]')).toBe(fresh);
     fireEvent.click(in_page('[data-scene="scene-1"] .scene-head')!);
+    await painted();
     expect(in_page('audio[data-clip]')).toBe(fresh);
     expect(fresh.hasAttribute('src')).toBe(true);
+  });
+
+  test('paused, a clip the playhead reaches gets its file after the paint, and one it leaves and reaches again before then keeps it', async () => {
+    const loads = vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {});
+    cleanups.push(() => loads.mockRestore());
+    await open_page(trip);
+    const first = in_page<HTMLAudioElement>('audio[data-clip]')!;
+    const address = first.getAttribute('src');
+    fireEvent.click(in_page('[data-scene="scene-3"] .scene-head')!);
+    fireEvent.click(in_page('[data-scene="scene-1"] .scene-head')!);
+    await painted();
+    expect([in_page('audio[data-clip]') === first, first.getAttribute('src'), loads.mock.calls.length]).toEqual([true, address, 0]);
+    fireEvent.click(in_page('[data-scene="scene-3"] .scene-head')!);
+    await painted();
+    const fresh = in_page<HTMLAudioElement>('audio[data-clip]')!;
+    fireEvent.click(in_page('[data-scene="scene-1"] .scene-head')!);
+    expect(fresh.hasAttribute('src')).toBe(false);
+    await painted();
+    expect(fresh.getAttribute('src')).toBe(address);
   });
 
   test('the toolbar: repeat toggles, undo and redo wait for history, export shows its progress', async () => {
