@@ -10,6 +10,7 @@
 // to date a part at a time.
 
 import type { SharedCore } from '../lib/core';
+import { after_paint } from '../lib/paint';
 import { render_off_thread } from '../markdown/off_thread';
 import { type RenderedBatch, filled_in } from '../markdown/off_thread_tokens';
 import { type MarkdownContext, type RenderMarkdown, markdown_parts, remember_part } from '../markdown/render';
@@ -36,19 +37,12 @@ const OFF_THREAD_CHARS = 64 * 1024;
 // shown does both at once, before its start is drawn.
 const STEPPED_CHARS = 256 * 1024;
 
+// Longest a slice waits for a frame before the next one goes on.
+const FRAME_WAIT_MS = 100;
+
 // Runs `next` once the window has drawn a frame, so the window draws between
-// the slices; a window that draws no frames (minimised) goes on after a while.
-function after_frame(next: () => void): void {
-  let gone = false;
-  const go = () => {
-    if (!gone) {
-      gone = true;
-      next();
-    }
-  };
-  requestAnimationFrame(() => setTimeout(go, 0));
-  setTimeout(go, 100);
-}
+// the slices.
+const after_frame = (next: () => void) => after_paint(next, FRAME_WAIT_MS);
 
 /** Whether a page shows the elements rendered so far before they are complete. */
 export enum Growing { Yes, No }

@@ -23,7 +23,7 @@ export function SoundClip(props: { clip: Clip; active: boolean }) {
   // go of a clip it has left.
   const [ready, set_ready] = createSignal(false);
   let pending = 0;
-  const after_paint = (work: () => void) => {
+  const once_painted = (work: () => void) => {
     const mine = ++pending;
     void after_next_paint().then(() => {
       if (mine === pending)
@@ -47,13 +47,13 @@ export function SoundClip(props: { clip: Clip; active: boolean }) {
         pending += 1;
         let_go();
       } else {
-        after_paint(let_go);
+        once_painted(let_go);
       }
       return;
     }
     const playing = ctx.playing();
     if (!playing && !ready() && audio.getAttribute('src') === null) {
-      after_paint(() => set_ready(true));
+      once_painted(() => set_ready(true));
       return;
     }
     pending += 1;

@@ -10,6 +10,7 @@ import { type Answer, commands, project_call } from '../host/mod';
 import type { TimelineOp } from '../host/requests';
 import type { HistoryDepth, MediaKind, Scene, Timeline } from '../host/types';
 import { type SceneSpan, type SharedCore, type TimelineLayout, core } from '../lib/core';
+import { after_paint } from '../lib/paint';
 import { is_at_or_under } from '../lib/paths';
 import { attribute_selector } from '../lib/selector';
 import { same } from '../lib/same';
@@ -73,20 +74,11 @@ export function apply_locally(shared: SharedCore, timeline: Timeline, op: Timeli
 /** Longest an edit's answer waits for the local result's paint: a hidden window paints no frames. */
 const ANSWER_PAINT_WAIT_MS = 250;
 
-/**
- * Resolves once the next frame has been painted (a task queued in a frame's
- * callback runs after its paint), or after `ANSWER_PAINT_WAIT_MS`.
- */
+/** Resolves once the next frame has been painted, or after `ANSWER_PAINT_WAIT_MS`. */
 export function after_next_paint(): Promise<void> {
   if (typeof requestAnimationFrame !== 'function')
     return Promise.resolve();
-  return new Promise((resolve) => {
-    const timer = setTimeout(resolve, ANSWER_PAINT_WAIT_MS);
-    requestAnimationFrame(() => setTimeout(() => {
-      clearTimeout(timer);
-      resolve();
-    }, 0));
-  });
+  return new Promise((resolve) => after_paint(resolve, ANSWER_PAINT_WAIT_MS));
 }
 
 function now_ms(): number {
