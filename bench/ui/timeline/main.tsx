@@ -15,6 +15,7 @@ import { create_app } from '../../../ui/src/state/app';
 import { AppContext } from '../../../ui/src/state/context';
 import { MockHost } from '../../../ui/src/test/mock_host';
 import { timeline_blocks } from '../../../ui/src/timeline/blocks';
+import { sound_clips } from '../../../ui/src/timeline/derive';
 import { type TimelineCtx, timeline_state } from '../../../ui/src/timeline/state';
 
 const PATH = 'Film/Timeline';
@@ -227,7 +228,8 @@ const bench = {
    */
   async first_render(scenes: number, markup: boolean) {
     const drawn = await draw(scenes);
-    const clips = drawn.container.querySelectorAll('audio[data-clip]').length;
+    // A clip has its element only while the playhead holds it, so they are counted on the timeline.
+    const clips = sound_clips(drawn.ctx.layout()).length;
     return { ms: drawn.render_ms, clips, markup: markup ? drawn.container.innerHTML : undefined };
   },
 

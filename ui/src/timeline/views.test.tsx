@@ -189,29 +189,30 @@ describe.skipIf(missing)('the player', () => {
     expect(paused).toEqual(playing ? [clip] : []);
   });
 
-  test('a clip that loaded gets a fresh element after the paint once the playhead leaves it; one that never loaded keeps its own', async () => {
+  test('a clip has its element from the playhead reaching it until it lets go of its file, after the paint', async () => {
     const loads = vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {});
     cleanups.push(() => loads.mockRestore());
     await open_page(trip);
     const first = in_page<HTMLAudioElement>('audio[data-clip]')!;
-    expect(first.hasAttribute('src')).toBe(true);
+    const address = first.getAttribute('src');
+    expect(address).not.toBe(null);
     fireEvent.click(in_page('[data-scene="scene-3"] .scene-head')!);
     // Let go of once the move is painted.
     expect([in_page('audio[data-clip]') === first, first.hasAttribute('src')]).toEqual([true, true]);
     await painted();
-    const fresh = in_page<HTMLAudioElement>('audio[data-clip]')!;
-    expect([fresh === first, first.isConnected, fresh.hasAttribute('src')]).toEqual([false, false, false]);
-    expect(fresh.getAttribute('data-clip')).toBe(first.getAttribute('data-clip'));
+    expect([in_page('audio[data-clip]'), first.isConnected, first.hasAttribute('src'), loads.mock.calls.length])
+      .toEqual([null, false, false, 1]);
     fireEvent.click(in_page('[data-scene="scene-4"] .scene-head')!);
     await painted();
-    expect(in_page('audio[data-clip]')).toBe(fresh);
+    expect(in_page('audio[data-clip]')).toBe(null);
     fireEvent.click(in_page('[data-scene="scene-1"] .scene-head')!);
     await painted();
-    expect(in_page('audio[data-clip]')).toBe(fresh);
-    expect(fresh.hasAttribute('src')).toBe(true);
+    const again = in_page<HTMLAudioElement>('audio[data-clip]')!;
+    expect([again === first, again.getAttribute('data-clip'), again.getAttribute('src')])
+      .toEqual([false, first.getAttribute('data-clip'), address]);
   });
 
-  test('paused, a clip the playhead reaches gets its file after the paint, and one it leaves and reaches again before then keeps it', async () => {
+  test('paused, a clip the playhead reaches gets its element and file after the paint, and one it leaves and reaches again before then keeps them', async () => {
     const loads = vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {});
     cleanups.push(() => loads.mockRestore());
     await open_page(trip);
@@ -223,11 +224,11 @@ describe.skipIf(missing)('the player', () => {
     expect([in_page('audio[data-clip]') === first, first.getAttribute('src'), loads.mock.calls.length]).toEqual([true, address, 0]);
     fireEvent.click(in_page('[data-scene="scene-3"] .scene-head')!);
     await painted();
-    const fresh = in_page<HTMLAudioElement>('audio[data-clip]')!;
+    expect(in_page('audio[data-clip]')).toBe(null);
     fireEvent.click(in_page('[data-scene="scene-1"] .scene-head')!);
-    expect(fresh.hasAttribute('src')).toBe(false);
+    expect(in_page('audio[data-clip]')).toBe(null);
     await painted();
-    expect(fresh.getAttribute('src')).toBe(address);
+    expect(in_page('audio[data-clip]')?.getAttribute('src')).toBe(address);
   });
 
   test('the toolbar: repeat toggles, undo and redo wait for history, export shows its progress', async () => {
