@@ -1,15 +1,25 @@
 // The real program under WebKitWebDriver for the suites of this folder: a
 // fresh home for each window, with the given project folders in its list,
 // the driver of the window under way and the helpers over it.
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-import { makeHome, openWindow, sdkPeer } from '../../../test-support/e2e/harness.mjs';
+import { makeHome, missingPeer, openWindow, sdkPeer } from '../../../test-support/e2e/harness.mjs';
 import { helpers } from '../helpers.mjs';
 
 export const program = process.env.TARNWICK_APP;
 export const artefacts = process.env.TARNWICK_ARTIFACTS || join(tmpdir(), 'tarnwick-artifacts');
+
+/** What a window with an agent on it lacks to run (the harness's peers, the program, the SDK client, the WebAssembly core), or null. */
+export function agent_window_missing() {
+  const root = join(dirname(fileURLToPath(import.meta.url)), '../../..');
+  return missingPeer()
+    ?? (program && existsSync(program) ? null : 'the program (TARNWICK_APP; ctest sets it)')
+    ?? (existsSync(join(root, 'mcp/tests/sdk_peer/node_modules')) ? null : 'mcp/tests/sdk_peer/node_modules (scripts/setup.sh)')
+    ?? (existsSync(join(dirname(dirname(program ?? '')), 'wasm-core', 'tarnwick_core.wasm')) ? null : 'a build with the WebAssembly core');
+}
 
 /** An agent's tool call, which must succeed: its structured answer. */
 export async function call_tool(client, name, args) {

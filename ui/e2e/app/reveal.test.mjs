@@ -3,20 +3,15 @@
 // MCP SDK client on the program's endpoint, the person the window's driver.
 // One program for the whole file, on a project the agent makes.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { Key } from 'selenium-webdriver';
-import { missingPeer, sdkPeer, skipOrFail } from '../../../test-support/e2e/harness.mjs';
-import { program, program_windows } from './program.mjs';
+import { sdkPeer, skipOrFail } from '../../../test-support/e2e/harness.mjs';
+import { agent_window_missing, program_windows } from './program.mjs';
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '../../..');
-const missing = missingPeer()
-  ?? (program && existsSync(program) ? null : 'the program (TARNWICK_APP; ctest sets it)')
-  ?? (existsSync(join(root, 'mcp/tests/sdk_peer/node_modules')) ? null : 'mcp/tests/sdk_peer/node_modules (scripts/setup.sh)')
-  ?? (existsSync(join(dirname(dirname(program ?? '')), 'wasm-core', 'tarnwick_core.wasm')) ? null : 'a build with the WebAssembly core');
+const missing = agent_window_missing();
 
 const windows = program_windows();
 const { driver, h, start_app, stop_app } = windows;
